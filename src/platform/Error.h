@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace pcr1 {
+
+// An error with the operator-facing (Portuguese) text. Every error the system raises
+// is one of these or derives from it.
+class Error : public std::runtime_error {
+public:
+    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const noexcept { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A database error: carries the database's own message.
+class DbError : public Error {
+public:
+    using Error::Error;
+};
+
+// Ends the event being handled without showing anything.
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "silent abort"; }
+};
+
+} // namespace pcr1

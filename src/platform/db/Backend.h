@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/db/Types.h"
+
+#include <QMap>
+
+namespace pcr1::db {
+
+// One backend per open connection. The statement text handed to execute() is always Oracle
+// SQL; a backend that is not Oracle translates it.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual Dialect dialect() const = 0;
+    // params: the connection's named parameters (names upper case): DATABASE, USER_NAME, PASSWORD, ...
+    virtual void open(const QMap<QString, QString>& params) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual Result execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+};
+
+} // namespace pcr1::db

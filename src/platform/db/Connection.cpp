@@ -1,0 +1,98 @@
+#include "platform/db/Connection.h"
+
+#include "platform/Error.h"
+
+#include <mutex>
+
+namespace pcr1::db {
+
+namespace {
+std::mutex g_factoriesMutex;
+QMap<QString, Connection::Factory>& factories() {
+    static QMap<QString, Connection::Factory> f;
+    return f;
+}
+} // namespace
+
+std::unique_ptr<Backend> makeSqliteBackend(); // SqliteBackend.cpp
+
+Connection::Connection() = default;
+Connection::~Connection() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void Connection::registerDriver(const QString& driver, Factory factory) {
+    std::lock_guard lock(g_factoriesMutex);
+    factories().insert(driver.toUpper(), std::move(factory));
+}
+
+void Connection::setDriver(const QString& driver) { m_driver = driver; }
+
+void Connection::setParam(const QString& name, const QString& value) { m_params.insert(name.toUpper(), value); }
+QString Connection::param(const QString& name) const { return m_params.value(name.toUpper()); }
+bool Connection::hasParam(const QString& name) const { return m_params.contains(name.toUpper()); }
+
+void Connection::open() {
+    if (isOpen())
+        return;
+    std::unique_ptr<Backend> b;
+    const QString key = m_driver.toUpper();
+    if (key == QLatin1String("SQLITE")) {
+        b = makeSqliteBackend();
+    } else {
+        Factory f;
+        {
+            std::lock_guard lock(g_factoriesMutex);
+            f = factories().value(key);
+            if (!f)
+                f = factories().value(QStringLiteral("QTSQL"));
+        }
+        if (!f)
+            throw DbError(QStringLiteral("Driver de banco de dados não disponível: %1").arg(m_driver));
+        b = f();
+    }
+    b->open(m_params);
+    m_backend = std::move(b);
+    if (m_afterConnect) {
+        try {
+            m_afterConnect(*this);
+        } catch (...) {
+            m_backend->close();
+            m_backend.reset();
+            throw;
+        }
+    }
+}
+
+void Connection::close() {
+    if (m_backend) {
+        m_backend->close();
+        m_backend.reset();
+    }
+}
+
+bool Connection::isOpen() const { return m_backend && m_backend->isOpen(); }
+
+Backend& Connection::backend() const {
+    if (!m_backend)
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    return *m_backend;
+}
+
+Dialect Connection::dialect() const { return backend().dialect(); }
+
+void Connection::startTransaction() { backend().begin(); }
+void Connection::commit() { backend().commit(); }
+void Connection::rollback() { backend().rollback(); }
+bool Connection::inTransaction() const { return m_backend && m_backend->inTransaction(); }
+
+Result Connection::execute(const QString& oracleSql, const std::vector<Bind>& binds) {
+    Backend& b = backend();
+    ++m_stats.statements;
+    return b.execute(oracleSql, binds, m_stats);
+}
+
+} // namespace pcr1::db

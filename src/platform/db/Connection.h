@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/db/Backend.h"
+
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace pcr1::db {
+
+// A database connection with named parameters, like the host's client: set the driver and
+// parameters, open, and every statement goes through it.
+//
+// Drivers: "SQLite" (embedded; DATABASE is a file path or ":memory:"), or any Qt SQL driver
+// name ("QOCI", "QPSQL"). Parameter names are case-insensitive.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setDriver(const QString& driver);
+    QString driver() const { return m_driver; }
+    void setParam(const QString& name, const QString& value);
+    QString param(const QString& name) const;
+    bool hasParam(const QString& name) const;
+    const QMap<QString, QString>& params() const { return m_params; }
+
+    // Runs after every successful connect; an exception thrown from it fails the open and
+    // leaves the connection closed.
+    void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
+
+    void open();
+    void close();
+    bool isOpen() const;
+    Dialect dialect() const;
+
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    Result execute(const QString& oracleSql, const std::vector<Bind>& binds = {});
+
+    const Stats& stats() const { return m_stats; }
+    void resetStats() { m_stats = {}; }
+
+    // Registers a backend factory for a driver name (the SQLite backend registers itself as
+    // "SQLite"). Used by the layer itself and by tests.
+    using Factory = std::function<std::unique_ptr<Backend>()>;
+    static void registerDriver(const QString& driver, Factory factory);
+
+private:
+    Backend& backend() const;
+
+    QString m_driver = QStringLiteral("SQLite");
+    QMap<QString, QString> m_params;
+    std::function<void(Connection&)> m_afterConnect;
+    std::unique_ptr<Backend> m_backend;
+    Stats m_stats;
+};
+
+} // namespace pcr1::db
