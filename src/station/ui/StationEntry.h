@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+class QTextStream;
+
+namespace pcr1::station {
+
+// Creates the station screen (its set-up runs on creation), owned by `owner` (may be null).
+QDialog* createStationScreen(QWidget* owner);
+
+// Scripted mode: runs the real screen and feeds it the script's lines; prints events to `out`.
+// Returns the process exit code (0 only when every expectation held).
+int runStationScript(const QString& scriptPath, QTextStream& out);
+
+} // namespace pcr1::station
