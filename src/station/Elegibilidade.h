@@ -1,0 +1,21 @@
+#pragma once
+
+// Lot eligibility: lot data, GTA counts, which anomaly checks count for the destination, the
+// result code and the anomaly history of a registration.
+
+#include "station/StationContext.h"
+
+namespace pcr1::station {
+
+void AtualizarDadosLote(StationContext& c);
+void CarregarContagensGta(StationContext& c);
+void ConfigurarValidacoes(StationContext& c);
+void CalcularResultadoClassificacao(StationContext& c);
+void GravarHistoricoAnomalias(StationContext& c);
+void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto);
+
+// Q_MotivoDesclassifica: DESCLASSIFICA of the motive for the destination; null when no row.
+Value MotivoDesclassifica(StationContext& c, const QString& siglaMotivo, const Value& siglaDestino);
+
+} // namespace pcr1::station

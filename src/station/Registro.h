@@ -1,0 +1,17 @@
+#pragma once
+
+// Confirmation of the animal and the slaughter sequences.
+
+#include "station/StationContext.h"
+
+namespace pcr1::station {
+
+void btnConfirmaClick(StationContext& c);
+void CalcularSequenciaAbate(StationContext& c);
+bool VerificarTagRFIDLote(StationContext& c);
+bool ExisteClassificacaoPesagem(StationContext& c, int empresa, int especie);
+bool SexoConfereGenero(StationContext& c, int especie, const QString& sexo);
+void EnviarCorrelacionamento(StationContext& c);
+void AtualizarSequenciasGeradas(StationContext& c);
+
+} // namespace pcr1::station

@@ -1,0 +1,108 @@
+#pragma once
+
+// The station's working context: the state records, the connection, the presentation model,
+// the modal interface. Every logic unit is a set of free routines taking a StationContext&.
+//
+// Who owns which unit (each engineer edits only their own files):
+//
+//   station1: StationState.h, StationUi.h/.cpp, StationModal.h, StationContext.h/.cpp,
+//             Parametros.h/.cpp      (parameters, layout, clearing, FormCreate/Show/Close)
+//             SelecaoLote.h/.cpp     (lot dialog and schedule, identification codes)
+//             Navegacao.h/.cpp       (ExecutarPasso, keys, ProcessarLeitura, message timer)
+//             Elegibilidade.h/.cpp   (lot data, GTA counts, validations, result code, history)
+//             Registro.h/.cpp        (confirmation and sequences: call sites now, body later)
+//             EstacaoHost.h/.cpp     (shared-utility and peripheral stand-ins)
+//             ui/TF_PontoControleRastreabilidade1.*, ui/TF_PontoControlePesquisaLote.*,
+//             ui/StationEntry.*, ui/ScriptRunner.*, ui/StationModalQt.*
+//
+//   station2: Identificacao.h/.cpp   (ear tag, badge, RFID, field handlers of those fields)
+//             Classificacao.h/.cpp   (sex, age, breed, species, lookup key rules)
+//             CamposCaptura.h/.cpp   (stamp, typification, quality, manual disqualification)
+//             ui/Station2*.{h,cpp}   (widget parts of their own, when needed)
+//             tests/station/Identificacao*Test.cpp, Classificacao*Test.cpp, CamposCaptura*Test.cpp
+//
+// Conventions for everyone:
+// - Logic never touches widgets: it reads and writes `ui` (text, enabled, visible, colours,
+//   focus, lookups, check list, message lines) and calls `modal` for anything modal.
+// - Text of a field changed by the program goes through definirTexto(), so the field's change
+//   handler runs as it would for a typed change (edtBrincoChange clears leuBrinco, ...).
+// - Database errors are not caught unless a routine says so; the screen shows them at the top
+//   of the event. SilentAbort ends an event without a message.
+
+#include "station/StationModal.h"
+#include "station/StationState.h"
+#include "station/StationUi.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+
+namespace pcr1::db {
+class Connection;
+}
+
+namespace pcr1::station {
+
+class StationContext {
+public:
+    StationContext(db::Connection& connection, StationModal& modal);
+
+    db::Connection& conn;
+    StationModal& modal;
+    StationUi ui;
+
+    // State of the screen.
+    TParametros Parametros;
+    TSiglaRastreabilidade SiglaRastreabilidade;
+    TRegistroAbate RegistroAbate;
+    TOperacao operacaoTela;
+
+    QString pesquisaRaca;
+    QString pesquisaGenero;
+    QString pesquisaMotivo;
+    QString pesquisaCarimbo;
+    QString pesquisaTipificacao;
+    QString pesquisaQualidade;
+    bool segundaVia = false;
+    bool ultimaEtiqueta = false;
+    QString vDIAOld;
+    std::int32_t vAlturaForm = 0;
+    QString vCodigoBarraUSB;
+    std::int32_t LoteCorrelacionamentoEcoTrace = 0;
+    double FLayout_EXP_GRF = 0;
+    TParametrizacaoPerifericoEstacao parametroPeriferico;
+
+    // Q_TestaMetodo: opened when the screen is shown; a row means the service is configured.
+    bool testaMetodoAberto = false;
+    bool testaMetodoTemLinha = false;
+
+    // The slaughter date (edtDataAbate). Setting it also shows it.
+    QDate dataAbate() const { return m_dataAbate; }
+    void setDataAbate(const QDate& d);
+
+    // Text of a field set by the program; runs the field's change handler when it differs.
+    void definirTexto(const QString& controle, const QString& texto);
+
+    // Let pending window events run.
+    void processarEventos();
+
+    // Prints the label of the registration (second copy when segundaVia, repetition when
+    // ultimaEtiqueta). Wired to the label unit by whoever builds the context; may raise.
+    std::function<void(StationContext&)> imprimirEtiqueta;
+
+    // Observers of the scripted mode and the screen: called after message or step changes.
+    std::function<void()> aoMudar;
+
+private:
+    QDate m_dataAbate;
+};
+
+// Short forms used all over the station.
+inline bool ehUm(const Value& v) {
+    return v.isOne();
+}
+inline bool ehTexto(const Value& v, const char* t) {
+    return v.is(QString::fromUtf8(t));
+}
+
+} // namespace pcr1::station
