@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <map>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -14,10 +15,62 @@ std::vector<SqliteBackend::Extension>& extensions() {
     return e;
 }
 
-QString sqliteMessage(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString sqliteMessage(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Per-handle state reachable from the C callbacks (which only see the sqlite3*).
+struct AutonomousState {
+    int depth = 0; // statements of this layer running on the handle
+    std::vector<std::function<void(sqlite3*)>> queue;
+};
+std::mutex g_autoMutex;
+std::map<sqlite3*, AutonomousState>& autonomousStates() {
+    static std::map<sqlite3*, AutonomousState> m;
+    return m;
+}
 } // namespace
 
-std::unique_ptr<Backend> makeSqliteBackend() { return std::make_unique<SqliteBackend>(); }
+void SqliteBackend::runAutonomous(sqlite3* db, std::function<void(sqlite3*)> work) {
+    if (!db || !work)
+        return;
+    {
+        std::lock_guard lock(g_autoMutex);
+        auto it = autonomousStates().find(db);
+        if (it != autonomousStates().end() && (it->second.depth > 0 || !sqlite3_get_autocommit(db))) {
+            it->second.queue.push_back(std::move(work));
+            return;
+        }
+    }
+    // A handle this layer does not know: nothing to defer to, so run it now rather than lose it.
+    try {
+        work(db);
+    } catch (...) {
+    }
+}
+
+void SqliteBackend::drainAutonomous() {
+    for (;;) {
+        std::function<void(sqlite3*)> work;
+        {
+            std::lock_guard lock(g_autoMutex);
+            auto it = autonomousStates().find(m_db);
+            if (it == autonomousStates().end() || it->second.depth > 0 || it->second.queue.empty() ||
+                !sqlite3_get_autocommit(m_db))
+                return;
+            work = std::move(it->second.queue.front());
+            it->second.queue.erase(it->second.queue.begin());
+        }
+        try {
+            work(m_db);
+        } catch (...) {
+        }
+    }
+}
+
+std::unique_ptr<Backend> makeSqliteBackend() {
+    return std::make_unique<SqliteBackend>();
+}
 
 void SqliteBackend::addExtension(Extension ext) {
     std::lock_guard lock(g_extMutex);
@@ -25,7 +78,9 @@ void SqliteBackend::addExtension(Extension ext) {
 }
 
 SqliteBackend::SqliteBackend() = default;
-SqliteBackend::~SqliteBackend() { close(); }
+SqliteBackend::~SqliteBackend() {
+    close();
+}
 
 void SqliteBackend::open(const QMap<QString, QString>& params) {
     close();
@@ -44,6 +99,10 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
         throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg));
     }
     m_db = db;
+    {
+        std::lock_guard lock(g_autoMutex);
+        autonomousStates()[m_db] = AutonomousState{};
+    }
     const int busyMs = params.value(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("60000")).toInt();
     sqlite3_busy_timeout(m_db, busyMs > 0 ? busyMs : 60000);
     sqlite3_extended_result_codes(m_db, 1);
@@ -56,6 +115,7 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
         close();
         throw;
     }
+    ensureDual();
     std::vector<Extension> exts;
     {
         std::lock_guard lock(g_extMutex);
@@ -65,8 +125,30 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
         e(m_db);
 }
 
+// Oracle's one-row table. A read-only file without it simply has none.
+void SqliteBackend::ensureDual() {
+    sqlite3_stmt* st = nullptr;
+    bool present = false;
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'DUAL'", -1,
+                           &st, nullptr) == SQLITE_OK)
+        present = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (!present)
+        sqlite3_exec(m_db, "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL (DUMMY) VALUES ('X')",
+                     nullptr, nullptr, nullptr);
+}
+
 void SqliteBackend::close() {
     if (m_db) {
+        // An open transaction ends here as a rollback; queued autonomous work still runs.
+        try {
+            rollback();
+        } catch (...) {
+        }
+        {
+            std::lock_guard lock(g_autoMutex);
+            autonomousStates().erase(m_db);
+        }
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -87,16 +169,47 @@ void SqliteBackend::begin() {
     // Our transactions write: take the writer lock before anything is read.
     exec("BEGIN IMMEDIATE");
 }
-void SqliteBackend::commit() { exec("COMMIT"); }
+void SqliteBackend::commit() {
+    exec("COMMIT");
+    drainAutonomous();
+}
 void SqliteBackend::rollback() {
     if (m_db && !sqlite3_get_autocommit(m_db))
         exec("ROLLBACK");
+    drainAutonomous();
 }
-bool SqliteBackend::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+bool SqliteBackend::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
 
 Result SqliteBackend::execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) {
     if (!m_db)
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    struct Depth {
+        sqlite3* db;
+        explicit Depth(sqlite3* d) : db(d) {
+            std::lock_guard lock(g_autoMutex);
+            ++autonomousStates()[db].depth;
+        }
+        ~Depth() {
+            std::lock_guard lock(g_autoMutex);
+            --autonomousStates()[db].depth;
+        }
+    };
+    Result r;
+    try {
+        Depth guard(m_db);
+        r = executeStatement(oracleSql, binds, stats);
+    } catch (...) {
+        drainAutonomous();
+        throw;
+    }
+    drainAutonomous();
+    return r;
+}
+
+Result SqliteBackend::executeStatement(const QString& oracleSql, const std::vector<Bind>& binds,
+                                       Stats& stats) {
     // TODO(translator): Oracle -> SQLite translation goes here.
     const QByteArray sql = oracleSql.toUtf8();
     sqlite3_stmt* st = nullptr;

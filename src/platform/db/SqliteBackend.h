@@ -32,8 +32,18 @@ public:
     using Extension = std::function<void(sqlite3*)>;
     static void addExtension(Extension ext);
 
+    // Work that must not belong to the caller's transaction (an autonomous log row): runs at
+    // once when the connection is in autocommit and no statement of this layer is running on
+    // it; otherwise right after the statement, COMMIT or ROLLBACK that ends the current work,
+    // in its own implicit transaction. A failure of the work is swallowed: it must never undo
+    // or fail what the caller did.
+    static void runAutonomous(sqlite3* db, std::function<void(sqlite3*)> work);
+
 private:
     void exec(const char* sql);
+    void drainAutonomous();
+    void ensureDual();
+    Result executeStatement(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats);
     sqlite3* m_db = nullptr;
 };
 
