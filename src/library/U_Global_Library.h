@@ -18,7 +18,17 @@ public:
     // Session set-up run after every connect: role, language settings, current company.
     void DBXConnectionAfterConnect(db::Connection& Sender);
     void SetEmpresa(double codigo_empresa);
+    // Appends one entry to today's log file of the prefix `Nome` (empty: "Notificacoes_").
+    // A log folder that cannot be created is skipped; a file that cannot be written raises.
     void SaveLog(const QString& msg, const QString& Nome);
+
+    // Folder of the text log: "LogPDV" beside the host's executable unless overridden
+    // (PCR1_LOG_DIR, or setLogFolder for tests).
+    QString logFolder() const;
+    void setLogFolder(const QString& folder) { m_logFolder = folder; }
+
+private:
+    QString m_logFolder;
 };
 
 // Created at load, destroyed by LibExit.
@@ -26,5 +36,8 @@ extern TGlobal_Library* Global_Library;
 
 // The main connection; raises an error when the library has no session object.
 db::Connection& mainConnection();
+
+// Short date format of every date text of the library, set at load.
+extern QString ShortDateFormat;
 
 } // namespace pcr1

@@ -23,14 +23,20 @@ QDateTime Clock::localNow() {
     return now;
 }
 
-QDateTime Clock::serverNow() { return localNow().addSecs(g_serverOffset.load()); }
+QDateTime Clock::serverNow() {
+    return localNow().addSecs(g_serverOffset.load());
+}
 
 void Clock::setLocal(std::function<QDateTime()> source) {
     std::lock_guard lock(g_mutex);
     g_local = std::move(source);
 }
 
-void Clock::setServerOffsetSeconds(qint64 seconds) { g_serverOffset = seconds; }
-qint64 Clock::serverOffsetSeconds() { return g_serverOffset.load(); }
+void Clock::setServerOffsetSeconds(qint64 seconds) {
+    g_serverOffset = seconds;
+}
+qint64 Clock::serverOffsetSeconds() {
+    return g_serverOffset.load();
+}
 
 } // namespace pcr1
