@@ -1,0 +1,696 @@
+#include "integration/U_FMXEcoTrace.h"
+
+#include "integration/EcoTraceSettings.h"
+#include "integration/JsonText.h"
+#include "integration/NamedConnections.h"
+#include "integration/U_DeDadosParaJSON.h"
+#include "integration/U_FMXAutenticacao.h"
+#include "platform/Error.h"
+#include "platform/os/Clock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace pcr1::integration {
+
+namespace {
+
+const QString kApi = QStringLiteral("ECOTRACE");
+const QString kSocket = QStringLiteral("Socket Error - Servidor não Localizado");
+
+QString messageOf(const std::exception& e) {
+    if (auto* p = dynamic_cast<const Error*>(&e))
+        return p->message();
+    if (auto* p = dynamic_cast<const http::TransportError*>(&e))
+        return p->message();
+    return QString::fromUtf8(e.what());
+}
+
+// What the operator reads for a failure to reach the service.
+QString socketText(const QString& message) {
+    return message.toUpper().contains(QLatin1String("SOCKET ERROR")) ? kSocket : message;
+}
+
+bool parseObject(const QByteArray& body, QJsonObject& out) {
+    QJsonParseError err;
+    const QJsonDocument d = QJsonDocument::fromJson(body, &err);
+    if (err.error != QJsonParseError::NoError || !d.isObject())
+        return false;
+    out = d.object();
+    return true;
+}
+
+QString memberText(const QJsonValue& v) {
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    default:
+        return QString();
+    }
+}
+
+// The text of an error answer: the first of the members given that is present, else nothing.
+bool firstMember(const QByteArray& body, std::initializer_list<const char*> names, QString& out) {
+    QJsonObject o;
+    if (!parseObject(body, o))
+        return false;
+    for (const char* n : names) {
+        const QString key = QString::fromLatin1(n);
+        if (o.contains(key)) {
+            out = memberText(o.value(key));
+            return true;
+        }
+    }
+    return false;
+}
+
+QString geracaoFalhou(const char* rotina) {
+    return QStringLiteral("Problema com a geração do JSON em ") + QLatin1String(rotina);
+}
+QString naoGerou(const char* rotina) {
+    return QStringLiteral("{\"msg\":\"Não foi possível gerar o JSON em ") + QLatin1String(rotina) +
+           QStringLiteral(".\",\"success\":false}");
+}
+
+const QString kPrefixoEscala =
+    QStringLiteral("Não foi possível fechar a Escala de Abate porque houve falha na "
+                   "comunicação! Por favor, contacte o Setor de TI!\r");
+
+} // namespace
+
+TFMXEcoTrace::TFMXEcoTrace(const QString&, int) : m_options(ecoTraceHttpOptions()) {}
+
+TFMXEcoTrace::~TFMXEcoTrace() = default;
+
+void TFMXEcoTrace::setSQLConexao(db::Connection* v) {
+    if (v == FSQLConnection && FIsDBX)
+        return;
+    FDataBaseNameLog.clear();
+    FSQLConnection = v;
+    FIsDBX = true;
+    FRecursoAPI = std::make_unique<TFMXRecursosAPI>(v, kApi, FIdApiIntegracao);
+}
+
+void TFMXEcoTrace::setDataBaseNameLog(const QString& v) {
+    if (v == FDataBaseNameLog && !FIsDBX && FRecursoAPI)
+        return;
+    FDataBaseNameLog = v;
+    FRecursoAPI = std::make_unique<TFMXRecursosAPI>(v, kApi, FIdApiIntegracao);
+    FSQLConnection = nullptr;
+    FIsDBX = false;
+}
+
+TFMXRecursosAPI& TFMXEcoTrace::recurso() {
+    if (!FRecursoAPI)
+        throw Error(QStringLiteral("Cliente EcoTrace sem ligação com o banco de dados."));
+    return *FRecursoAPI;
+}
+
+db::Connection& TFMXEcoTrace::conexaoBinding() {
+    if (FIsDBX) {
+        if (!FSQLConnection)
+            throw Error(QStringLiteral("Cliente EcoTrace sem ligação com o banco de dados."));
+        return *FSQLConnection;
+    }
+    if (FDataBaseNameLog.isEmpty())
+        throw Error(QStringLiteral("Cliente EcoTrace sem ligação com o banco de dados."));
+    return namedConnection(FDataBaseNameLog);
+}
+
+TFMXAutenticacao TFMXEcoTrace::carregarCredenciais(int AIDAPI) {
+    if (FIsDBX)
+        return TFMXAutenticacao(&conexaoBinding(), FCodigoEmpresaAutenticacao, kApi, AIDAPI);
+    if (FDataBaseNameLog.isEmpty())
+        throw Error(QStringLiteral("Cliente EcoTrace sem ligação com o banco de dados."));
+    return TFMXAutenticacao(FDataBaseNameLog, FCodigoEmpresaAutenticacao, kApi, AIDAPI);
+}
+
+QString TFMXEcoTrace::MontaRetornoFalha(const QString& AMensagem) {
+    return QStringLiteral("{\"msg\":\"") + AMensagem + QStringLiteral("\",\"success\":false}");
+}
+
+QString TFMXEcoTrace::InverteData(const QString& AData) {
+    return AData.mid(8, 2) + QLatin1Char('/') + AData.mid(5, 2) + QLatin1Char('/') + AData.mid(0, 4);
+}
+
+http::Response TFMXEcoTrace::post(const QString& url, const QByteArray& body, bool tokenTransport) {
+    http::Request req;
+    req.method = "POST";
+    req.url = url;
+    req.body = body;
+    req.headers = m_headers;
+    if (tokenTransport) {
+        m_method = "POST";
+        m_lastUrl = url;
+    }
+    return http::perform(req, m_options);
+}
+
+// ---- authentication ---------------------------------------------------------------------
+
+QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO() {
+    m_headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
+    const TFMXAutenticacao cred = carregarCredenciais(0);
+    JsonValue body = JsonValue::object();
+    body.add(QStringLiteral("cnpj"), JsonValue::string(cred.CNPJ()));
+    body.add(QStringLiteral("email"), JsonValue::string(cred.EMAIL()));
+    body.add(QStringLiteral("password"), JsonValue::string(cred.SENHA()));
+
+    http::Response r;
+    try {
+        r = post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+    } catch (const http::TransportError& e) {
+        throw Error(QStringLiteral("Autenticação falhou: ") + socketText(e.message()));
+    }
+    if (!r.ok()) {
+        QString text;
+        if (firstMember(r.body, {"error", "message"}, text))
+            throw Error(text);
+        throw Error(QStringLiteral("Autenticação falhou: ") + QString::fromUtf8(r.body));
+    }
+    if (r.body.isEmpty())
+        return QString();
+    QJsonObject o;
+    if (!parseObject(r.body, o) || !o.contains(QStringLiteral("token")))
+        throw Error(QStringLiteral("Autenticação falhou: resposta do serviço sem o token de acesso."));
+    return memberText(o.value(QStringLiteral("token")));
+}
+
+QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO() {
+    QByteArray last;
+    bool answered = false;
+    m_lastAuthBody.clear();
+    for (int tentativa = 0; tentativa < 3 && !answered; ++tentativa) {
+        QString falha;
+        try {
+            m_headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
+            const TFMXAutenticacao cred = carregarCredenciais(0);
+            JsonValue body = JsonValue::object();
+            body.add(QStringLiteral("cnpj"), JsonValue::string(cred.CNPJ()));
+            body.add(QStringLiteral("email"), JsonValue::string(cred.EMAIL()));
+            body.add(QStringLiteral("password"), JsonValue::string(cred.SENHA()));
+            const http::Response r =
+                post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+            last = r.body;
+            if (r.ok())
+                answered = true;
+            else
+                falha =
+                    QString::fromUtf8(r.statusLine.isEmpty() ? QByteArray::number(r.status) : r.statusLine);
+        } catch (const std::exception& e) {
+            falha = socketText(messageOf(e));
+        }
+        if (!answered)
+            GravaLogEcoTrace(
+                QStringLiteral(
+                    "Não foi possível autenticar o serviço. Verifique as credenciais cadastradas. "),
+                QStringLiteral("{\"msg\": \"%1\", \"success\": false}").arg(falha));
+    }
+    if (last.isEmpty())
+        return QString();
+    QJsonObject o;
+    if (parseObject(last, o) && o.contains(QStringLiteral("token"))) {
+        const QString token = memberText(o.value(QStringLiteral("token")));
+        if (!token.isEmpty())
+            return token;
+    }
+    m_lastAuthBody = QString::fromUtf8(last);
+    return QString();
+}
+
+QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA() {
+    const TFMXAutenticacao cred = carregarCredenciais(FIdApiIntegracao);
+    JsonValue body = JsonValue::object();
+    body.add(QStringLiteral("email"), JsonValue::string(cred.EMAIL()));
+    body.add(QStringLiteral("password"), JsonValue::string(cred.SENHA()));
+    http::Request req;
+    req.method = "POST";
+    req.url = cred.BASEURL() + QStringLiteral("/auth/get-token");
+    req.headers = {{"Content-Type", "application/json"}};
+    req.body = body.toJson().toUtf8();
+    http::Response r;
+    try {
+        r = http::perform(req, m_options);
+    } catch (const http::TransportError& e) {
+        throw Error(QStringLiteral("Autenticação falhou: ") + socketText(e.message()));
+    }
+    if (r.status != 200) {
+        QString msg;
+        if (r.body.isEmpty()) {
+            msg = QStringLiteral(" Mensagem:  Erro desconhecido");
+        } else {
+            QString m;
+            firstMember(r.body, {"message"}, m);
+            msg = QStringLiteral(" Mensagem: ") + m;
+        }
+        throw Error(QStringLiteral("Autenticação falhou. Código: ") + QString::number(r.status) + msg);
+    }
+    QJsonObject o;
+    if (!parseObject(r.body, o))
+        throw Error(QStringLiteral("Autenticação falhou: resposta do serviço sem o token de acesso."));
+    return memberText(o.value(QStringLiteral("token")));
+}
+
+// ---- transports -------------------------------------------------------------------------
+
+QString TFMXEcoTrace::resolveUrl(const QString& address) const {
+    if (address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+        address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
+        return address;
+    // A bare path keeps the scheme, host and port of the previous request.
+    const QUrl prev(m_lastUrl);
+    if (m_lastUrl.isEmpty() || !prev.isValid() || prev.host().isEmpty())
+        return address;
+    const QString base = prev.scheme() + QStringLiteral("://") + prev.authority(QUrl::FullyEncoded);
+    return base + (address.startsWith(QLatin1Char('/')) ? address : QLatin1Char('/') + address);
+}
+
+bool TFMXEcoTrace::ExecutaRequisicao(const QString& AToken, const QString& APayload) {
+    m_headers = {{"Cache-Control", "no-cache"},
+                 {"Content-type", "application/json"},
+                 {"x-access-token", AToken.toUtf8()}};
+    http::Request req;
+    req.method = m_method;
+    req.headers = m_headers;
+    const QString url = resolveUrl(FServico);
+    if (m_method == "GET") {
+        req.url = url + QLatin1Char('?') + APayload;
+    } else {
+        req.url = url;
+        req.body = APayload.toUtf8();
+    }
+    m_lastUrl = url;
+    const QString prefixo = FIntegracao == TIntegracao::tiEscalaAbate ? kPrefixoEscala : QString();
+    http::Response r;
+    try {
+        r = http::perform(req, m_options);
+    } catch (const http::TransportError& e) {
+        throw Error(prefixo + socketText(e.message()));
+    }
+    if (!r.ok()) {
+        QString text;
+        if (!firstMember(r.body, {"error", "message", "code"}, text))
+            text = QString::fromUtf8(r.body);
+        // An empty error body would leave the operator with no text at all.
+        if (text.isEmpty())
+            text = QString::fromUtf8(r.statusLine.isEmpty() ? QByteArray::number(r.status) : r.statusLine);
+        throw Error(prefixo + text);
+    }
+    FMSGRetorno = QString::fromUtf8(r.body);
+    return true;
+}
+
+bool TFMXEcoTrace::ExecutaRequisicaoREST(const QString& AToken, const QString& APayload) {
+    const TFMXAutenticacao cred = carregarCredenciais(FIdApiIntegracao);
+    const QString recurso = FServico + QLatin1Char('?') + APayload;
+    QString url;
+    if (recurso.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+        recurso.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
+        url = recurso;
+    } else {
+        QString base = cred.BASEURL();
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        url = base + (recurso.startsWith(QLatin1Char('/')) ? recurso : QLatin1Char('/') + recurso);
+    }
+    http::Request req;
+    req.method = "GET";
+    req.url = url;
+    req.headers = {{"Authorization", "Bearer " + AToken.toUtf8()}};
+    http::Response r;
+    try {
+        r = http::perform(req, m_options);
+    } catch (const http::TransportError& e) {
+        throw Error(QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. ") +
+                    socketText(e.message()));
+    }
+    if (r.status != 200) {
+        QString msg;
+        if (r.body.isEmpty()) {
+            msg = QStringLiteral(" Mensagem: Erro desconhecido");
+        } else {
+            QString m;
+            firstMember(r.body, {"message"}, m);
+            msg = QStringLiteral(" Mensagem: ") + m;
+        }
+        throw Error(QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. Código: ") +
+                    QString::number(r.status) + msg);
+    }
+    FMSGRetorno = QString::fromUtf8(r.body);
+    return true;
+}
+
+void TFMXEcoTrace::EnviaRecurso(TIntegracao AIntegracao, QString (TFMXRecursosAPI::*AAcessor)(),
+                                const QString& AToken, const QString& APayload, bool ABearer) {
+    FIntegracao = AIntegracao;
+    FisMSGCodigoBarras = AIntegracao == TIntegracao::tiCodigoDeBarra;
+    FServico = (recurso().*AAcessor)();
+    if (ABearer)
+        ExecutaRequisicaoREST(AToken, APayload);
+    else
+        ExecutaRequisicao(AToken, APayload);
+}
+
+bool TFMXEcoTrace::TresTentativas(const QString& APayload,
+                                  const std::function<void(const QString&)>& AEnvia) {
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        try {
+            const QString token = AutenticacaoExceptionEcoTraceMETODO();
+            AEnvia(token);
+            GravaLogEcoTrace(APayload, FMSGRetorno);
+            return true;
+        } catch (const std::exception& e) {
+            GravaLogEcoTrace(APayload, MontaRetornoFalha(messageOf(e)));
+        }
+    }
+    return false;
+}
+
+// ---- integration log --------------------------------------------------------------------
+
+void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJSONRetorno) {
+    try {
+        if (AJSONRetorno.trimmed().isEmpty())
+            return;
+        db::Query q(conexaoBinding());
+        q.setSql(
+            QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(:id_integracao_recurso, "
+                           ":datahora, :identificador, :chave, :situacao, :json_envio, :json_retorno, "
+                           ":mensagem_retorno); END;"));
+        const int id = FRecursoAPI ? FRecursoAPI->ULTIMOIDINTEGRACAO() : 0;
+        q.bind(QStringLiteral("id_integracao_recurso"), Value(id));
+        q.bind(QStringLiteral("chave"), Value(id));
+        q.bind(QStringLiteral("datahora"),
+               Value(Clock::localNow().toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss"))));
+        q.bind(QStringLiteral("json_envio"), Value(AJSONEnvio));
+
+        QString mensagem, sucesso;
+        QJsonObject o;
+        if (parseObject(AJSONRetorno.toUtf8(), o)) {
+            q.bind(QStringLiteral("json_retorno"), Value(AJSONRetorno));
+            if (o.contains(QStringLiteral("msg")))
+                mensagem = memberText(o.value(QStringLiteral("msg")));
+            else if (FIsDBX)
+                mensagem = AJSONRetorno;
+            else if (o.contains(QStringLiteral("error")))
+                mensagem = memberText(o.value(QStringLiteral("error")));
+            else
+                return; // an answer the log cannot describe
+            if (!o.contains(QStringLiteral("success")))
+                return;
+            sucesso = memberText(o.value(QStringLiteral("success")));
+            if (sucesso.isEmpty())
+                sucesso = QStringLiteral("false");
+        } else {
+            q.bindNull(QStringLiteral("json_retorno"), db::FieldType::Text);
+            mensagem = AJSONRetorno;
+            sucesso = QStringLiteral("false");
+        }
+        const bool falhou = sucesso == QLatin1String("false");
+        q.bind(QStringLiteral("situacao"),
+               Value(falhou ? QStringLiteral("Falha na Execução") : QStringLiteral("Executada")));
+        QString identificador = FIdentificador;
+        if (FIntegracao == TIntegracao::tiCodigoDeBarra) {
+            identificador = FSeqCodBarras + FBandaCodBarras + FLoteCodBarras;
+            if (!falhou)
+                mensagem = QStringLiteral("Código Solicitado com Sucesso");
+        }
+        q.bind(QStringLiteral("identificador"), Value(identificador));
+        q.bind(QStringLiteral("mensagem_retorno"), Value(mensagem));
+        q.execute();
+    } catch (...) {
+        // The log never stops an exchange.
+    }
+}
+
+// ---- operations -------------------------------------------------------------------------
+
+bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query* ADataSet) {
+    static const char* rotina = "EnviaCorrelacionamentoAbateMETODO";
+    auto retorno = [](const QString& m) {
+        return QStringLiteral("{\"msg\":\"") + m + QStringLiteral("\",\"success\":\"false\"}");
+    };
+    FIntegracao = TIntegracao::tiCorrelacionamento;
+    QString payload;
+    try {
+        FServico = recurso().EnviaCorrelacionamentoAbate();
+        m_method = "POST";
+        payload = GeraJSONObjeto(ADataSet, MapaCorrelacionamento());
+    } catch (const std::exception& e) {
+        GravaLogEcoTrace(geracaoFalhou(rotina), retorno(messageOf(e)));
+        return false;
+    }
+    if (payload.isEmpty()) {
+        GravaLogEcoTrace(
+            geracaoFalhou(rotina),
+            QStringLiteral("{\"msg\":\"Não foi possível gerar o JSON em EnviaCorrelacionamentoAbateMETODO.\","
+                           "\"success\":\"false\"}"));
+        return false;
+    }
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            const QString token = AutenticacaoExceptionEcoTraceMETODO();
+            EnviaRecurso(TIntegracao::tiCorrelacionamento, &TFMXRecursosAPI::EnviaCorrelacionamentoAbate,
+                         token, payload);
+            GravaLogEcoTrace(payload, FMSGRetorno);
+            return true;
+        } catch (const std::exception& e) {
+            const QString msg = messageOf(e);
+            GravaLogEcoTrace(payload, retorno(msg));
+            if (tentativa >= 3)
+                throw Error(msg);
+        }
+    }
+}
+
+bool TFMXEcoTrace::EnviaClassificaoAbateEcotraceMETODO(db::Query* ADataSet) {
+    FIntegracao = TIntegracao::tiClassificacaoAbate;
+    FServico = recurso().EnviaClassificacaoAbate();
+    m_method = "POST";
+    if (!ADataSet)
+        return false;
+    bool enviou = false;
+    while (!ADataSet->eof()) {
+        QString payload;
+        try {
+            payload = GeraJSONObjeto(ADataSet, MapaClassificacaoAbate());
+        } catch (const std::exception& e) {
+            GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"), MontaRetornoFalha(messageOf(e)));
+        }
+        if (payload.isEmpty()) {
+            GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"),
+                             naoGerou("EnviaClassificacaoAbateMETODO"));
+        } else if (TresTentativas(payload, [&](const QString& token) {
+                       EnviaRecurso(TIntegracao::tiClassificacaoAbate,
+                                    &TFMXRecursosAPI::EnviaClassificacaoAbate, token, payload);
+                   })) {
+            enviou = true;
+        }
+        ADataSet->next();
+    }
+    return enviou;
+}
+
+bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query* ADataSet) {
+    FIntegracao = TIntegracao::tiCodigoDeBarra;
+    if (!ADataSet) {
+        GravaLogEcoTrace(geracaoFalhou("SolicitaCodigoBarrasMETODO"), naoGerou("SolicitaCodigoBarrasMETODO"));
+        return false;
+    }
+    bool obteve = false;
+    try {
+        ADataSet->first();
+        while (!ADataSet->eof()) {
+            const JsonValue objeto = GeraObjeto(*ADataSet, MapaCodigoBarras());
+            for (int tentativa = 0; tentativa < 3; ++tentativa) {
+                QString parametros, resposta;
+                bool respondeu = false;
+                try {
+                    const QString token = AutenticacaoExceptionEcoTraceMETODO();
+                    m_method = "GET";
+                    parametros = MontaParametrosCodigoBarras(objeto);
+                    FSeqCodBarras = QStringLiteral("Sequência: ") +
+                                    plainText(memberOf(objeto, QStringLiteral("in_nr_sequencial")));
+                    FLoteCodBarras = QStringLiteral(" Lote: ") +
+                                     plainText(memberOf(objeto, QStringLiteral("in_nr_lote_abate")));
+                    FBandaCodBarras = QStringLiteral(" Banda: ") +
+                                      plainText(memberOf(objeto, QStringLiteral("in_nr_lado")));
+                    EnviaRecurso(TIntegracao::tiCodigoDeBarra, &TFMXRecursosAPI::SolicitaCodigoBarras, token,
+                                 parametros);
+                    resposta = FMSGRetorno;
+                    respondeu = true;
+                    GravaCarcacaPesagem(resposta,
+                                        ADataSet->field(QStringLiteral("ID_CARCACA_PESAGEM")).toInt());
+                    GravaLogEcoTrace(parametros, resposta);
+                    obteve = true;
+                    break;
+                } catch (const Error& e) {
+                    GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(e.message()));
+                } catch (const std::exception& e) {
+                    GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(messageOf(e)));
+                }
+            }
+            ADataSet->next();
+        }
+    } catch (const std::exception& e) {
+        GravaLogEcoTrace(
+            QStringLiteral("Ocorreu uma exceção na rotina de \"SolicitaCodigoBarrasEcotraceMETODO\". "),
+            MontaRetornoFalha(messageOf(e)));
+    }
+    return obteve;
+}
+
+void TFMXEcoTrace::GravaCarcacaPesagem(const QString& AResposta, int AIdCarcacaPesagem) {
+    if (FIsDBX)
+        return; // only a client bound by name keeps the barcodes
+    QJsonObject resposta;
+    if (!parseObject(AResposta.toUtf8(), resposta))
+        throw Error(QStringLiteral("Resposta do código de barras não é um JSON válido."));
+    const QJsonValue msgValue = resposta.value(QStringLiteral("msg"));
+    if (!msgValue.isObject())
+        throw Error(QStringLiteral("Resposta do código de barras sem o membro \"msg\"."));
+    const QJsonObject msg = msgValue.toObject();
+    auto texto = [&](const char* name) {
+        const QString key = QString::fromLatin1(name);
+        if (!msg.contains(key))
+            throw Error(QStringLiteral("Resposta do código de barras sem o membro \"%1\".").arg(key));
+        return memberText(msg.value(key));
+    };
+    QString data = texto("dt_abate");
+    const qsizetype t = data.indexOf(QLatin1Char('T'));
+    if (t >= 0)
+        data.truncate(t);
+    data.replace(QLatin1Char('-'), QLatin1Char('/'));
+
+    db::Query q(conexaoBinding());
+    q.addLine(QStringLiteral(
+        "INSERT INTO VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE (ID_CARCACA_PESAGEM, CODIGO_BARRA, DATA_ABATE,"));
+    q.addLine(QStringLiteral(
+        "  SEQUENCIAL, NUMERO_LOTE_ABATE, TIPO_SELO, PESO_VIVO, PESO_CARCACA, PESO_PAGADORIA, NUMERO_LADO)"));
+    q.addLine(QStringLiteral(
+        "VALUES (:ID_CARCACA_PESAGEM, :CODIGO_BARRA, :DATA_ABATE, :SEQUENCIAL, :NUMERO_LOTE_ABATE,"));
+    q.addLine(QStringLiteral("  :TIPO_SELO, :PESO_VIVO, :PESO_CARCACA, :PESO_PAGADORIA, :NUMERO_LADO)"));
+    q.bind(QStringLiteral("ID_CARCACA_PESAGEM"), Value(AIdCarcacaPesagem));
+    q.bind(QStringLiteral("CODIGO_BARRA"), Value(texto("cod_barra")));
+    q.bind(QStringLiteral("DATA_ABATE"), Value(InverteData(data)));
+    q.bind(QStringLiteral("SEQUENCIAL"), Value(texto("nr_sequencial")));
+    q.bind(QStringLiteral("NUMERO_LOTE_ABATE"), Value(texto("nr_lote_abate")));
+    q.bind(QStringLiteral("TIPO_SELO"), Value(texto("tipo_selo")));
+    q.bind(QStringLiteral("PESO_VIVO"), Value(texto("pesoVivo")));
+    if (msg.contains(QStringLiteral("pesoCarcaca")))
+        q.bind(QStringLiteral("PESO_CARCACA"), Value(texto("pesoCarcaca")));
+    else
+        q.bind(QStringLiteral("PESO_CARCACA"), Value(0));
+    q.bind(QStringLiteral("PESO_PAGADORIA"), Value(texto("pesoPagadoria")));
+    q.bind(QStringLiteral("NUMERO_LADO"), Value(texto("nr_lado")));
+    q.execute();
+}
+
+bool TFMXEcoTrace::EscalaAbateEcotraceMETODO(db::Query* ADataSet, db::Query* ANotaFiscalDS) {
+    FIntegracao = TIntegracao::tiEscalaAbate;
+    FServico = recurso().EscalaAbate();
+    const QString corpo = MontaCorpoEscalaAbate(ADataSet, ANotaFiscalDS);
+    if (corpo.isEmpty()) {
+        GravaLogEcoTrace(QStringLiteral("Problema com a geração do JSON em EscalaAbateEcotraceMETODO"),
+                         naoGerou("EscalaAbateEcotraceMETODO"));
+        return false;
+    }
+    return TresTentativas(corpo, [&](const QString& token) {
+        EnviaRecurso(TIntegracao::tiEscalaAbate, &TFMXRecursosAPI::EscalaAbate, token, corpo);
+    });
+}
+
+bool TFMXEcoTrace::AtualizaPesoEcotraceMETODO(db::Query* ADataSet) {
+    FIntegracao = TIntegracao::tiAtualizaPeso;
+    FServico = recurso().AtualizaPeso();
+    const QString payload = GeraJSONObjeto(ADataSet, MapaAtualizaPeso());
+    if (payload.isEmpty()) {
+        GravaLogEcoTrace(geracaoFalhou("AtualizaPesoMETODO"), naoGerou("AtualizaPesoMETODO"));
+        return false;
+    }
+    return TresTentativas(payload, [&](const QString& token) {
+        EnviaRecurso(TIntegracao::tiAtualizaPeso, &TFMXRecursosAPI::AtualizaPeso, token, payload);
+    });
+}
+
+bool TFMXEcoTrace::AtualizaPesoResgateEcotraceMETODO(db::Query* ADataSet) {
+    FIntegracao = TIntegracao::tiPesoResgate;
+    FServico = recurso().AtualizaPesoResgate();
+    const QString payload = GeraJSONObjeto(ADataSet, MapaAtualizaPesoResgate());
+    if (payload.isEmpty()) {
+        GravaLogEcoTrace(geracaoFalhou("AtualizaPesoResgateMETODO"), naoGerou("AtualizaPesoResgateMETODO"));
+        return false;
+    }
+    return TresTentativas(payload, [&](const QString& token) {
+        EnviaRecurso(TIntegracao::tiPesoResgate, &TFMXRecursosAPI::AtualizaPesoResgate, token, payload);
+    });
+}
+
+bool TFMXEcoTrace::CancelaPesoEcotraceMETODO(db::Query* ADataSet) {
+    FIntegracao = TIntegracao::tiCancelaPeso;
+    FServico = recurso().CancelaPeso();
+    m_method = "POST";
+    if (ADataSet)
+        ADataSet->last();
+    const QString payload = GeraJSONObjeto(ADataSet, MapaCancelaPeso());
+    if (payload.isEmpty()) {
+        GravaLogEcoTrace(geracaoFalhou("CancelaPesoMETODO"), naoGerou("CancelaPesoMETODO"));
+        return false;
+    }
+    return TresTentativas(payload, [&](const QString& token) {
+        EnviaRecurso(TIntegracao::tiCancelaPeso, &TFMXRecursosAPI::CancelaPeso, token, payload);
+    });
+}
+
+bool TFMXEcoTrace::CancelaPesoMortoEcotraceMETODO() {
+    FIntegracao = TIntegracao::tiCancelaPesoMorto;
+    FServico = recurso().CancelaPesoMorto();
+    m_method = "POST";
+    const QString token = AutenticacaoEcoTraceMETODO();
+    if (!token.isEmpty()) {
+        m_method = "POST";
+        EnviaRecurso(TIntegracao::tiCancelaPesoMorto, &TFMXRecursosAPI::CancelaPesoMorto, token, QString());
+        return true;
+    }
+    GravaLogEcoTrace(QStringLiteral("Problema com a geração do Token"), m_lastAuthBody);
+    return false;
+}
+
+bool TFMXEcoTrace::ConsultaSequencialMETODO_IA(const QDateTime& ADataAbate, const QString& ASequencia,
+                                               int ABanda, QString& ARetorno) {
+    FIntegracao = TIntegracao::tiConsultaSequencialIA;
+    FServico = recurso().ConsultaSequencialIA();
+    ARetorno.clear();
+    const QString parametros = QStringLiteral("sequenceNr=") + ASequencia + QStringLiteral("&sideNr=") +
+                               QString::number(ABanda) + QStringLiteral("&slaughterDt=") +
+                               ADataAbate.toString(QStringLiteral("yyyy-MM-dd"));
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        try {
+            const QString token = AutenticacaoExceptionEcoTraceMETODO_IA();
+            EnviaRecurso(TIntegracao::tiConsultaSequencialIA, &TFMXRecursosAPI::ConsultaSequencialIA, token,
+                         parametros, true);
+            GravaLogEcoTrace(parametros, FMSGRetorno);
+            ARetorno = FMSGRetorno;
+            return true;
+        } catch (const std::exception& e) {
+            GravaLogEcoTrace(parametros, MontaRetornoFalha(messageOf(e)));
+        }
+    }
+    return false;
+}
+
+} // namespace pcr1::integration
