@@ -1,15 +1,277 @@
 #include "station/Elegibilidade.h"
 
+#include "platform/db/Query.h"
+#include "station/Classificacao.h"
+
 namespace pcr1::station {
 
-void AtualizarDadosLote(StationContext&) {}
-void CarregarContagensGta(StationContext&) {}
-void ConfigurarValidacoes(StationContext&) {}
-void CalcularResultadoClassificacao(StationContext&) {}
-void GravarHistoricoAnomalias(StationContext&) {}
-void RegistrarAnomalia(StationContext&, double, const QString&, const QString&, const QString&) {}
-Value MotivoDesclassifica(StationContext&, const QString&, const Value&) {
-    return {};
+namespace {
+
+bool ehCodigo(const TRegistroAbate& r, const QString& codigo) {
+    return r.numeroBrinco == Value(codigo);
+}
+
+bool brincoComum(const StationContext& c) {
+    const auto& s = c.SiglaRastreabilidade;
+    const auto& r = c.RegistroAbate;
+    return !ehCodigo(r, s.NR) && !ehCodigo(r, s.SB) && !ehCodigo(r, s.SB_EX);
+}
+
+} // namespace
+
+void AtualizarDadosLote(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    if (c.operacaoTela.selecionouLoteAbate) {
+        db::Query q(c.conn);
+        q.addLine(QStringLiteral("SELECT LA.ID_LOTE_ABATE, LA.SEQUENCIA SEQUENCIA_LOTE, LA.NUMERO_LOTE,"));
+        q.addLine(QStringLiteral("       LA.ID_ORDEM_COMPRA_GADO, DA.SIGLA SIGLA_DESTINO,"));
+        q.addLine(QStringLiteral("       NVL((SELECT DR.SIGLA FROM VEXOR_PEC.DESTINO_ABATE DR"));
+        q.addLine(QStringLiteral("             WHERE DR.ID_DESTINO_ABATE ="));
+        q.addLine(QStringLiteral(
+            "                   VEXOR_PEC.PKG_HISTORICO_ANOMALIA_DIA.RETORNA_PROXIMA_PROCEDENCIA(0, 0,"
+            " LA.ID_LOTE_ABATE)),"));
+        q.addLine(QStringLiteral("           DA.SIGLA) SIGLA_DESTINO_REBAIXADA,"));
+        q.addLine(QStringLiteral(
+            "       DA.UTILIZA_CRONOLOGIA DESTINO_UTILIZA_CRONOLOGIA, DA.FORMA_CLASSIFICACAO_CRONOLOGIA,"));
+        q.addLine(QStringLiteral(
+            "       DA.EXIGENCIA_CRONOLOGIA, DA.MES_MININO_CRONOLOGIA, DA.MES_MAXIMO_CRONOLOGIA,"));
+        q.addLine(QStringLiteral("       DA.MOTIVO_DESCLASS_CRONOLOGIA,"));
+        q.addLine(QStringLiteral("       (SELECT SUM(LAC.QUANTIDADE) FROM VEXOR_PEC.LOTE_ABATE_CURRAL LAC"));
+        q.addLine(QStringLiteral("         WHERE LAC.ID_LOTE_ABATE = LA.ID_LOTE_ABATE) QUANTIDADE_CABECAS,"));
+        q.addLine(QStringLiteral("       (SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE R"));
+        q.addLine(QStringLiteral(
+            "         WHERE R.ID_LOTE_ABATE = LA.ID_LOTE_ABATE) QUANTIDADE_CABECAS_ABATIDAS,"));
+        for (const char* sexo : {"M", "F"}) {
+            q.addLine(
+                QStringLiteral("       (SELECT SUM(LAC.QUANTIDADE) FROM VEXOR_PEC.LOTE_ABATE_CURRAL LAC"));
+            q.addLine(QStringLiteral("          JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO IRG"));
+            q.addLine(
+                QStringLiteral("            ON IRG.ID_ITEM_RECEBIMENTO_GADO = LAC.ID_ITEM_RECEBIMENTO_GADO"));
+            q.addLine(QStringLiteral(
+                "          JOIN VEXOR_PEC.ESPECIE_GADO EG ON EG.ID_ESPECIE_GADO = IRG.ID_ESPECIE_GADO"));
+            q.addLine(QStringLiteral("         WHERE LAC.ID_LOTE_ABATE = LA.ID_LOTE_ABATE AND EG.SEXO = '") +
+                      QLatin1String(sexo) + QStringLiteral("') QTDE_") +
+                      (sexo[0] == 'M' ? QStringLiteral("MACHO") : QStringLiteral("FEMEA")) +
+                      (sexo[0] == 'M' ? QStringLiteral(",") : QString()));
+        }
+        q.addLine(QStringLiteral("  FROM VEXOR_PEC.LOTE_ABATE LA"));
+        q.addLine(QStringLiteral(
+            "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = LA.ID_DESTINO_ABATE"));
+        q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
+        q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
+        q.open();
+        // Opening the lot query reloads the species list.
+        CarregarEspecies(c);
+        if (!q.eof()) {
+            auto f = [&](const char* n) { return q.field(QString::fromLatin1(n)); };
+            auto real = [&](const char* n) {
+                const Value v = f(n);
+                return v.isNull() ? Value() : Value(v.toDouble());
+            };
+            r.idOrdemCompraGado = f("ID_ORDEM_COMPRA_GADO");
+            r.numeroLoteAbate = f("NUMERO_LOTE");
+            r.quantidadeCbLote = real("QUANTIDADE_CABECAS");
+            r.quantidadeCbAbatidaLote = real("QUANTIDADE_CABECAS_ABATIDAS");
+            r.sequenciaLote = f("SEQUENCIA_LOTE");
+            r.destino.siglaDestinoAbate = f("SIGLA_DESTINO_REBAIXADA");
+            r.destino.siglaDestinoRebaixada = f("SIGLA_DESTINO_REBAIXADA").toString();
+            r.destino.exigenciaCronologia = f("EXIGENCIA_CRONOLOGIA");
+            r.destino.mesMinimoCronologia = f("MES_MININO_CRONOLOGIA");
+            r.destino.mesMaximoCronologia = f("MES_MAXIMO_CRONOLOGIA");
+            r.destino.motivoDesclassCronologia = f("MOTIVO_DESCLASS_CRONOLOGIA");
+            r.qtdeFemeaRecebimento = f("QTDE_FEMEA");
+            r.qtdeMachoRecebimento = f("QTDE_MACHO");
+            c.ui["lblDescricaoLote"].text = r.sequenciaLote.toString();
+            c.ui["lblDescricaoQtd"].text =
+                r.quantidadeCbAbatidaLote.toString() + QStringLiteral(" - ") + r.quantidadeCbLote.toString();
+            c.ui["lblDescricaoDestino"].text = f("SIGLA_DESTINO_REBAIXADA").toString();
+        }
+    }
+    CarregarContagensGta(c);
+    ConfigurarValidacoes(c);
+}
+
+void CarregarContagensGta(StationContext& c) {
+    db::Query q(c.conn);
+    QString somas;
+    QString machos;
+    QString femeas;
+    for (int i = 1; i <= 5; ++i) {
+        for (const char* s : {"M", "F"}) {
+            const QString col = QStringLiteral("FAIXA%1_%2").arg(i).arg(QLatin1String(s));
+            somas +=
+                QStringLiteral("       SUM(G.") + col + QStringLiteral(") ") + col + QStringLiteral(",\n");
+            QString& alvo = s[0] == 'M' ? machos : femeas;
+            alvo += (alvo.isEmpty() ? QString() : QStringLiteral(" + ")) + QStringLiteral("NVL(G.") + col +
+                    QStringLiteral(", 0)");
+        }
+    }
+    q.setSql(QStringLiteral("SELECT\n") + somas + QStringLiteral("       SUM(") + machos +
+             QStringLiteral(") QTD_MACHO,\n") + QStringLiteral("       SUM(") + femeas +
+             QStringLiteral(") QTD_FEMEA,\n") +
+             QStringLiteral(
+                 "       NVL(SUM((SELECT COUNT(*) FROM VEXOR_PEC.DIA D WHERE D.ID_GTA = G.ID_GTA)), 0)"
+                 " QUANTIDADE_DIA\n"
+                 "  FROM VEXOR_PEC.GTA G\n"
+                 " WHERE G.ID_GTA IN (SELECT G2.ID_GTA\n"
+                 "                      FROM VEXOR_PEC.GTA G2\n"
+                 "                      JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO IRG\n"
+                 "                        ON IRG.ID_RECEBIMENTO_GADO = G2.ID_RECEBIMENTO_GADO\n"
+                 "                      JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LAC\n"
+                 "                        ON LAC.ID_ITEM_RECEBIMENTO_GADO = IRG.ID_ITEM_RECEBIMENTO_GADO\n"
+                 "                     WHERE LAC.ID_LOTE_ABATE = :ID_LOTE_ABATE)"));
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate.toDouble());
+    q.open();
+    auto& g = c.RegistroAbate.Gta;
+    g = TGta{};
+    if (q.eof())
+        return;
+    auto f = [&](const char* n) { return q.field(QString::fromLatin1(n)); };
+    g.qtdMacho = f("QTD_MACHO").toInt();
+    g.qtdFemea = f("QTD_FEMEA").toInt();
+    g.faixa1_m = f("FAIXA1_M").toDouble();
+    g.faixa1_f = f("FAIXA1_F").toDouble();
+    g.faixa2_m = f("FAIXA2_M").toDouble();
+    g.faixa2_f = f("FAIXA2_F").toDouble();
+    g.faixa3_m = f("FAIXA3_M").toDouble();
+    g.faixa3_f = f("FAIXA3_F").toDouble();
+    g.faixa4_m = f("FAIXA4_M").toDouble();
+    g.faixa4_f = f("FAIXA4_F").toDouble();
+    g.faixa5_m = f("FAIXA5_M").toDouble();
+    g.faixa5_f = f("FAIXA5_F").toDouble();
+    g.qtdDIAGTA = f("QUANTIDADE_DIA").toDouble();
+}
+
+std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& siglaMotivo,
+                                         const Value& siglaDestino) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT DAM.DESCLASSIFICA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
+    q.addLine(
+        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
+    q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
+    q.addLine(QStringLiteral(" WHERE MD.SIGLA = :sigla_motivo"));
+    q.addLine(QStringLiteral("   AND DA.SIGLA = :sigla_destino"));
+    q.addLine(QStringLiteral("   AND NVL(MD.ATIVO, 1) = 1"));
+    q.bind(QStringLiteral("sigla_motivo"), siglaMotivo);
+    q.bind(QStringLiteral("sigla_destino"), siglaDestino.toString());
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.field(QStringLiteral("DESCLASSIFICA"));
+}
+
+void ConfigurarValidacoes(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    auto& a = r.anomalias;
+    a.validarPreAbate = true;
+    for (TAnomaliaItem* i : {&a.DIA, &a.sexo, &a.idade, &a.raca, &a.cronologia, &a.sexoRecebimento})
+        i->validar = false;
+    if (r.idLoteAbate.isNull() || r.destino.siglaDestinoAbate.toString().isEmpty())
+        return;
+    struct Item {
+        TAnomaliaItem* item;
+        QString motivo;
+    };
+    const Item itens[] = {{&a.DIA, a.DIA.siglaMotivo},
+                          {&a.sexo, a.sexo.siglaMotivo},
+                          {&a.sexoRecebimento, a.sexoRecebimento.siglaMotivo},
+                          {&a.idade, a.idade.siglaMotivo},
+                          {&a.raca, a.raca.siglaMotivo},
+                          {&a.cronologia, r.destino.motivoDesclassCronologia.toString()}};
+    for (const auto& i : itens) {
+        const auto d = MotivoDesclassifica(c, i.motivo, r.destino.siglaDestinoAbate);
+        if (d)
+            i.item->validar = d->isOne();
+    }
+    a.formaClassificacao = a.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
+}
+
+void CalcularResultadoClassificacao(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    const auto& s = c.SiglaRastreabilidade;
+    const auto& a = r.anomalias;
+    if (ehCodigo(r, s.SB) || ehCodigo(r, s.NR))
+        r.resultadoClassificacao = QStringLiteral("NR");
+    else if (ehCodigo(r, s.SB_EX))
+        r.resultadoClassificacao = QStringLiteral("EX");
+    else if ((a.validarPreAbate && a.desclassificadoPreAbate) || a.DIA.conta() || a.sexo.conta() ||
+             a.idade.conta() || a.raca.conta() || a.cronologia.conta())
+        r.resultadoClassificacao = QStringLiteral("NE");
+    else
+        r.resultadoClassificacao = QStringLiteral("EX");
+}
+
+void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto) {
+    // One statement, so a repeated entry for the same registration, motive and point is harmless
+    // and the history is never updated or deleted.
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
+    q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
+    q.addLine(QStringLiteral("   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE)"));
+    q.addLine(QStringLiteral(
+        "SELECT VEXOR_PEC.SQ_HISTORICO_ANOMALIA.NEXTVAL, :ID_REGISTRO_ABATE, :RESULTADO_CLASSIFICACAO,"));
+    q.addLine(QStringLiteral("       :MOTIVO_DESCLASSIFICACAO, NVL(:PONTO_CONTROLE, 'CAL')"));
+    q.addLine(QStringLiteral("  FROM DUAL"));
+    q.addLine(QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM VEXOR_PEC.HISTORICO_ANOMALIA H"));
+    q.addLine(QStringLiteral("                    WHERE H.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"));
+    q.addLine(
+        QStringLiteral("                      AND H.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO"));
+    q.addLine(QStringLiteral("                      AND H.PONTO_CONTROLE = NVL(:PONTO_CONTROLE, 'CAL'))"));
+    q.bind(QStringLiteral("ID_REGISTRO_ABATE"), idRegistroAbate);
+    q.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), resultado);
+    q.bind(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo);
+    q.bind(QStringLiteral("PONTO_CONTROLE"), ponto);
+    q.execute();
+}
+
+void GravarHistoricoAnomalias(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    const auto& a = r.anomalias;
+    const auto& s = c.SiglaRastreabilidade;
+    const double id = r.idRegistroAbate.toDouble();
+    const QString resultado = r.resultadoClassificacao.toString();
+    const QString cal = QStringLiteral("CAL");
+    const bool comum = brincoComum(c);
+    const Value destino = r.destino.siglaDestinoAbate;
+
+    if (a.DIA.desclassificado && a.DIA.validar && comum) // 1
+        RegistrarAnomalia(c, id, resultado, a.DIA.siglaMotivo, cal);
+    if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) { // 2
+        const auto d = MotivoDesclassifica(c, s.SB, destino);
+        if (d && d->isOne())
+            RegistrarAnomalia(c, id, QStringLiteral("NE"), s.SB, cal);
+    }
+    if (a.sexo.desclassificado && a.sexo.validar && comum) // 3
+        RegistrarAnomalia(c, id, resultado, a.sexo.siglaMotivo, cal);
+    if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar) // 4
+        RegistrarAnomalia(c, id, resultado, a.sexoRecebimento.siglaMotivo, cal);
+    if (a.idade.desclassificado && a.idade.validar && comum) // 5
+        RegistrarAnomalia(c, id, resultado, a.idade.siglaMotivo, cal);
+    if (a.cronologia.desclassificado && a.cronologia.validar) // 6
+        RegistrarAnomalia(c, id, a.cronologia.resultadoClassificacao, a.cronologia.siglaMotivo, cal);
+    if (a.raca.desclassificado && a.raca.validar && comum) // 7
+        RegistrarAnomalia(c, id, resultado, a.raca.siglaMotivo, cal);
+    if (a.desclassificadoCanaleta) { // 8
+        for (const auto& item : c.ui.desclassificacoes) {
+            if (!item.checked)
+                continue;
+            const auto d = MotivoDesclassifica(c, item.text, destino);
+            if (d)
+                RegistrarAnomalia(c, id, d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), item.text,
+                                  cal);
+        }
+    }
+    if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
+        for (const auto& item : a.preAbate) {
+            const auto d = MotivoDesclassifica(c, item.siglaMotivo, destino);
+            if (d && d->isOne())
+                RegistrarAnomalia(c, id, item.resultadoClassificacao, item.siglaMotivo,
+                                  QStringLiteral("CUR"));
+        }
+    }
 }
 
 } // namespace pcr1::station

@@ -5,6 +5,8 @@
 
 #include "station/StationContext.h"
 
+#include <optional>
+
 namespace pcr1::station {
 
 void AtualizarDadosLote(StationContext& c);
@@ -15,7 +17,8 @@ void GravarHistoricoAnomalias(StationContext& c);
 void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
                        const QString& motivo, const QString& ponto);
 
-// Q_MotivoDesclassifica: DESCLASSIFICA of the motive for the destination; null when no row.
-Value MotivoDesclassifica(StationContext& c, const QString& siglaMotivo, const Value& siglaDestino);
+// Q_MotivoDesclassifica: DESCLASSIFICA of the motive for the destination; nullopt when no row.
+std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& siglaMotivo,
+                                         const Value& siglaDestino);
 
 } // namespace pcr1::station

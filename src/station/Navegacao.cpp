@@ -1,16 +1,546 @@
 #include "station/Navegacao.h"
 
+#include "platform/Error.h"
+#include "station/CamposCaptura.h"
+#include "station/Classificacao.h"
+#include "station/Elegibilidade.h"
+#include "station/EstacaoHost.h"
+#include "station/Identificacao.h"
+#include "station/Parametros.h"
+#include "station/Registro.h"
+#include "station/SelecaoLote.h"
+
 namespace pcr1::station {
 
-void ExecutarPasso(StationContext&) {}
-void FecharListas(StationContext&) {}
-void ResetarPaineis(StationContext&) {}
-void PintarAnomalias(StationContext&) {}
-void HabilitarConfirmacao(StationContext&) {}
-void DestacarAtalhos(StationContext&) {}
-void ProcessarLeitura(StationContext&, const QString&) {}
-void FormKeyDown(StationContext&, int&, TShiftState) {}
-void FormKeyPress(StationContext&, QChar&) {}
-void TimerLimpaMensagemTimer(StationContext&) {}
+namespace {
+
+const QString kLerBrinco = QStringLiteral("É necessário LER O BRINCO antes !");
+const QString kLerBrincoF4 = QStringLiteral("É necessário LER O BRINCO antes!");
+
+struct Campo {
+    const char* painel;
+    const char* campo;
+};
+const Campo kCampos[] = {{"pnlEdtBrinco", "edtBrinco"},
+                         {"pnlEdtCracha", "edtCracha"},
+                         {"pnlEdtIdentificadorRFID", "edtIdentificadorRFID"},
+                         {"pnlEdtSexo", "edtSexo"},
+                         {"pnlEdtIdade", "edtIdade"},
+                         {"pnlEdtRaca", "dblkRaca"},
+                         {"pnlEdtGenero", "DBLkGenero"},
+                         {"pnlEdtCarimbo", "dblkCarimbo"},
+                         {"pnlEdtDesclassificacao", "dblkDesclassificacao"},
+                         {"pnlEdtTipificacao", "DBLkTipificacao"},
+                         {"pnlEdtQualidade", "DBLkQualidade"}};
+
+QString nome(const char* n) {
+    return QString::fromLatin1(n);
+}
+
+void pintar(StationUi& ui, const char* painel, const char* campo, bool anomalia) {
+    for (const char* n : {painel, campo}) {
+        auto& c = ui[nome(n)];
+        c.color = anomalia ? cores::vermelho : cores::faceBotao;
+        c.fontColor = anomalia ? cores::branco : cores::azul;
+    }
+}
+
+QString atalhoDe(int passo) {
+    if (passo >= VK_F1 && passo <= VK_F12)
+        return StationUi::atalhos()[passo - VK_F1];
+    return {};
+}
+
+bool loteEsgotado(const TRegistroAbate& r) {
+    return Value::compare(r.quantidadeCbAbatidaLote, r.quantidadeCbLote) >= 0;
+}
+
+void mostrarLote(StationContext& c) {
+    const auto& r = c.RegistroAbate;
+    c.ui["lblDescricaoLote"].text = r.sequenciaLote.toString();
+    c.ui["lblDescricaoQtd"].text =
+        r.quantidadeCbAbatidaLote.toString() + QStringLiteral(" - ") + r.quantidadeCbLote.toString();
+    c.ui["lblDescricaoDestino"].text = r.destino.siglaDestinoRebaixada.toString();
+}
+
+void ativarCampo(StationContext& c, const char* painel, const char* campo) {
+    c.ui[nome(painel)].enabled = true;
+    c.ui[nome(campo)].enabled = true;
+    c.ui.focar(nome(campo), true);
+}
+
+// An F-key step whose field needs an ear tag: F5 keeps its step, the others fall back to F2.
+void passoComBrinco(StationContext& c, void (*ativar)(StationContext&), bool voltaParaBrinco) {
+    if (c.operacaoTela.leuBrinco) {
+        ativar(c);
+        return;
+    }
+    c.ui.mensagem(kLerBrinco);
+    if (voltaParaBrinco)
+        c.operacaoTela.atalhoAcionado = VK_F2;
+}
+
+bool lerNumero(const QString& resto, double& numero) {
+    QString t = resto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    numero = t.toDouble(&ok);
+    return ok && !t.isEmpty();
+}
+
+QString numeroComoTexto(double n) {
+    if (n == double(qint64(n)))
+        return QString::number(qint64(n));
+    return QString::number(n, 'g', 15).replace(QLatin1Char('.'), Value::decimalSeparator());
+}
+
+void depoisDoBrinco(StationContext& c) {
+    if (c.operacaoTela.leuBrinco && ehUm(c.Parametros.pontoLeituraCracha)) {
+        const bool metodoC = ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "C");
+        c.operacaoTela.atalhoAcionado = (!metodoC || c.operacaoTela.leuCracha) ? VK_F5 : VK_F4;
+    }
+}
+
+} // namespace
+
+void FecharListas(StationContext& c) {
+    for (auto& [n, l] : c.ui.lookups)
+        l.dropDownOpen = false;
+}
+
+void ResetarPaineis(StationContext& c) {
+    auto& ui = c.ui;
+    for (const QString& a : StationUi::atalhos()) {
+        ui[a].color = cores::prata;
+    }
+    for (const char* n : {"pnlLote", "lblDescricaoLote", "lblDescricaoQtd", "lblDescricaoDestino"}) {
+        ui[nome(n)].color = cores::faceBotao;
+        ui[nome(n)].fontColor = cores::azul;
+    }
+    for (const auto& f : kCampos) {
+        pintar(ui, f.painel, f.campo, false);
+        ui[nome(f.painel)].enabled = false;
+    }
+    ui["pnlAguardandoBrinco"].visible = false;
+    ui["lblMensagem"].fontColor = cores::branco;
+    ui["pnlCracha"].enabled = ehUm(c.Parametros.pontoLeituraCracha);
+    ui["pnlAvisoPontoCracha"].visible = c.Parametros.pontoLeituraCracha == Value(2);
+    ajustarTipificacaoQualidade(c);
+    ++ui.revision;
+}
+
+void PintarAnomalias(StationContext& c) {
+    const auto& a = c.RegistroAbate.anomalias;
+    auto& ui = c.ui;
+    pintar(ui, "pnlEdtBrinco", "edtBrinco", a.DIA.conta());
+    pintar(ui, "pnlEdtSexo", "edtSexo", a.sexo.conta() || a.sexoRecebimento.conta());
+    pintar(ui, "pnlEdtIdade", "edtIdade", a.idade.conta() || a.cronologia.conta());
+    pintar(ui, "pnlEdtRaca", "dblkRaca", a.raca.conta());
+    pintar(ui, "pnlEdtDesclassificacao", "dblkDesclassificacao", a.desclassificadoCanaleta);
+    ++ui.revision;
+    c.processarEventos();
+}
+
+void HabilitarConfirmacao(StationContext& c) {
+    const auto& op = c.operacaoTela;
+    const auto& r = c.RegistroAbate;
+    bool pode = !op.erroLeituraRFID && op.selecionouLoteAbate && op.leuBrinco && !loteEsgotado(r);
+    if (ehUm(c.Parametros.pontoLeituraCracha) && ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "C"))
+        pode = pode && op.leuCracha;
+    c.ui["btnConfirma"].enabled = pode;
+    DestacarAtalhos(c);
+}
+
+void DestacarAtalhos(StationContext& c) {
+    auto& ui = c.ui;
+    for (int k : {VK_F3, VK_F2, VK_F4, VK_F5, VK_F6, VK_F7, VK_F9, VK_F12})
+        ui[atalhoDe(k)].color = cores::prata;
+    const int passo = c.operacaoTela.atalhoAcionado;
+    QString destaque;
+    switch (passo) {
+    case PassoInicio:
+        destaque = atalhoDe(VK_F3);
+        break;
+    case PassoProximoAnimal:
+        destaque = atalhoDe(VK_F2);
+        break;
+    case VK_F1:
+    case VK_F2:
+    case VK_F3:
+    case VK_F4:
+    case VK_F5:
+    case VK_F6:
+    case VK_F7:
+    case VK_F9:
+    case VK_F10:
+    case VK_F11:
+        destaque = atalhoDe(passo);
+        break;
+    default:
+        if (passo == VK_F12 || ui["btnConfirma"].enabled)
+            destaque = atalhoDe(VK_F12);
+        break;
+    }
+    if (!destaque.isEmpty())
+        ui[destaque].color = cores::amareloClaro;
+
+    const auto& op = c.operacaoTela;
+    bool pronto = op.selecionouLoteAbate && op.leuBrinco && !loteEsgotado(c.RegistroAbate);
+    if (ehUm(c.Parametros.pontoLeituraCracha))
+        pronto = pronto && op.leuCracha;
+    if (c.parametroPeriferico.AtivaLeitor2 == 1)
+        pronto = pronto && !op.erroLeituraRFID;
+    if (pronto)
+        for (int k : {VK_F12, VK_F5, VK_F6, VK_F7, VK_F9, VK_F1, VK_F11})
+            ui[atalhoDe(k)].color = cores::amareloClaro;
+    ++ui.revision;
+}
+
+void ExecutarPasso(StationContext& c) {
+    auto& op = c.operacaoTela;
+    auto& ui = c.ui;
+    const auto& p = c.Parametros;
+    FecharListas(c);
+    ResetarPaineis(c);
+    const bool vDIAOldCodigo = c.SiglaRastreabilidade.contem(c.vDIAOld);
+
+    switch (op.atalhoAcionado) {
+    case PassoInicio:
+        op.leuCracha = false;
+        LimparAnimal(c);
+        LimparTagRFID(c);
+        op.atalhoAcionado = VK_F3;
+        op.selecionouLoteAbate = false;
+        for (const char* n : {"lblDescricaoLote", "lblDescricaoQtd", "lblDescricaoDestino"})
+            ui[nome(n)].text = QStringLiteral("?");
+        if (!vDIAOldCodigo)
+            limparCamposClassificacao(c, true);
+        break;
+    case PassoProximoAnimal:
+        op.leuCracha = false;
+        ui.limparMensagens();
+        LimparAnimal(c);
+        c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
+        ui["pnlAguardandoBrinco"].visible = true;
+        if (!vDIAOldCodigo)
+            limparCamposClassificacao(c, false);
+        if (!ehUm(p.utilizaSeqLoteAutomatica))
+            AtualizarDadosLote(c);
+        else
+            SelecionarLoteEscala(c);
+        mostrarLote(c);
+        CalcularSequenciaAbate(c);
+        if (loteEsgotado(c.RegistroAbate))
+            ui.mensagem(QStringLiteral("LOTE ENCERRADO!"), cores::vermelho);
+        else if (op.selecionouLoteAbate)
+            ui.mensagem(QStringLiteral("Aguardando Leitura do BRINCO!"));
+        op.leuCracha = false;
+        op.atalhoAcionado = VK_F2;
+        break;
+    case VK_F1:
+        if (!ui["pnlTipificacaoQualidade"].visible)
+            return;
+        passoComBrinco(c, AtivarTipificacao, true);
+        break;
+    case VK_F2:
+        if (op.selecionouLoteAbate) {
+            ui["pnlAguardandoBrinco"].visible = false;
+            ativarCampo(c, "pnlEdtBrinco", "edtBrinco");
+        } else {
+            op.atalhoAcionado = VK_F3;
+            ui.mensagem(QStringLiteral("Selecione o Lote para informar o Brinco!"));
+        }
+        break;
+    case VK_F3:
+        ui.limparMensagens();
+        if (!ehUm(p.utilizaSeqLoteAutomatica)) {
+            SelecionarLoteManual(c);
+        } else {
+            SelecionarLoteEscala(c);
+            ui.mensagem(QStringLiteral("Está parametrizado para seguir a sequência da ESCALA DE ABATE."));
+        }
+        if (op.selecionouLoteAbate && !ehTexto(p.tipo_leitor, "L")) {
+            op.atalhoAcionado = VK_F2;
+            ui["pnlAguardandoBrinco"].visible = true;
+            CalcularSequenciaAbate(c);
+            c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
+            if (!c.SiglaRastreabilidade.contem(c.vDIAOld))
+                limparCamposClassificacao(c, false);
+        }
+        mostrarLote(c);
+        if (!c.RegistroAbate.idLoteAbate.isNull())
+            CarregarCarimbos(c, c.RegistroAbate.idLoteAbate.toDouble());
+        c.RegistroAbate.id_recebimento_gado = Value();
+        break;
+    case VK_F4: {
+        const bool ponto1 = ehUm(p.pontoLeituraCracha);
+        const bool metodoC = ehTexto(p.metodoIdentificaAnimalAbate, "C");
+        const bool metodoE = ehTexto(p.metodoIdentificaAnimalAbate, "E");
+        if (!ponto1 && !metodoC) {
+            ui.mensagem(QStringLiteral("A Etiqueta será impressa no 2º PONTO!"));
+        } else if (!ponto1) {
+            c.modal.exibeAviso(QStringLiteral("O Crachá será lido no 2º Ponto de Controle!"), 15, false);
+            if (op.leuBrinco) {
+                op.atalhoAcionado = VK_F5;
+            } else {
+                op.atalhoAcionado = VK_F2;
+                ui.mensagem(kLerBrincoF4);
+            }
+        } else if (metodoE) {
+            ui.mensagem(QStringLiteral("A Etiqueta será impressa ao CONFIRMAR com F12!"));
+        } else if (metodoC) {
+            if (op.leuBrinco) {
+                ativarCampo(c, "pnlEdtCracha", "edtCracha");
+            } else {
+                op.atalhoAcionado = VK_F2;
+                ui.mensagem(kLerBrincoF4);
+            }
+        }
+        break;
+    }
+    case VK_F5:
+        passoComBrinco(c, AtivarSexo, false);
+        break;
+    case VK_F6:
+        passoComBrinco(c, AtivarIdade, true);
+        break;
+    case VK_F7:
+        passoComBrinco(c, AtivarRaca, true);
+        break;
+    case VK_F8:
+        passoComBrinco(c, AtivarDesclassificacao, true);
+        break;
+    case VK_F9:
+        if (!ui["pnlGeneroCarimbo"].visible || !ui["pnlGeneroContainer"].visible)
+            return;
+        AtivarGenero(c);
+        break;
+    case VK_F10:
+        if (!ui["pnlGeneroCarimbo"].visible || !ui["pnlCarimboContainer"].visible)
+            return;
+        passoComBrinco(c, AtivarCarimbo, true);
+        break;
+    case VK_F11:
+        if (!ui["pnlTipificacaoQualidade"].visible)
+            return;
+        passoComBrinco(c, AtivarQualidade, true);
+        break;
+    default: // F12 and "no step"
+        break;
+    }
+
+    PintarAnomalias(c);
+    HabilitarConfirmacao(c);
+    if (op.atalhoAcionado == VK_F12)
+        btnConfirmaClick(c);
+    c.processarEventos();
+}
+
+void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
+    auto& op = c.operacaoTela;
+    auto& ui = c.ui;
+    ui.limparMensagens();
+    const QString codigo = codigoLido.trimmed();
+
+    static const std::pair<const char*, int> comandos[] = {
+        {"900000", VK_F12}, {"F1", VK_F1}, {"F2", VK_F2}, {"F3", VK_F3}, {"F4", VK_F4},  {"F5", VK_F5},
+        {"F6", VK_F6},      {"F7", VK_F7}, {"F8", VK_F8}, {"F9", VK_F9}, {"F11", VK_F11}};
+    bool tratado = false;
+    for (const auto& [texto, passo] : comandos) {
+        if (codigo == QLatin1String(texto)) {
+            op.atalhoAcionado = passo;
+            ExecutarPasso(c);
+            tratado = true;
+            break;
+        }
+    }
+
+    auto comando = [&](int passo) {
+        op.atalhoAcionado = passo;
+        ExecutarPasso(c);
+        double n = 0;
+        const bool numero = lerNumero(codigo.mid(1), n);
+        return std::make_pair(numero, n);
+    };
+
+    if (!tratado && !codigo.isEmpty()) {
+        const QChar p0 = codigo.at(0);
+        const bool sexo = p0 == QLatin1Char('S') && !(codigo.size() > 1 && codigo.at(1) == QLatin1Char('B'));
+        if (sexo) {
+            const auto [ok, n] = comando(VK_F5);
+            if (ok) {
+                if (n == 1)
+                    c.definirTexto(QStringLiteral("edtSexo"), QStringLiteral("M"));
+                else if (n == 2)
+                    c.definirTexto(QStringLiteral("edtSexo"), QStringLiteral("F"));
+                ValidarSexo(c);
+            }
+            tratado = true;
+        } else if (p0 == QLatin1Char('I')) {
+            const auto [ok, n] = comando(VK_F6);
+            if (ok) {
+                c.definirTexto(QStringLiteral("edtIdade"), numeroComoTexto(n));
+                ValidarIdade(c);
+            }
+            tratado = true;
+        } else if (p0 == QLatin1Char('R')) {
+            const auto [ok, n] = comando(VK_F7);
+            if (ok) {
+                ui.lookups["dblkRaca"].selectWhere(QStringLiteral("CODIGO_RACA"), Value(n));
+                ValidarRaca(c);
+            }
+            tratado = true;
+        } else if (p0 == QLatin1Char('T')) {
+            const auto [ok, n] = comando(VK_F1);
+            if (ok) {
+                ui.lookups["DBLkTipificacao"].selectWhere(QStringLiteral("ID_TIPIFICACAO_CARCACA"), Value(n));
+                CapturarTipificacao(c, true);
+            }
+            tratado = true;
+        } else if (p0 == QLatin1Char('Q')) {
+            const auto [ok, n] = comando(VK_F11);
+            if (ok) {
+                ui.lookups["DBLkQualidade"].selectWhere(QStringLiteral("ID_QUALIDADE_CARCACA"), Value(n));
+                CapturarQualidade(c, true);
+            }
+            tratado = true;
+        } else if (p0 == QLatin1Char('G')) {
+            const auto [ok, n] = comando(VK_F9);
+            if (ok) {
+                CarregarEspecies(c);
+                ui.lookups["DBLkGenero"].selectWhere(QStringLiteral("ID_ESPECIE_GADO"), Value(n));
+                CapturarGenero(c);
+            }
+            tratado = true;
+        }
+    }
+
+    if (!tratado && codigo.startsWith(QLatin1String("DM"))) {
+        op.atalhoAcionado = VK_F8;
+        ExecutarPasso(c);
+        if (ui.desclassificacoes.size() > 8)
+            ui.desclassificacoes.clear();
+        const QString sigla = codigo.mid(2).trimmed();
+        const auto& motivos = ui.lookups["dblkDesclassificacao"];
+        const int col = motivos.columnIndex(QStringLiteral("SIGLA"));
+        if (col >= 0)
+            for (const auto& row : motivos.rows)
+                if (row[col].toString() == sigla) {
+                    ui.desclassificacoes.push_back({sigla, false});
+                    break;
+                }
+        for (auto& item : ui.desclassificacoes)
+            item.checked = true;
+        MarcarDesclassificacaoManual(c);
+        tratado = true;
+    }
+
+    if (!tratado && codigo.startsWith(QLatin1String("BC"))) {
+        op.atalhoAcionado = VK_F2;
+        ExecutarPasso(c);
+        const QString brinco = codigo.mid(2);
+        c.definirTexto(QStringLiteral("edtBrinco"), brinco);
+        ProcessarBrinco(c, brinco);
+        depoisDoBrinco(c);
+        tratado = true;
+    }
+
+    if (!tratado) {
+        const QString texto = NormalizarBrinco(c, codigo).trimmed();
+        if (!texto.isEmpty()) {
+            if (op.atalhoAcionado == VK_F2) {
+                c.definirTexto(QStringLiteral("edtBrinco"), texto);
+                ProcessarBrinco(c, texto);
+                depoisDoBrinco(c);
+            } else if (op.atalhoAcionado == VK_F4) {
+                c.definirTexto(QStringLiteral("edtCracha"), texto);
+                ProcessarCracha(c, texto);
+                if (op.leuCracha)
+                    op.atalhoAcionado = VK_F5;
+            }
+        }
+    }
+
+    ResetarPaineis(c);
+    PintarAnomalias(c);
+    HabilitarConfirmacao(c);
+}
+
+void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
+    if (key == VK_F8) {
+        c.RegistroAbate.anomalias.desclassificadoCanaleta = false;
+        ReconstruirListaDesclassificacao(c);
+    }
+    if (isFunctionKey(key)) {
+        c.operacaoTela.atalhoAcionado = key;
+        ExecutarPasso(c);
+        return;
+    }
+    if (shift.ctrl && shift.shift && (key == 66 || key == 98)) {
+        const QString r = c.modal.inputBox(QStringLiteral("Código de Barras - MANUAL"),
+                                           QStringLiteral("Código de Barras:"), QString());
+        if (!r.trimmed().isEmpty())
+            ComDataPacketPacket(c, r.toUpper());
+        return;
+    }
+    if (shift.ctrl && shift.shift && (key == 68 || key == 100)) {
+        const QString r = c.modal.inputBox(QStringLiteral("Alteração Data Abate"),
+                                           QStringLiteral("Data Abate:"), c.ui["edtDataAbate"].text);
+        if (!r.trimmed().isEmpty()) {
+            const QDate d = QDate::fromString(r.trimmed(), QStringLiteral("dd/MM/yyyy"));
+            c.setDataAbate(d.isValid() ? d : host::ServerDateTime(c.conn).date());
+            ++c.ui.revision;
+        }
+        return;
+    }
+    if (key == VK_RETURN) {
+        bool ok = false;
+        const double seq = c.ui["edtSequenciaAbate"].text.trimmed().toDouble(&ok);
+        if (ok && seq > 0) {
+            if (c.imprimirEtiqueta)
+                c.imprimirEtiqueta(c);
+            return;
+        }
+        c.ui["PanelSequenciaAbate"].visible = false;
+        c.ui["edtSequenciaAbate"].text.clear();
+        c.segundaVia = false;
+        ++c.ui.revision;
+    }
+}
+
+void FormKeyPress(StationContext& c, QChar& ch) {
+    // Enter is consumed at screen level; the focus moves on.
+    if (ch == QChar(13))
+        ch = QChar(0);
+    QString& buffer = c.vCodigoBarraUSB;
+    const bool x = ch == QLatin1Char('x') || ch == QLatin1Char('X');
+    const bool bufferComX = buffer.startsWith(QLatin1Char('X')) || buffer.startsWith(QLatin1Char('x'));
+    if (x && !bufferComX) {
+        buffer = QString(ch);
+        ch = QChar(0);
+    } else if (!buffer.isEmpty() && ch != QChar(13) && ch != QChar(0)) {
+        buffer += ch;
+        ch = QChar(0);
+    } else if (!buffer.isEmpty()) {
+        ch = QChar(0);
+        const QString codigo = buffer.mid(1).toUpper();
+        try {
+            ProcessarLeitura(c, codigo);
+        } catch (...) {
+            buffer.clear();
+            throw;
+        }
+        buffer.clear();
+    }
+}
+
+void TimerLimpaMensagemTimer(StationContext& c) {
+    c.ui.limparMensagens();
+    c.operacaoTela.erroLeituraRFID = false;
+    c.ui.timerLimpaMensagem = false;
+    c.definirTexto(QStringLiteral("edtIdentificadorRFID"), QString());
+    pintar(c.ui, "pnlEdtIdentificadorRFID", "edtIdentificadorRFID", false);
+    HabilitarConfirmacao(c);
+}
 
 } // namespace pcr1::station

@@ -1,16 +1,350 @@
 #include "station/Parametros.h"
 
+#include "platform/db/Query.h"
+#include "station/CamposCaptura.h"
+#include "station/Classificacao.h"
+#include "station/EstacaoHost.h"
+#include "station/Navegacao.h"
+#include "station/Registro.h"
+
 namespace pcr1::station {
 
-void CarregarParametros(StationContext&) {}
-void AjustarLayoutParametros(StationContext&) {}
-void ExibirQuadroSequencias(StationContext&) {}
-void LimparAnimal(StationContext&) {}
-void LimparTagRFID(StationContext&) {}
-void DesmarcarDesclassificacoes(StationContext&) {}
-void ReconstruirListaDesclassificacao(StationContext&) {}
-void FormCreate(StationContext&, int) {}
-void FormShow(StationContext&) {}
-void FormClose(StationContext&) {}
+namespace {
+
+// Design sizes of the parts the parameters rearrange.
+constexpr int kLarguraPainelSequencias = 263;
+constexpr int kLarguraRFID = 128;
+constexpr int kAlturaComTipificacao = 742;
+constexpr int kAlturaSemTipificacao = 664;
+
+void definirGeometria(StationUi& ui, const char* nome, int left, int width) {
+    auto& c = ui[QString::fromLatin1(nome)];
+    c.left = left;
+    c.width = width;
+}
+
+} // namespace
+
+// Design geometry of the bottom panel (species and stamp side by side) and the badge row.
+const LayoutPadrao& layoutPadrao() {
+    static const LayoutPadrao l;
+    return l;
+}
+
+void aplicarLayoutPadrao(StationUi& ui) {
+    const auto& l = layoutPadrao();
+    definirGeometria(ui, "pnlGeneroContainer", l.generoContainerLeft, l.generoContainerWidth);
+    definirGeometria(ui, "pnlEdtGenero", 0, l.generoContainerWidth - 10);
+    definirGeometria(ui, "DBLkGenero", 0, l.generoContainerWidth - 20);
+    definirGeometria(ui, "pnlAtalhoGenero", l.generoContainerLeft, l.atalhoWidth);
+    definirGeometria(ui, "pnlCarimboContainer", l.carimboContainerLeft, l.carimboContainerWidth);
+    definirGeometria(ui, "pnlEdtCarimbo", 0, l.carimboContainerWidth - 10);
+    definirGeometria(ui, "dblkCarimbo", 0, l.carimboContainerWidth - 20);
+    definirGeometria(ui, "pnlAtalhoCarimbo", l.carimboContainerLeft, l.atalhoWidth);
+    ui["pnlGeneroContainer"].visible = true;
+    ui["pnlCarimboContainer"].visible = true;
+    ui["pnlGeneroCarimbo"].visible = true;
+    ui["pnlCracha"].width = l.crachaWidth;
+    ui["pnlAvisoPontoCracha"].width = l.crachaWidth;
+}
+
+void CarregarParametros(StationContext& c) {
+    auto& p = c.Parametros;
+    p = TParametros{};
+    p.defaultCompany = host::CurrentCompany(c.conn);
+    p.estacao = host::StationName();
+    p.portaImpressora = QStringLiteral("TSPRN");
+    p.buscaSequenciaRastreabilidade =
+        host::ReadGlobalConfig(c.conn, QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE"));
+    p.tipo_sequencia_abate = host::ReadGlobalConfig(c.conn, QStringLiteral("TIPO_SEQUENCIA_ABATE"));
+
+    try {
+        db::Query q(c.conn);
+        q.addLine(
+            QStringLiteral("SELECT P.PONTO_LEITURA_CRACHA_RASTREAB, P.METODO_IDENTIFICA_ANIMAL_ABATE,"));
+        q.addLine(
+            QStringLiteral("       P.ID_LAYOUT_ETQ_IDENTIFICA_ABATE, P.MODO_DESCLASSIFICACAO_RASTREAB,"));
+        q.addLine(QStringLiteral("       P.MOTIVO_DESCLASSIFICA_CANALETA, P.UTILIZA_SEQ_ESCALA_ABATE,"));
+        q.addLine(QStringLiteral("       P.PERMITE_ALTERAR_SEQ_ABATE, P.LIMPA_BRINCO_PRIMEIRO_PONTO,"));
+        q.addLine(QStringLiteral("       P.OBRIGA_RACA_PRIMEIRO_PONTO, P.INFORMA_GENERO_PRIMEIRO_PONTO,"));
+        q.addLine(QStringLiteral(
+            "       NVL(P.TOLERANCIA_MES, 0) TOLERANCIA_MES, P.UTILIZA_TOLERANCIA_DESCL_IDADE,"));
+        q.addLine(QStringLiteral(
+            "       L.ATIVO LAYOUT_ATIVO, P.EXIBIR_QUADRO_PONTO1, P.INFORMAR_VEICULO_PONTO1,"));
+        q.addLine(QStringLiteral("       P.PONTO_DESCLASS_CRONOLOGIA, L.NOVO_LAYOUT,"));
+        q.addLine(
+            QStringLiteral("       NVL(P.NAO_ALTERA_CLASSIF_PONTO_ANT, 0) NAO_ALTERA_CLASSIF_PONTO_ANT"));
+        q.addLine(QStringLiteral("  FROM VEXOR_PEC.PARAMETROS P"));
+        q.addLine(QStringLiteral(
+            "  LEFT JOIN VEXOR_VEN.LAYOUT_EXP L ON P.ID_LAYOUT_ETQ_IDENTIFICA_ABATE = L.ID_LAYOUT_EXP"));
+        q.addLine(QStringLiteral(" WHERE P.CODIGO_EMPRESA = :EMPRESA"));
+        q.bind(QStringLiteral("EMPRESA"), p.defaultCompany.toDouble());
+        q.open();
+        if (!q.eof()) {
+            auto f = [&](const char* n) { return q.field(QString::fromLatin1(n)); };
+            p.pontoLeituraCracha = f("PONTO_LEITURA_CRACHA_RASTREAB");
+            p.metodoIdentificaAnimalAbate = f("METODO_IDENTIFICA_ANIMAL_ABATE");
+            p.idLayoutEtqIdentificaAbate = f("ID_LAYOUT_ETQ_IDENTIFICA_ABATE");
+            p.modoDesclassificacaoRastreab = f("MODO_DESCLASSIFICACAO_RASTREAB");
+            p.motivoDesclassificacaoCanaleta = f("MOTIVO_DESCLASSIFICA_CANALETA");
+            p.utilizaSeqLoteAutomatica = f("UTILIZA_SEQ_ESCALA_ABATE");
+            p.permiteAlterarSeq = f("PERMITE_ALTERAR_SEQ_ABATE");
+            p.limpa_brinco_primeiro_ponto = f("LIMPA_BRINCO_PRIMEIRO_PONTO");
+            p.obriga_raca_primeiro_ponto = f("OBRIGA_RACA_PRIMEIRO_PONTO");
+            p.informa_genero_primeiro_ponto = f("INFORMA_GENERO_PRIMEIRO_PONTO");
+            p.tolerancia_mes = f("TOLERANCIA_MES");
+            p.utiliza_tolerancia_descl_idade = f("UTILIZA_TOLERANCIA_DESCL_IDADE");
+            p.layout_etiqueta_ativo = f("LAYOUT_ATIVO");
+            p.exibi_quadro_sequencia_gerada = f("EXIBIR_QUADRO_PONTO1");
+            p.informar_veiculo_ponto1 = f("INFORMAR_VEICULO_PONTO1");
+            p.ponto_desclass_cronologia = f("PONTO_DESCLASS_CRONOLOGIA");
+            p.novo_layout = f("NOVO_LAYOUT");
+            p.NaoAlteraClassifPontoAnt = f("NAO_ALTERA_CLASSIF_PONTO_ANT");
+            c.FLayout_EXP_GRF = p.idLayoutEtqIdentificaAbate.toDouble();
+        }
+    } catch (const std::exception&) {
+        // A missing or unreadable parameter row leaves the members null: every "is 1" is false.
+    }
+
+    try {
+        db::Query q(c.conn);
+        q.addLine(QStringLiteral("SELECT TIPO_LEITOR FROM VEXOR_PCP.PARAMETRO_BALANCA"));
+        q.addLine(QStringLiteral(" WHERE ESTACAO = :estacao AND codigo_empresa = :codigo_empresa"));
+        q.bind(QStringLiteral("estacao"), p.estacao.toString());
+        q.bind(QStringLiteral("codigo_empresa"), p.defaultCompany.toDouble());
+        q.open();
+        if (!q.eof())
+            p.tipo_leitor = q.field(QStringLiteral("TIPO_LEITOR"));
+    } catch (const std::exception&) {
+    }
+
+    auto& a = c.RegistroAbate.anomalias;
+    a.DIA.siglaMotivo = QStringLiteral("B#D.I.A.");
+    a.sexo.siglaMotivo = QStringLiteral("S#D.I.A.");
+    a.idade.siglaMotivo = QStringLiteral("I#D.I.A.");
+    a.raca.siglaMotivo = QStringLiteral("R#D.I.A.");
+    a.sexoRecebimento.siglaMotivo = QStringLiteral("S#RECEB");
+}
+
+void AjustarLayoutParametros(StationContext& c) {
+    auto& ui = c.ui;
+    const auto& p = c.Parametros;
+    const auto& l = layoutPadrao();
+    aplicarLayoutPadrao(ui);
+    const Value zero(0);
+
+    // Species and reception stamp share the bottom panel.
+    if (!ehUm(p.informar_veiculo_ponto1) && !ehUm(p.informa_genero_primeiro_ponto)) {
+        ui["pnlGeneroCarimbo"].visible = false;
+    } else if (p.informa_genero_primeiro_ponto != zero && p.informar_veiculo_ponto1 == zero) {
+        ui["pnlCarimboContainer"].visible = false;
+        ui["pnlAtalhoCarimbo"].visible = false;
+        ui["pnlEdtGenero"].width += l.carimboContainerWidth;
+        ui["DBLkGenero"].width += l.carimboContainerWidth;
+        ui["pnlGeneroContainer"].width += l.carimboContainerWidth + 10;
+    } else if (p.informa_genero_primeiro_ponto == zero) {
+        ui["pnlGeneroContainer"].visible = false;
+        ui["pnlAtalhoGenero"].visible = false;
+        ui["pnlCarimboContainer"].left = l.racaLeft;
+        ui["pnlAtalhoCarimbo"].left = l.racaLeft;
+        ui["pnlEdtCarimbo"].width += l.generoContainerWidth + 3;
+        ui["dblkCarimbo"].width += l.generoContainerWidth - 7;
+        ui["pnlCarimboContainer"].width += l.generoContainerWidth + 3;
+    }
+
+    c.operacaoTela.erroLeituraRFID = false;
+
+    const bool rfid = c.parametroPeriferico.AtivaLeitor2 == 1;
+    ui["pnlIdentificadorRFIDContainer"].visible = rfid;
+    ui["btnLeitorRFID"].visible = rfid;
+    ui["btnLeitorRFID"].enabled = rfid;
+    ui["lampLeitorRFID"].visible = rfid;
+    if (!rfid) {
+        ui["pnlCracha"].width = l.crachaWidth + kLarguraRFID;
+        ui["pnlAvisoPontoCracha"].width = l.crachaWidth + kLarguraRFID;
+    }
+
+    ajustarTipificacaoQualidade(c);
+    ++ui.revision;
+}
+
+void ajustarTipificacaoQualidade(StationContext& c) {
+    const bool mostra = ehUm(c.Parametros.NaoAlteraClassifPontoAnt);
+    c.ui["pnlTipificacaoQualidade"].visible = mostra;
+    c.ui["pnlAtalhoTipificacao"].visible = mostra;
+    c.ui["pnlAtalhoQualidade"].visible = mostra;
+    c.ui.formHeight = mostra ? kAlturaComTipificacao : kAlturaSemTipificacao;
+}
+
+void ExibirQuadroSequencias(StationContext& c) {
+    auto& ui = c.ui;
+    auto& painel = ui["pnlSequenciaGerada"];
+    const int semPainel = painel.visible ? ui.formWidth - kLarguraPainelSequencias : ui.formWidth;
+    painel.width = kLarguraPainelSequencias;
+    if (ehUm(c.Parametros.exibi_quadro_sequencia_gerada)) {
+        painel.visible = true;
+        ui.formWidth = semPainel + kLarguraPainelSequencias;
+        AtualizarSequenciasGeradas(c);
+    } else {
+        painel.visible = false;
+        ui.formWidth = semPainel;
+    }
+    ++ui.revision;
+}
+
+void DesmarcarDesclassificacoes(StationContext& c) {
+    for (auto& item : c.ui.desclassificacoes)
+        item.checked = false;
+    c.ui.textoDesclassificacao.clear();
+}
+
+void ReconstruirListaDesclassificacao(StationContext& c) {
+    const auto& motivos = c.ui.lookups[QStringLiteral("dblkDesclassificacao")];
+    const int col = motivos.columnIndex(QStringLiteral("SIGLA"));
+    c.ui.desclassificacoes.clear();
+    if (col >= 0)
+        for (const auto& row : motivos.rows)
+            c.ui.desclassificacoes.push_back({row[col].toString(), false});
+    c.ui.textoDesclassificacao.clear();
+}
+
+void limparCamposClassificacao(StationContext& c, bool comBrinco) {
+    if (comBrinco)
+        c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
+    c.definirTexto(QStringLiteral("edtCracha"), QStringLiteral("?"));
+    c.definirTexto(QStringLiteral("edtIdentificadorRFID"), QStringLiteral("?"));
+    c.definirTexto(QStringLiteral("edtSexo"), QString());
+    c.definirTexto(QStringLiteral("edtIdade"), QString());
+    c.definirTexto(QStringLiteral("lblDescricaoIdadeMeses"), QString());
+    for (const char* n : {"dblkRaca", "DBLkTipificacao", "DBLkQualidade"})
+        c.ui.lookups[QString::fromLatin1(n)].clear();
+    DesmarcarDesclassificacoes(c);
+}
+
+void LimparAnimal(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    r.idRegistroAbate = Value();
+    r.resultadoClassificacao = Value();
+    r.idLinhaAbate = Value();
+
+    const bool codigo = c.SiglaRastreabilidade.contem(c.vDIAOld);
+    if (!codigo || ehUm(c.Parametros.limpa_brinco_primeiro_ponto)) {
+        r.numeroBrinco = Value();
+        r.sexo = TSexo{};
+        r.idade = TIdade{};
+        r.raca = TRaca{};
+        r.DIA.sexo = TSexo{};
+        r.DIA.idade.idFaixa = Value();
+        r.DIA.idade.codigoFaixa = Value();
+        r.DIA.idade.meses = Value();
+        r.DIA.Raca = TRaca{};
+        for (const char* n : {"dblkRaca", "DBLkGenero", "dblkCarimbo", "DBLkTipificacao", "DBLkQualidade"})
+            c.ui.lookups[QString::fromLatin1(n)].clear();
+        c.definirTexto(QStringLiteral("edtCracha"), QStringLiteral("?"));
+        c.definirTexto(QStringLiteral("edtSexo"), QString());
+        c.definirTexto(QStringLiteral("edtIdade"), QString());
+        c.definirTexto(QStringLiteral("lblDescricaoIdadeMeses"), QString());
+    }
+
+    c.ui.desclassificacoes.clear();
+    DesmarcarDesclassificacoes(c);
+    r.DIA.idDIA = Value();
+    auto& a = r.anomalias;
+    for (TAnomaliaItem* i : {&a.DIA, &a.sexo, &a.idade, &a.raca, &a.cronologia, &a.sexoRecebimento})
+        i->desclassificado = false;
+    a.desclassificadoPreAbate = false;
+    a.desclassificadoCanaleta = false;
+    c.operacaoTela.leuBrinco = false;
+    ++c.ui.revision;
+}
+
+void LimparTagRFID(StationContext& c) {
+    c.RegistroAbate.tagRFID = Value();
+    c.definirTexto(QStringLiteral("edtIdentificadorRFID"), QStringLiteral("?"));
+    c.operacaoTela.erroLeituraRFID = false;
+}
+
+void FormCreate(StationContext& c, int alturaTela) {
+    c.vDIAOld.clear();
+    c.vAlturaForm = alturaTela;
+    c.LoteCorrelacionamentoEcoTrace = 0;
+}
+
+void abrirTestaMetodo(StationContext& c) {
+    db::Query q(
+        c.conn,
+        QStringLiteral("select id_integracao_api from vexor_mat.integracao_api where nome = 'ECOTRACE'"));
+    q.open();
+    c.testaMetodoAberto = true;
+    c.testaMetodoTemLinha = !q.eof();
+}
+
+void atualizarLampadas(StationContext& c) {
+    c.ui["lampLeitorCodBar"].enabled = c.modal.portaLeitorAberta(1);
+    c.ui["lampLeitorRFID"].enabled = c.modal.portaLeitorAberta(2);
+    ++c.ui.revision;
+}
+
+void FormShow(StationContext& c) {
+    auto& ui = c.ui;
+    c.vCodigoBarraUSB.clear();                           // 1
+    abrirTestaMetodo(c);                                 // 2
+    c.setDataAbate(host::ServerDateTime(c.conn).date()); // 3
+    c.segundaVia = false;                                // 4
+    c.ultimaEtiqueta = false;
+    ui["PanelSequenciaAbate"].visible = false;
+    CarregarParametros(c);       // 5
+    ui["B_Impressora"].visible = // 6
+        ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E") && ehUm(c.Parametros.pontoLeituraCracha);
+    CarregarRacas(c); // 7
+    CarregarMotivosDesclassificacao(c);
+    c.parametroPeriferico = // 8
+        host::LoadPeripheralSettings(c.conn, c.Parametros.defaultCompany.toInt(),
+                                     c.Parametros.estacao.toString());
+    const auto& pp = c.parametroPeriferico; // 9
+    if (pp.TerminalSemPortaSerial == 0) {
+        if (pp.TipoLeitor == QLatin1String("S"))
+            c.modal.abrirPortaLeitor(1, pp);
+        if (pp.TipoLeitor2 == QLatin1String("S") && pp.AtivaLeitor2 == 1)
+            c.modal.abrirPortaLeitor(2, pp);
+    }
+    atualizarLampadas(c);
+    ReconstruirListaDesclassificacao(c);                                             // 10
+    ExibirQuadroSequencias(c);                                                       // 11
+    if (c.Parametros.metodoIdentificaAnimalAbate.toString() != QLatin1String("C")) { // 12
+        ui["lblTopoCracha"].text = QStringLiteral("Etiqueta");
+        ui["pnlAtalhoCracha"].text.clear();
+    } else {
+        ui["lblTopoCracha"].text = QStringLiteral("Crachá");
+        ui["pnlAtalhoCracha"].text = QStringLiteral("F4");
+    }
+    try { // 13
+        CarregarLegendaIdade(c);
+    } catch (const std::exception&) {
+    }
+    c.operacaoTela.atalhoAcionado = PassoInicio; // 14
+    ExecutarPasso(c);
+    CarregarEspecies(c);
+    if (ehUm(c.Parametros.utilizaSeqLoteAutomatica)) { // 15
+        c.operacaoTela.atalhoAcionado = VK_F3;
+        ExecutarPasso(c);
+    }
+    AjustarLayoutParametros(c); // 16
+    if (!c.testaMetodoAberto)   // 17
+        abrirTestaMetodo(c);
+    // 18 and 19: the screen arranges its toolbar by tags; the graphic-package button stays
+    // unless the label unit reports that its query cannot be opened.
+    ++ui.revision;
+}
+
+void FormClose(StationContext& c) {
+    c.testaMetodoAberto = false;
+    const auto& pp = c.parametroPeriferico;
+    if (pp.TipoLeitor == QLatin1String("S"))
+        c.modal.fecharPortaLeitor(1);
+    if (pp.TipoLeitor2 == QLatin1String("S") && pp.AtivaLeitor2 == 1)
+        c.modal.fecharPortaLeitor(2);
+    atualizarLampadas(c);
+}
 
 } // namespace pcr1::station

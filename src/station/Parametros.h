@@ -21,3 +21,27 @@ void FormShow(StationContext& c);
 void FormClose(StationContext& c);
 
 } // namespace pcr1::station
+
+namespace pcr1::station {
+
+// Design geometry of the parts the parameters rearrange (pixels).
+struct LayoutPadrao {
+    int racaLeft = 8;
+    int atalhoWidth = 40;
+    int generoContainerLeft = 8;
+    int generoContainerWidth = 360;
+    int carimboContainerLeft = 376;
+    int carimboContainerWidth = 360;
+    int crachaWidth = 250;
+};
+const LayoutPadrao& layoutPadrao();
+void aplicarLayoutPadrao(StationUi& ui);
+
+// Shows or hides typification and quality and sets the screen's height (742 / 664).
+void ajustarTipificacaoQualidade(StationContext& c);
+// Clears the fields of the animal shown when the last ear tag was not an identification code.
+void limparCamposClassificacao(StationContext& c, bool comBrinco);
+void abrirTestaMetodo(StationContext& c);
+void atualizarLampadas(StationContext& c);
+
+} // namespace pcr1::station

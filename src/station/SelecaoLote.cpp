@@ -1,15 +1,242 @@
 #include "station/SelecaoLote.h"
 
+#include "platform/db/Query.h"
+#include "station/Classificacao.h"
+#include "station/Elegibilidade.h"
+#include "station/Navegacao.h"
+#include "station/Parametros.h"
+#include "station/Registro.h"
+
 namespace pcr1::station {
 
-void SelecionarLoteManual(StationContext&) {}
-void SelecionarLoteEscala(StationContext&) {}
-void CarregarSiglasRastreabilidade(StationContext&, double) {}
-QString sqlPesquisaLote() {
-    return {};
+namespace {
+
+// Heads of the lot over its pens, optionally only of one sex of species.
+QString somaCurrais(const QString& sexo) {
+    QString s = QStringLiteral(
+        "(SELECT SUM(LAC.QUANTIDADE)"
+        "   FROM VEXOR_PEC.LOTE_ABATE_CURRAL LAC"
+        "   JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO IRG"
+        "     ON IRG.ID_ITEM_RECEBIMENTO_GADO = LAC.ID_ITEM_RECEBIMENTO_GADO"
+        "   JOIN VEXOR_PEC.RECEBIMENTO_GADO RG ON RG.ID_RECEBIMENTO_GADO = IRG.ID_RECEBIMENTO_GADO"
+        "   LEFT JOIN VEXOR_PEC.ESPECIE_GADO EG ON EG.ID_ESPECIE_GADO = IRG.ID_ESPECIE_GADO"
+        "  WHERE LAC.ID_LOTE_ABATE = LA.ID_LOTE_ABATE"
+        "    AND RG.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO");
+    if (!sexo.isEmpty())
+        s += QStringLiteral(" AND EG.SEXO = '") + sexo + QStringLiteral("'");
+    s += QStringLiteral(")");
+    return s;
 }
+
+QString colunasDestino() {
+    return QStringLiteral(
+        "       DA.SIGLA SIGLA_DESTINO, DA.UTILIZA_CRONOLOGIA DESTINO_UTILIZA_CRONOLOGIA,\n"
+        "       DA.FORMA_CLASSIFICACAO_CRONOLOGIA, DA.EXIGENCIA_CRONOLOGIA, DA.MES_MININO_CRONOLOGIA,\n"
+        "       DA.MES_MAXIMO_CRONOLOGIA, DA.MOTIVO_DESCLASS_CRONOLOGIA,\n"
+        "       VEXOR_PEC.PKG_HISTORICO_ANOMALIA_DIA.RETORNA_PROXIMA_PROCEDENCIA(0, 0, LA.ID_LOTE_ABATE)"
+        " ID_DESTINO_ABATE_REBAIXADO,\n"
+        "       NVL((SELECT DR.SIGLA FROM VEXOR_PEC.DESTINO_ABATE DR\n"
+        "             WHERE DR.ID_DESTINO_ABATE =\n"
+        "                   VEXOR_PEC.PKG_HISTORICO_ANOMALIA_DIA.RETORNA_PROXIMA_PROCEDENCIA(0, 0, "
+        "LA.ID_LOTE_ABATE)),\n"
+        "           DA.SIGLA) SIGLA_DESTINO_REBAIXADA\n");
+}
+
+// Copies the lot columns shared by the dialog and the schedule into the registration.
+void copiarLote(TRegistroAbate& r, const std::vector<db::Column>& cols, const db::Row& row) {
+    auto f = [&](const char* nome) -> Value {
+        for (size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].name.compare(QLatin1String(nome), Qt::CaseInsensitive) == 0)
+                return row[i];
+        return {};
+    };
+    r.idOrdemCompraGado = f("ID_ORDEM_COMPRA_GADO");
+    r.idLoteAbate = f("ID_LOTE_ABATE");
+    r.numeroLoteAbate = f("NUMERO_LOTE");
+    r.quantidadeCbLote = f("QUANTIDADE_CABECAS");
+    r.quantidadeCbAbatidaLote = f("QUANTIDADE_CABECAS_ABATIDAS");
+    r.sequenciaLote = f("SEQUENCIA_LOTE");
+    r.destino.siglaDestinoAbate = f("SIGLA_DESTINO_REBAIXADA");
+    r.destino.siglaDestinoRebaixada = f("SIGLA_DESTINO_REBAIXADA");
+    r.destino.exigenciaCronologia = f("EXIGENCIA_CRONOLOGIA");
+    r.destino.mesMinimoCronologia = f("MES_MININO_CRONOLOGIA");
+    r.destino.mesMaximoCronologia = f("MES_MAXIMO_CRONOLOGIA");
+    r.destino.motivoDesclassCronologia = f("MOTIVO_DESCLASS_CRONOLOGIA");
+    const Value femea = f("QTDE_FEMEA");
+    const Value macho = f("QTDE_MACHO");
+    r.qtdeFemeaRecebimento = femea.isNull() ? Value() : Value(femea.toDouble());
+    r.qtdeMachoRecebimento = macho.isNull() ? Value() : Value(macho.toDouble());
+}
+
+} // namespace
+
+QString sqlPesquisaLote() {
+    return QStringLiteral(
+               "SELECT LA.ID_LOTE_ABATE, LA.SEQUENCIA SEQUENCIA_LOTE, LA.NUMERO_LOTE, LA.RASTREADO,\n"
+               "       DECODE(LA.RASTREADO, 1, 'RASTR.', '') DESCRICAO_RASTREADO,\n"
+               "       LA.ID_ORDEM_COMPRA_GADO,\n"
+               "       SUBSTR(VEXOR_PEC.PKG_LOTE_ABATE.CURRAIS(LA.ID_LOTE_ABATE), 1, 40) CURRAL,\n"
+               "       ") +
+           somaCurrais(QString()) + QStringLiteral(" QUANTIDADE_CABECAS,\n       NVL(") +
+           somaCurrais(QStringLiteral("M")) + QStringLiteral(", 0) QTDE_MACHO,\n       NVL(") +
+           somaCurrais(QStringLiteral("F")) +
+           QStringLiteral(
+               ", 0) QTDE_FEMEA,\n"
+               "       (SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE R\n"
+               "         WHERE R.ID_LOTE_ABATE = LA.ID_LOTE_ABATE AND R.DATA_ABATE = :DATA_ABATE)"
+               " QUANTIDADE_CABECAS_ABATIDAS,\n"
+               "       SUBSTR(NVL(VEXOR_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE(LA.ID_LOTE_ABATE),\n"
+               "                  DECODE(OC.ID_ENTIDADE_PROPRIETARIO, NULL, ENT.NOME,\n"
+               "                         VEXOR_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA(OC.ID_ORDEM_COMPRA_GADO))),"
+               " 1, 200) PECUARISTA,\n"
+               "       SUBSTR(NVL(VEXOR_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE(LA.ID_LOTE_ABATE),\n"
+               "                  VEXOR_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL(OC.ID_ORDEM_COMPRA_GADO)),"
+               " 1, 200) PROCEDENCIA,\n"
+               "       PR.DESCRICAO PROPRIEDADE_RURAL,\n"
+               "       SUBSTR(VEXOR_PEC.PKG_ESPECIE_GADO.ESPECIE_GADO(OC.ID_ORDEM_COMPRA_GADO, NULL,"
+               " LA.ID_LOTE_ABATE), 1, 200) ESPECIE,\n"
+               "       (SELECT COUNT(DISTINCT IRG.ID_ESPECIE_GADO)\n"
+               "          FROM VEXOR_PEC.LOTE_ABATE_CURRAL LAC\n"
+               "          JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO IRG\n"
+               "            ON IRG.ID_ITEM_RECEBIMENTO_GADO = LAC.ID_ITEM_RECEBIMENTO_GADO\n"
+               "         WHERE LAC.ID_LOTE_ABATE = LA.ID_LOTE_ABATE) QUANTIDADE_ESPECIE,\n") +
+           colunasDestino() +
+           QStringLiteral(
+               "  FROM VEXOR_PEC.LOTE_ABATE LA\n"
+               "  JOIN VEXOR_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO\n"
+               "  LEFT JOIN VEXOR_VEN.ENTIDADE ENT ON ENT.ID_ENTIDADE = OC.ID_ENTIDADE_ACESSOR\n"
+               "  LEFT JOIN VEXOR_PEC.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = "
+               "OC.ID_PROPRIEDADE_RURAL\n"
+               "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = LA.ID_DESTINO_ABATE\n"
+               " WHERE LA.DATA = :DATA_ABATE\n"
+               "   AND OC.CODIGO_EMPRESA = :EMPRESA\n"
+               "   AND EXISTS (SELECT 1 FROM VEXOR_PEC.PARAMETROS P WHERE P.CODIGO_EMPRESA = "
+               "OC.CODIGO_EMPRESA)\n"
+               " ORDER BY LA.SEQUENCIA, LA.NUMERO_LOTE");
+}
+
 QString sqlLoteAbateAutomaticoEscala() {
-    return {};
+    return QStringLiteral(
+               "SELECT E.*,\n"
+               "       (SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE R\n"
+               "         WHERE R.ID_LOTE_ABATE = E.ID_LOTE_ABATE AND R.DATA_ABATE = :DATA_ABATE)"
+               " QUANTIDADE_CABECAS_ABATIDAS\n"
+               "  FROM (SELECT B.*,\n"
+               "               SUM(B.QUANTIDADE_CABECAS) OVER (ORDER BY B.SEQUENCIA_LOTE\n"
+               "                   ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) MAXIMA_SEQ_LOTE\n"
+               "          FROM (SELECT DISTINCT LA.ID_LOTE_ABATE, LA.SEQUENCIA SEQUENCIA_LOTE, "
+               "LA.NUMERO_LOTE,\n"
+               "                       ") +
+           somaCurrais(QString()) +
+           QStringLiteral(" QUANTIDADE_CABECAS,\n                       LA.ID_ORDEM_COMPRA_GADO,\n") +
+           colunasDestino() + QStringLiteral("                     , NVL(") +
+           somaCurrais(QStringLiteral("M")) +
+           QStringLiteral(", 0) QTDE_MACHO,\n                       NVL(") +
+           somaCurrais(QStringLiteral("F")) +
+           QStringLiteral(
+               ", 0) QTDE_FEMEA\n"
+               "                  FROM VEXOR_PEC.LOTE_ABATE LA\n"
+               "                  JOIN VEXOR_PEC.ORDEM_COMPRA_GADO OC\n"
+               "                    ON OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO\n"
+               "                  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = "
+               "LA.ID_DESTINO_ABATE\n"
+               "                 WHERE LA.DATA = :DATA_ABATE\n"
+               "                   AND OC.CODIGO_EMPRESA = :EMPRESA) B) E\n"
+               " CROSS JOIN (SELECT NVL(MAX(R.SEQUENCIA_ABATE), 0) + 1 SEQUENCIA_LIDA\n"
+               "               FROM VEXOR_PEC.REGISTRO_ABATE R\n"
+               "              WHERE R.DATA_ABATE = :DATA_ABATE\n"
+               "                AND (R.CODIGO_EMPRESA = :EMPRESA_SEQUENCIA OR :EMPRESA_SEQUENCIA = 0)) S\n"
+               " WHERE S.SEQUENCIA_LIDA BETWEEN E.MAXIMA_SEQ_LOTE - E.QUANTIDADE_CABECAS + 1"
+               " AND E.MAXIMA_SEQ_LOTE\n"
+               " ORDER BY E.SEQUENCIA_LOTE");
+}
+
+void SelecionarLoteManual(StationContext& c) {
+    LimparAnimal(c);
+    LimparTagRFID(c);
+    auto fechamento = [&] {
+        c.operacaoTela.selecionouLoteAbate = !c.RegistroAbate.idLoteAbate.toString().isEmpty();
+        if (ehTexto(c.Parametros.tipo_leitor, "L")) {
+            c.operacaoTela.atalhoAcionado = VK_F2;
+            ExecutarPasso(c);
+        }
+        CarregarContagensGta(c);
+        ConfigurarValidacoes(c);
+        CarregarEspecies(c);
+        AtualizarSequenciasGeradas(c);
+    };
+    try {
+        db::Query q(c.conn, sqlPesquisaLote());
+        q.bind(QStringLiteral("EMPRESA"), c.Parametros.defaultCompany.toString());
+        q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
+        q.open();
+        const std::optional<int> linha = c.modal.pesquisaLote(q);
+        if (linha) {
+            if (*linha >= 0 && *linha < q.recordCount())
+                copiarLote(c.RegistroAbate, q.columns(), q.rows()[size_t(*linha)]);
+            else
+                copiarLote(c.RegistroAbate, {}, {});
+            if (c.RegistroAbate.idLoteAbate.isNull())
+                c.RegistroAbate.idLoteAbate = Value(0);
+            CarregarSiglasRastreabilidade(c, c.RegistroAbate.idLoteAbate.toDouble());
+        }
+    } catch (...) {
+        fechamento();
+        throw;
+    }
+    fechamento();
+}
+
+void SelecionarLoteEscala(StationContext& c) {
+    LimparAnimal(c);
+    LimparTagRFID(c);
+    db::Query q(c.conn, sqlLoteAbateAutomaticoEscala());
+    q.bind(QStringLiteral("EMPRESA"), c.Parametros.defaultCompany.toString());
+    q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
+    q.bind(QStringLiteral("EMPRESA_SEQUENCIA"),
+           ehTexto(c.Parametros.tipo_sequencia_abate, "E") ? c.Parametros.defaultCompany.toDouble() : 0.0);
+    q.open();
+    if (!q.eof()) {
+        copiarLote(c.RegistroAbate, q.columns(), q.rows().front());
+        CarregarSiglasRastreabilidade(c, c.RegistroAbate.idLoteAbate.toDouble());
+    } else {
+        copiarLote(c.RegistroAbate, {}, {});
+    }
+    q.close();
+    c.operacaoTela.selecionouLoteAbate = !c.RegistroAbate.idLoteAbate.toString().isEmpty();
+    if (!c.RegistroAbate.idLoteAbate.isNull()) {
+        CarregarContagensGta(c);
+        CarregarEspecies(c);
+        ConfigurarValidacoes(c);
+    }
+}
+
+void CarregarSiglasRastreabilidade(StationContext& c, double idLoteAbate) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT V.SIGLA, V.IDENTIFICACAO_SIGLA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE V"));
+    q.addLine(
+        QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE LA ON LA.ID_DESTINO_ABATE = V.ID_DESTINO_PROCEDENCIA"));
+    q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), idLoteAbate);
+    q.open();
+    auto& s = c.SiglaRastreabilidade;
+    if (q.eof()) {
+        s.NR = QStringLiteral("NR");
+        s.SB = QStringLiteral("SB");
+        s.SB_EX = QStringLiteral("SB-EX");
+        return;
+    }
+    for (; !q.eof(); q.next()) {
+        const QString sigla = q.field(QStringLiteral("SIGLA")).toString();
+        const QString ident = q.field(QStringLiteral("IDENTIFICACAO_SIGLA")).toString();
+        if (sigla == QLatin1String("NR"))
+            s.NR = ident;
+        else if (sigla == QLatin1String("SB"))
+            s.SB = ident;
+        else if (sigla == QLatin1String("SB-EX"))
+            s.SB_EX = ident;
+    }
 }
 
 } // namespace pcr1::station
