@@ -1,0 +1,145 @@
+#include "FakeService.h"
+
+#include "platform/http/HttpClient.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+using pcr1::test::FakeService;
+
+namespace {
+
+class HttpClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qunsetenv("https_proxy");
+        qunsetenv("HTTPS_PROXY");
+        qunsetenv("all_proxy");
+        qunsetenv("ALL_PROXY");
+        fake = new FakeService;
+    }
+    static void TearDownTestSuite() {
+        delete fake;
+        fake = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(fake->started()) << qPrintable(fake->error());
+        fake->clear();
+    }
+    http::Options options() const {
+        http::Options o;
+        o.caFile = fake->caFile();
+        return o;
+    }
+    http::Request get(const QString& path) const {
+        http::Request r;
+        r.url = fake->baseUrl() + path;
+        return r;
+    }
+    static FakeService* fake;
+};
+FakeService* HttpClient::fake = nullptr;
+
+TEST_F(HttpClient, PostsBodyAndHeadersAndReadsAnyStatus) {
+    fake->script({QStringLiteral("/err=status:500:{\"error\":\"falhou\"}")});
+    http::Request r;
+    r.method = "POST";
+    r.url = fake->baseUrl() + QStringLiteral("/ok");
+    r.headers = {{"x-access-token", "abc"}, {"Content-type", "application/json"}};
+    r.body = "{\"a\":1}";
+    const http::Response ok = http::perform(r, options());
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_TRUE(ok.body.contains("\"success\":true"));
+    const auto reqs = fake->requestsTo(QStringLiteral("/ok"));
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    EXPECT_EQ(reqs[0].value(QStringLiteral("body")).toString(), QStringLiteral("{\"a\":1}"));
+    EXPECT_EQ(reqs[0]
+                  .value(QStringLiteral("headers"))
+                  .toObject()
+                  .value(QStringLiteral("x-access-token"))
+                  .toString(),
+              QStringLiteral("abc"));
+
+    const http::Response err = http::perform(get(QStringLiteral("/err")), options());
+    EXPECT_EQ(err.status, 500);
+    EXPECT_FALSE(err.ok());
+    EXPECT_EQ(err.body, QByteArray("{\"error\":\"falhou\"}"));
+    EXPECT_TRUE(err.statusLine.startsWith("HTTP/1.1 500")) << err.statusLine.constData();
+}
+
+http::TransportError::Kind failureOf(const http::Request& r, const http::Options& o,
+                                     QString* message = nullptr) {
+    try {
+        http::perform(r, o);
+    } catch (const http::TransportError& e) {
+        if (message)
+            *message = e.message();
+        return e.kind();
+    }
+    ADD_FAILURE() << "no failure for " << qPrintable(r.url);
+    return http::TransportError::Kind::Other;
+}
+
+TEST_F(HttpClient, FailuresAreBoundedInTime) {
+    QTcpServer silent; // accepts (the kernel does) and never speaks TLS
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    fake->script({QStringLiteral("/slow=delay:4000"), QStringLiteral("/huge=huge:10000000")});
+    const struct {
+        const char* name;
+        QString url;
+        http::TransportError::Kind kind;
+        const char* text;
+    } cases[] = {
+        {"refused", QStringLiteral("https://127.0.0.1:%1/x").arg(pcr1::test::closedPort()),
+         http::TransportError::Kind::Connect, "Socket Error"},
+        {"never answers", fake->baseUrl() + QStringLiteral("/slow"), http::TransportError::Kind::Timeout,
+         "Tempo esgotado"},
+        {"never completes the handshake", QStringLiteral("https://127.0.0.1:%1/x").arg(silent.serverPort()),
+         http::TransportError::Kind::Timeout, "Tempo esgotado"},
+        {"oversized answer", fake->baseUrl() + QStringLiteral("/huge"), http::TransportError::Kind::TooLarge,
+         "tamanho"},
+        {"garbage address", QStringLiteral("ht!tp:/\x01//::"), http::TransportError::Kind::BadUrl,
+         "inválido"},
+        {"no scheme", QStringLiteral("/Ecotrace/Autenticacao"), http::TransportError::Kind::BadUrl,
+         "inválido"},
+    };
+    http::Options o = options();
+    o.maxResponseBytes = 1024 * 1024;
+    for (const auto& c : cases) {
+        http::Request r;
+        r.url = c.url;
+        QElapsedTimer t;
+        t.start();
+        QString msg;
+        EXPECT_EQ(failureOf(r, o, &msg), c.kind) << c.name << ": " << qPrintable(msg);
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.text))) << c.name << ": " << qPrintable(msg);
+        EXPECT_LT(t.elapsed(), 3500) << c.name;
+    }
+}
+
+TEST_F(HttpClient, UntrustedCertificateIsRefused) {
+    http::Options o; // the system's trust store does not know the fake's certificate
+    QString msg;
+    EXPECT_EQ(failureOf(get(QStringLiteral("/ok")), o, &msg), http::TransportError::Kind::Tls)
+        << qPrintable(msg);
+    // Another service's own certificate does not vouch for this one either.
+    FakeService other;
+    ASSERT_TRUE(other.started());
+    o.caFile = other.caFile();
+    EXPECT_EQ(failureOf(get(QStringLiteral("/ok")), o), http::TransportError::Kind::Tls);
+    EXPECT_TRUE(fake->requests().empty());
+}
+
+TEST_F(HttpClient, BinaryAndEmptyBodiesComeBackAsTheyAre) {
+    fake->script({QStringLiteral("/bin=binary:5000"), QStringLiteral("/vazio=empty")});
+    const http::Response bin = http::perform(get(QStringLiteral("/bin")), options());
+    EXPECT_EQ(bin.body.size(), 5000);
+    const http::Response vazio = http::perform(get(QStringLiteral("/vazio")), options());
+    EXPECT_EQ(vazio.status, 200);
+    EXPECT_TRUE(vazio.body.isEmpty());
+}
+
+} // namespace
