@@ -16,8 +16,6 @@ namespace {
 std::mutex g_mutex;
 QString g_override;
 QStringList g_secrets;
-
-const QString kFileName = QStringLiteral("pcr1.ini");
 } // namespace
 
 void LibrarySettings::setFilePathOverride(const QString& path) {
@@ -35,11 +33,11 @@ QString LibrarySettings::filePath() {
     if (!fromEnv.isEmpty())
         return fromEnv;
     static const int anchor = 0;
-    const QString beside = QDir(os::moduleFolder(&anchor)).filePath(kFileName);
+    const QString beside = QDir(os::moduleFolder(&anchor)).filePath(QStringLiteral("pcr1.ini"));
     if (QFileInfo::exists(beside))
         return beside;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("pcr1/") + kFileName);
+        .filePath(QStringLiteral("pcr1/") + QStringLiteral("pcr1.ini"));
 }
 
 QVariant LibrarySettings::value(const QString& group, const QString& key, const QVariant& def) {

@@ -38,6 +38,7 @@ extern TGlobal_Library* Global_Library;
 db::Connection& mainConnection();
 
 // Short date format of every date text of the library, set at load.
-extern QString ShortDateFormat;
+QString shortDateFormat();
+void setShortDateFormat(const QString& format);
 
 } // namespace pcr1

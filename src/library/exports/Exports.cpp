@@ -1,1 +1,204 @@
-// The four exports the host application calls. Filled in with the library core.
+// The exports the host application calls, and what happens when the host loads us.
+//
+// Lifecycle, step by step:
+//   load      (pcr1Load)   application object, session object, search dialogs, date format,
+//                          the embedded database's host routines. Nothing touches the database.
+//   DBSyncXE               the login arrives; the connection opens and the session is set up.
+//   SetEmpresa / Ex_F_...  any number of times, on the host's UI thread.
+//   LibExit                search dialogs, then the session object (closing the connection),
+//                          then the toolkit's finalisation. Non-modal screens stay open.
+#include "library/exports/Pcr1Exports.h"
+
+#include "dialogs/ModalSeam.h"
+#include "dialogs/SearchDemo.h"
+#include "library/LibrarySettings.h"
+#include "library/SessionEntry.h"
+#include "library/U_Global_Library.h"
+#include "library/U_VEXOR7.h"
+#include "platform/Error.h"
+#include "platform/os/Clock.h"
+#include "station/ui/StationEntry.h"
+
+#if __has_include("hostdb/EmbeddedRoutines.h")
+#include "hostdb/EmbeddedRoutines.h"
+#define PCR1_HAS_EMBEDDED_ROUTINES 1
+#endif
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTextStream>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#define PCR1_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The load hook runs before the dynamic initialisers of the static libraries linked after us,
+// so everything it touches is constant-initialised or a function-local static.
+std::string& lastError() {
+    static std::string text;
+    return text;
+}
+// The application object when the host has none of its own (a host that is not a Qt program).
+QApplication* g_ownApplication = nullptr;
+// Hidden owner window of the screens opened later.
+QPointer<QWidget> g_ownerWindow;
+
+int g_argc = 1;
+char g_arg0[] = "pcr1";
+char* g_argv[] = {g_arg0, nullptr};
+
+} // namespace
+
+namespace pcr1 {
+// The station screen created last.
+QPointer<QDialog> F_PontoControleRastreabilidade1;
+} // namespace pcr1
+
+namespace {
+
+void setLastError(const QString& message) {
+    lastError() = pcr1::LibrarySettings::redactSecrets(message).toUtf8().toStdString();
+}
+
+// Runs one export: the host sees a failure only through Pcr1LastError.
+template <typename F> bool guarded(F&& body) {
+    lastError().clear();
+    try {
+        body();
+        return true;
+    } catch (const pcr1::Error& e) {
+        setLastError(e.message());
+    } catch (const pcr1::SilentAbort&) {
+        setLastError(QStringLiteral("Operação interrompida."));
+    } catch (const std::exception& e) {
+        setLastError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        setLastError(QStringLiteral("Erro inesperado na biblioteca."));
+    }
+    if (lastError().empty())
+        lastError() = "Erro inesperado na biblioteca.";
+    return false;
+}
+
+void ensureApplication() {
+    if (QCoreApplication::instance())
+        return;
+    // A host without a display must not be killed by the toolkit failing to find one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_ownApplication = new QApplication(g_argc, g_argv);
+}
+
+QWidget* ownerWindow() {
+    ensureApplication();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw pcr1::Error(QStringLiteral("A aplicação hospedeira não tem interface gráfica."));
+    if (!g_ownerWindow) {
+        g_ownerWindow = new QWidget();
+        g_ownerWindow->setObjectName(QStringLiteral("pcr1OwnerWindow"));
+        g_ownerWindow->setWindowTitle(QStringLiteral("pcr1"));
+    }
+    return g_ownerWindow;
+}
+
+pcr1::TGlobal_Library& session() {
+    if (!pcr1::Global_Library)
+        throw pcr1::Error(QStringLiteral("Biblioteca não inicializada."));
+    return *pcr1::Global_Library;
+}
+
+__attribute__((constructor)) void pcr1Load() {
+    guarded([] {
+        // 1. The toolkit: the host's application object, or ours.
+        ensureApplication();
+        // 2. The session object, its connection closed.
+        pcr1::Global_Library = new pcr1::TGlobal_Library();
+        // 3. The search dialogs are created here once they exist (they live until LibExit).
+        // 4. Every date text of the library reads day/month/four-digit year.
+        pcr1::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
+#ifdef PCR1_HAS_EMBEDDED_ROUTINES
+        // The embedded database answers the host's stored routines from our code.
+        pcr1::hostdb::registerEmbeddedRoutines();
+#endif
+    });
+}
+
+} // namespace
+
+PCR1_EXPORT void DBSyncXE(int32_t, int32_t, const char* loginText) {
+    guarded([loginText] {
+        ownerWindow();
+        QByteArray text;
+        if (loginText)
+            // Read one byte past the limit so an oversized text is refused, not cut.
+            text =
+                QByteArray(loginText, qsizetype(qstrnlen(loginText, size_t(pcr1::kMaxLoginTextBytes) + 1)));
+        pcr1::connectWithLoginText(session(), text);
+    });
+}
+
+PCR1_EXPORT void SetEmpresa(double codigo_empresa) {
+    guarded([codigo_empresa] { session().SetEmpresa(codigo_empresa); });
+}
+
+PCR1_EXPORT void Ex_F_PontoControleRastreabilidade1(intptr_t, bool modal) {
+    guarded([modal] {
+        QWidget* owner = ownerWindow();
+        session();
+        std::unique_ptr<QDialog> screen(pcr1::station::createStationScreen(owner));
+        if (!screen)
+            throw pcr1::Error(QStringLiteral("Não foi possível criar a tela do ponto de controle."));
+        pcr1::F_PontoControleRastreabilidade1 = screen.get();
+        const QDateTime server = pcr1::ServerDateTime();
+        const QDateTime local = pcr1::Clock::localNow();
+        if (modal) {
+            if (pcr1::clocksTooFarApart(server, local))
+                pcr1::dialogs::warning(nullptr, pcr1::clockWarningText());
+            else
+                screen->exec();
+            return; // the screen is destroyed here either way
+        }
+        // Closing hides it; it goes with the application object.
+        screen->show();
+        screen.release();
+    });
+}
+
+PCR1_EXPORT void LibExit(void) {
+    guarded([] {
+        // 1-2. The search dialogs go first, once they exist.
+        // 3. The session object, closing the main connection.
+        pcr1::TGlobal_Library* lib = pcr1::Global_Library;
+        pcr1::Global_Library = nullptr;
+        delete lib;
+        pcr1::LibrarySettings::forgetSecrets();
+        // 4. The toolkit's finalisation: pending deletions run now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+}
+
+PCR1_EXPORT const char* Pcr1LastError(void) {
+    return lastError().c_str();
+}
+
+PCR1_EXPORT int Pcr1RunScript(const char* scriptPath) {
+    int code = 2;
+    guarded([&] {
+        ownerWindow();
+        QTextStream out(stdout);
+        code = pcr1::station::runStationScript(QString::fromLocal8Bit(scriptPath ? scriptPath : ""), out);
+        out.flush();
+    });
+    return lastError().empty() ? code : 2;
+}
+
+PCR1_EXPORT void Pcr1OpenSearchDemo(int which) {
+    guarded([which] { pcr1::dialogs::openSearchDemo(which, ownerWindow()); });
+}
