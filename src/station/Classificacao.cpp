@@ -1,41 +1,558 @@
 #include "station/Classificacao.h"
 
-// Placeholder bodies so the station links; the real ones replace them.
+#include "platform/db/Query.h"
+#include "station/CamposCaptura.h"
+#include "station/EstacaoHost.h"
+#include "station/Navegacao.h"
 
 namespace pcr1::station {
 
-void CarregarFaixaIdade(StationContext&) {}
-void ValidarSexo(StationContext&) {}
-bool ValidarSexoPorGta(StationContext&) {
+namespace {
+
+const QString kSexo = QStringLiteral("edtSexo");
+const QString kIdade = QStringLiteral("edtIdade");
+const QString kIdadeMeses = QStringLiteral("lblDescricaoIdadeMeses");
+const QString kRaca = QStringLiteral("dblkRaca");
+const QString kGenero = QStringLiteral("DBLkGenero");
+
+// Scratch list (VEXOR.CLAUSULA_IN) of the genders that admit the age band last looked up.
+constexpr int kChaveGeneros = 10;
+
+bool modoAutomatico(const StationContext& c) {
+    return c.Parametros.modoDesclassificacaoRastreab == Value(2);
+}
+
+Value textoOuNulo(const QString& s) {
+    return s.isEmpty() ? Value() : Value(s);
+}
+
+// Oracle arithmetic: a null operand gives null.
+Value somar(const Value& a, const Value& b, double sinal) {
+    if (a.isNull() || b.isNull())
+        return Value();
+    return Value(a.toDouble() + sinal * b.toDouble());
+}
+
+bool menorOuIgual(const Value& a, const Value& b) {
+    return Value::compare(a, b) <= 0;
+}
+
+void ativar(StationContext& c, const QString& campo, bool selecionar = false) {
+    c.ui[painelDoCampo(campo)].enabled = true;
+    c.ui[campo].enabled = true;
+    c.ui.focar(campo, selecionar);
+}
+
+// Q_FaixaAnimaisAbatidos: heads of the lot already registered, by sex.
+std::pair<double, double> abatidosPorSexo(StationContext& c) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT NVL(SUM(DECODE(R.SEXO, 'M', 1, 0)), 0) QTD_MACHO,"));
+    q.addLine(QStringLiteral("       NVL(SUM(DECODE(R.SEXO, 'F', 1, 0)), 0) QTD_FEMEA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE R"));
+    q.addLine(QStringLiteral(" WHERE R.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate);
+    q.open();
+    return {q.field(QStringLiteral("QTD_MACHO")).toDouble(), q.field(QStringLiteral("QTD_FEMEA")).toDouble()};
+}
+
+QString& textoPesquisa(StationContext& c, const QString& lookup) {
+    if (lookup == kRaca)
+        return c.pesquisaRaca;
+    if (lookup == kGenero)
+        return c.pesquisaGenero;
+    if (lookup == QLatin1String("dblkCarimbo"))
+        return c.pesquisaCarimbo;
+    if (lookup == QLatin1String("DBLkTipificacao"))
+        return c.pesquisaTipificacao;
+    if (lookup == QLatin1String("DBLkQualidade"))
+        return c.pesquisaQualidade;
+    return c.pesquisaMotivo;
+}
+
+void acaoConfirmacao(StationContext& c, const QString& lookup) {
+    if (lookup == kRaca) {
+        if (modoAutomatico(c))
+            ValidarRaca(c);
+    } else if (lookup == kGenero) {
+        CapturarGenero(c);
+    } else if (lookup == QLatin1String("dblkCarimbo")) {
+        CapturarCarimbo(c);
+    } else if (lookup == QLatin1String("DBLkTipificacao")) {
+        CapturarTipificacao(c, true);
+    } else if (lookup == QLatin1String("DBLkQualidade")) {
+        CapturarQualidade(c, true);
+    }
+}
+
+void acaoSaida(StationContext& c, const QString& lookup) {
+    if (lookup == kRaca)
+        CapturarRaca(c);
+    else if (lookup == kGenero)
+        ValidarIdadeGenero(c);
+    else if (lookup == QLatin1String("DBLkTipificacao"))
+        CapturarTipificacao(c, false);
+    else if (lookup == QLatin1String("DBLkQualidade"))
+        CapturarQualidade(c, false);
+}
+
+} // namespace
+
+QString painelDoCampo(const QString& campo) {
+    static const std::map<QString, QString> paineis = {
+        {QStringLiteral("edtBrinco"), QStringLiteral("pnlEdtBrinco")},
+        {QStringLiteral("edtCracha"), QStringLiteral("pnlEdtCracha")},
+        {QStringLiteral("edtIdentificadorRFID"), QStringLiteral("pnlEdtIdentificadorRFID")},
+        {QStringLiteral("edtSexo"), QStringLiteral("pnlEdtSexo")},
+        {QStringLiteral("edtIdade"), QStringLiteral("pnlEdtIdade")},
+        {QStringLiteral("dblkRaca"), QStringLiteral("pnlEdtRaca")},
+        {QStringLiteral("DBLkGenero"), QStringLiteral("pnlEdtGenero")},
+        {QStringLiteral("dblkCarimbo"), QStringLiteral("pnlEdtCarimbo")},
+        {QStringLiteral("dblkDesclassificacao"), QStringLiteral("pnlEdtDesclassificacao")},
+        {QStringLiteral("DBLkTipificacao"), QStringLiteral("pnlEdtTipificacao")},
+        {QStringLiteral("DBLkQualidade"), QStringLiteral("pnlEdtQualidade")},
+    };
+    const auto it = paineis.find(campo);
+    return it == paineis.end() ? QString() : it->second;
+}
+
+void entregarTecla(StationContext& c, int key) {
+    c.ui.keyPreview = true;
+    c.operacaoTela.atalhoAcionado = key == VK_RETURN ? PassoNenhum : key;
+    ExecutarPasso(c);
+}
+
+FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const Value& codigo) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT ID_IDADE, CODIGO_IDADE, MESES_INICIO, MESES_FIM"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.IDADE"));
+    q.addLine(
+        QStringLiteral(" WHERE (:MES = 1 AND MESES_INICIO <= :IDADE_MESES AND :IDADE_MESES <= MESES_FIM)"));
+    q.addLine(QStringLiteral("    OR (:MES = 0 AND CODIGO_IDADE = :CODIGO_IDADE)"));
+    q.addLine(QStringLiteral(" ORDER BY MESES_INICIO"));
+    q.bind(QStringLiteral("MES"), Value(mes));
+    q.bind(QStringLiteral("IDADE_MESES"), meses);
+    q.bind(QStringLiteral("CODIGO_IDADE"), codigo);
+    q.open();
+    return {q.field(QStringLiteral("ID_IDADE")), q.field(QStringLiteral("CODIGO_IDADE")),
+            q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
+}
+
+std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, const Value& idIdade) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT E.ID_GENERO FROM VEXOR_PEC.ESPECIE_GADO E"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GENERO_IDADE GI ON GI.ID_GENERO = E.ID_GENERO"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.IDADE I ON I.ID_IDADE = GI.ID_IDADE"));
+    q.addLine(QStringLiteral(" WHERE (:ID_ESPECIE_GADO = 0 OR E.ID_ESPECIE_GADO = :ID_ESPECIE_GADO)"));
+    q.addLine(QStringLiteral("   AND (:ID_IDADE = 0 OR I.ID_IDADE = :ID_IDADE)"));
+    q.addLine(QStringLiteral("UNION"));
+    q.addLine(QStringLiteral("SELECT E.ID_GENERO FROM VEXOR_PEC.ESPECIE_GADO E"));
+    q.addLine(QStringLiteral(" WHERE (:ID_ESPECIE_GADO = 0 OR E.ID_ESPECIE_GADO = :ID_ESPECIE_GADO)"));
+    q.addLine(QStringLiteral("   AND E.ID_GENERO IS NOT NULL"));
+    q.addLine(QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM VEXOR_PEC.GENERO_IDADE GI"));
+    q.addLine(QStringLiteral("                    WHERE GI.ID_GENERO = E.ID_GENERO)"));
+    q.bind(QStringLiteral("ID_ESPECIE_GADO"), idEspecie);
+    q.bind(QStringLiteral("ID_IDADE"), idIdade);
+    q.open();
+    std::vector<Value> generos;
+    for (; !q.eof(); q.next())
+        if (!q.field(0).isNull())
+            generos.push_back(q.field(0));
+    return generos;
+}
+
+void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
+    host::ClearInClause(c.conn, kChaveGeneros);
+    if (idFaixa.isNull())
+        return;
+    for (const Value& g : GenerosDaIdade(c, Value(0), idFaixa))
+        host::AddInClauseValue(c.conn, kChaveGeneros, Value(g.toDouble()));
+}
+
+bool IdadeCadastrada(StationContext& c, const QString& codigo) {
+    db::Query q(c.conn,
+                QStringLiteral("SELECT ID_IDADE FROM VEXOR_PEC.IDADE WHERE CODIGO_IDADE = :CODIGO_IDADE"));
+    q.bind(QStringLiteral("CODIGO_IDADE"), Value(codigo));
+    q.open();
+    return !q.isEmpty();
+}
+
+void CarregarFaixaIdade(StationContext& c) {
+    auto& idade = c.RegistroAbate.idade;
+    if (!c.operacaoTela.leuBrinco)
+        return;
+    idade.codigoFaixa = textoOuNulo(c.ui[kIdade].text.trimmed());
+    const FaixaIdade f = ConsultarIdade(c, 0, Value(), idade.codigoFaixa);
+    idade.idFaixa = f.id;
+    idade.faixaInicial = f.inicio;
+    idade.faixaFinal = f.fim;
+    RecarregarGenerosDaIdade(c, idade.idFaixa);
+    CarregarEspecies(c);
+}
+
+bool ValidarSexoPorGta(StationContext& c) {
+    const auto [machos, femeas] = abatidosPorSexo(c);
+    const Value& sexo = c.RegistroAbate.sexo.value;
+    const TGta& gta = c.RegistroAbate.Gta;
+    if (sexo.is(QStringLiteral("M")))
+        return double(gta.qtdMacho) < machos + 1;
+    if (sexo.is(QStringLiteral("F")))
+        return double(gta.qtdFemea) < femeas + 1;
     return false;
 }
-void ValidarIdade(StationContext&) {}
-void CapturarRaca(StationContext&) {}
-void ValidarRaca(StationContext&) {}
-void DefinirLinhaAbate(StationContext&) {}
-void CarregarEspecies(StationContext&) {}
-void CapturarGenero(StationContext&) {}
-void ValidarIdadeGenero(StationContext&) {}
-bool IdadeCadastrada(StationContext&, const QString&) {
-    return false;
+
+void ValidarSexo(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    r.sexo.value = textoOuNulo(c.ui[kSexo].text.trimmed());
+
+    auto& flagSexo = r.anomalias.sexo.desclassificado;
+    if (r.anomalias.formaClassificacao != QLatin1String("DIA"))
+        flagSexo = ValidarSexoPorGta(c);
+    else if (modoAutomatico(c))
+        flagSexo = r.sexo.value != r.DIA.sexo.value && !r.DIA.sexo.value.isNull();
+    else
+        flagSexo = !flagSexo;
+
+    // Receiving rule: only an animal without document is judged against the heads received.
+    if (r.DIA.idDIA.isNull()) {
+        const bool macho = r.sexo.value.is(QStringLiteral("M"));
+        const bool femea = r.sexo.value.is(QStringLiteral("F"));
+        if (macho || femea) {
+            const auto [machos, femeas] = abatidosPorSexo(c);
+            r.anomalias.sexoRecebimento.desclassificado =
+                macho ? Value::compare(r.qtdeMachoRecebimento, Value(machos + 1)) < 0
+                      : Value::compare(r.qtdeFemeaRecebimento, Value(femeas + 1)) < 0;
+        }
+    }
+    PintarAnomalias(c);
 }
-void CarregarRacas(StationContext&) {}
-void CarregarLegendaIdade(StationContext&) {}
-void AtivarSexo(StationContext&) {}
-void AtivarIdade(StationContext&) {}
-void AtivarRaca(StationContext&) {}
-void AtivarGenero(StationContext&) {}
-void edtSexoKeyPress(StationContext&, QChar&) {}
-void edtSexoKeyDown(StationContext&, int&, TShiftState) {}
-void edtSexoEnter(StationContext&) {}
-void edtSexoExit(StationContext&) {}
-void edtIdadeKeyPress(StationContext&, QChar&) {}
-void edtIdadeKeyDown(StationContext&, int&, TShiftState) {}
-void edtIdadeEnter(StationContext&) {}
-void edtIdadeExit(StationContext&) {}
-void LookupKeyDown(StationContext&, const QString&, int&, QChar, TShiftState) {}
-void LookupEnter(StationContext&, const QString&) {}
-void LookupExit(StationContext&, const QString&) {}
-void LookupCloseUp(StationContext&, const QString&) {}
+
+void ValidarIdade(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    if (!c.operacaoTela.leuBrinco)
+        return;
+    CarregarFaixaIdade(c);
+
+    auto& flagIdade = r.anomalias.idade.desclassificado;
+    if (!modoAutomatico(c)) {
+        flagIdade = !flagIdade;
+    } else if (c.Parametros.utiliza_tolerancia_descl_idade == Value(0)) {
+        flagIdade = r.idade.idFaixa != r.DIA.idade.idFaixa && !r.DIA.idade.idFaixa.isNull();
+    } else {
+        const Value de = somar(r.idade.faixaInicial, c.Parametros.tolerancia_mes, -1);
+        const Value ate = somar(r.idade.faixaFinal, c.Parametros.tolerancia_mes, +1);
+        if (menorOuIgual(de, r.idade.meses) && menorOuIgual(r.idade.meses, ate))
+            flagIdade = false;
+        else
+            flagIdade = !r.DIA.idade.idFaixa.isNull();
+    }
+
+    const TDestino& d = r.destino;
+    if (c.Parametros.ponto_desclass_cronologia.is(QStringLiteral("CAL")) && d.exigenciaCronologia.isOne() &&
+        !d.motivoDesclassCronologia.isNull()) {
+        // A null maximum orders below every start month (and equals a null start): such a
+        // destination disqualifies every animal.
+        if (Value::compare(r.idade.faixaInicial, d.mesMaximoCronologia) >= 0) {
+            r.anomalias.cronologia.siglaMotivo = d.motivoDesclassCronologia.toString();
+            r.anomalias.cronologia.desclassificado = true;
+        } else {
+            r.anomalias.cronologia.siglaMotivo.clear();
+            r.anomalias.cronologia.desclassificado = false;
+        }
+    }
+    PintarAnomalias(c);
+}
+
+void CapturarRaca(StationContext& c) {
+    const LookupState& l = c.ui.lookups[kRaca];
+    const bool escolhida = l.rowOfKey() >= 0;
+    c.RegistroAbate.raca.idRaca = escolhida ? l.key : Value();
+    c.RegistroAbate.raca.descricao = escolhida ? Value(l.displayText()) : Value();
+}
+
+void ValidarRaca(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    CapturarRaca(c);
+    auto& flag = r.anomalias.raca.desclassificado;
+    if (modoAutomatico(c))
+        flag = r.raca.idRaca != r.DIA.Raca.idRaca && !r.DIA.Raca.idRaca.isNull();
+    else
+        flag = !flag;
+    PintarAnomalias(c);
+    DefinirLinhaAbate(c);
+}
+
+void DefinirLinhaAbate(StationContext& c) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT LA.ID_LINHA_ABATE"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.RACA R"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LINHA_ABATE LA ON LA.ID_LINHA_ABATE = R.ID_LINHA_ABATE"));
+    q.addLine(QStringLiteral(" WHERE R.ID_RACA = :id_raca"));
+    q.addLine(QStringLiteral("UNION ALL"));
+    q.addLine(QStringLiteral("SELECT LA.ID_LINHA_ABATE"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.LINHA_ABATE LA"));
+    q.addLine(QStringLiteral(" WHERE LA.PADRAO = 1"));
+    q.addLine(QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM VEXOR_PEC.RACA R"));
+    q.addLine(QStringLiteral(
+        "                     JOIN VEXOR_PEC.LINHA_ABATE L2 ON L2.ID_LINHA_ABATE = R.ID_LINHA_ABATE"));
+    q.addLine(QStringLiteral("                    WHERE R.ID_RACA = :id_raca)"));
+    const Value& raca = c.RegistroAbate.raca.idRaca;
+    q.bind(QStringLiteral("id_raca"), raca.isNull() ? Value(0) : raca);
+    q.open();
+    if (!q.isEmpty())
+        c.RegistroAbate.idLinhaAbate = q.field(0);
+}
+
+void CarregarEspecies(StationContext& c) {
+    if (!c.Parametros.informa_genero_primeiro_ponto.isOne())
+        return;
+    c.ui[QStringLiteral("pnlGeneroContainer")].visible = true;
+    const QString sexo = c.ui[kSexo].text.trimmed();
+
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT E.ID_ESPECIE_GADO, E.DESCRICAO"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.ESPECIE_GADO E"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GENERO G ON G.ID_GENERO = E.ID_GENERO"));
+    q.addLine(QStringLiteral(" WHERE E.ATIVO = 1"));
+    q.addLine(QStringLiteral(
+        "   AND G.ID_GENERO IN (SELECT C.NUMERO FROM VEXOR.CLAUSULA_IN C WHERE C.CHAVE = 10)"));
+    q.addLine(QStringLiteral("   AND (:sexo = 'X' OR E.SEXO = :sexo)"));
+    q.addLine(QStringLiteral("   AND EXISTS (SELECT 1"));
+    q.addLine(QStringLiteral("                 FROM VEXOR_PEC.LOTE_ABATE L"));
+    q.addLine(QStringLiteral("                 JOIN VEXOR_PEC.ORDEM_COMPRA_GADO O"));
+    q.addLine(QStringLiteral("                   ON O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO"));
+    q.addLine(QStringLiteral(
+        "                 JOIN VEXOR_PEC.PARAMETROS P ON P.CODIGO_EMPRESA = O.CODIGO_EMPRESA"));
+    q.addLine(QStringLiteral("                WHERE L.ID_LOTE_ABATE = :id_lote_abate"));
+    q.addLine(QStringLiteral("                  AND (P.ABATE_GENERO_NAO_NEGOCIADO = 1"));
+    q.addLine(QStringLiteral("                       OR (P.ABATE_GENERO_NAO_NEGOCIADO = 0"));
+    q.addLine(QStringLiteral(
+        "                           AND EXISTS (SELECT 1 FROM VEXOR_PEC.ITEM_ORDEM_COMPRA_GADO IO"));
+    q.addLine(QStringLiteral(
+        "                                        WHERE IO.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO"));
+    q.addLine(QStringLiteral(
+        "                                          AND IO.ID_ESPECIE_GADO = E.ID_ESPECIE_GADO))))"));
+    q.addLine(QStringLiteral(" ORDER BY E.DESCRICAO"));
+    q.bind(QStringLiteral("id_lote_abate"), c.RegistroAbate.idLoteAbate);
+    q.bind(QStringLiteral("sexo"), Value(sexo.isEmpty() ? QStringLiteral("X") : sexo));
+    q.open();
+
+    LookupState& l = c.ui.lookups[kGenero];
+    l.setRows(q.columns(), q.rows());
+    auto& especie = c.RegistroAbate.especie;
+    if (especie.idEspecieGado.toInt64() > 0 &&
+        !q.locate(QStringLiteral("ID_ESPECIE_GADO"), especie.idEspecieGado))
+        especie.idEspecieGado = Value();
+    if (l.rowOfKey() < 0)
+        l.clear();
+    ++c.ui.revision;
+}
+
+void CapturarGenero(StationContext& c) {
+    auto& especie = c.RegistroAbate.especie;
+    const LookupState& l = c.ui.lookups[kGenero];
+    if (c.Parametros.informa_genero_primeiro_ponto.isOne() && l.rowOfKey() >= 0) {
+        especie.idEspecieGado = l.key;
+        especie.descricao = Value(l.displayText());
+    } else {
+        especie.idEspecieGado = Value();
+        especie.descricao = Value();
+    }
+}
+
+void ValidarIdadeGenero(StationContext& c) {
+    auto& idade = c.RegistroAbate.idade;
+    const LookupState& l = c.ui.lookups[kGenero];
+    // Nothing chosen yet: judge the band against every species rather than none.
+    const Value especie = l.rowOfKey() >= 0 ? l.key : Value(0);
+    if (!GenerosDaIdade(c, especie, idade.idFaixa.isNull() ? Value(0) : idade.idFaixa).empty())
+        return;
+    c.ui[kIdade].text.clear();
+    c.ui[kIdadeMeses].text.clear();
+    idade.codigoFaixa = Value();
+    idade.idFaixa = Value();
+    ++c.ui.revision;
+}
+
+void CarregarRacas(StationContext& c) {
+    db::Query q(c.conn, QStringLiteral("SELECT R.* FROM VEXOR_PEC.RACA R ORDER BY R.DESCRICAO"));
+    q.open();
+    c.ui.lookups[kRaca].setRows(q.columns(), q.rows());
+}
+
+void CarregarLegendaIdade(StationContext& c) {
+    db::Query q(c.conn,
+                QStringLiteral("SELECT CODIGO_IDADE, DESCRICAO FROM VEXOR_PEC.IDADE ORDER BY MESES_INICIO"));
+    q.open();
+    QStringList linhas;
+    for (; !q.eof(); q.next())
+        linhas << q.field(0).toString() + QStringLiteral(" - ") + q.field(1).toString();
+    c.ui[QStringLiteral("lblLegendaIdade")].text = linhas.join(QLatin1Char('\n'));
+}
+
+void AtivarSexo(StationContext& c) {
+    ativar(c, kSexo);
+    auto& sexo = c.RegistroAbate.sexo.value;
+    sexo = sexo.is(QStringLiteral("F")) ? Value("M") : Value("F");
+    c.ui[kSexo].text = sexo.toString();
+    ValidarSexo(c);
+}
+
+void AtivarIdade(StationContext& c) {
+    ativar(c, kIdade, true);
+    ValidarIdade(c);
+}
+
+void AtivarRaca(StationContext& c) {
+    ativar(c, kRaca);
+    ValidarRaca(c);
+}
+
+void AtivarGenero(StationContext& c) {
+    const QString idade = c.ui[kIdade].text;
+    if (idade.trimmed().isEmpty()) {
+        c.operacaoTela.atalhoAcionado = VK_F6;
+        c.ui.mensagemTecnica(QStringLiteral("É necessário informar a Idade antes !"), cores::branco, 15);
+        return;
+    }
+    if (!IdadeCadastrada(c, idade)) {
+        c.operacaoTela.atalhoAcionado = VK_F6;
+        c.ui.mensagemTecnica(QStringLiteral("IDADE informada não cadastrada!!"), cores::branco, 15);
+        return;
+    }
+    if (!c.operacaoTela.leuBrinco) {
+        c.ui.mensagem(QStringLiteral("É necessário LER O BRINCO antes !"));
+        c.operacaoTela.atalhoAcionado = VK_F2;
+        return;
+    }
+    CarregarEspecies(c);
+    c.ui.mensagemTecnica(QString());
+    ativar(c, kGenero);
+    CapturarGenero(c);
+}
+
+void edtSexoKeyPress(StationContext& c, QChar& ch) {
+    if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'))
+        ch = ch.toUpper();
+    if (ch == QLatin1Char('M') || ch == QLatin1Char('F')) {
+        c.ui[kSexo].text = ch;
+        c.RegistroAbate.sexo.value = Value(QString(ch));
+        ++c.ui.revision;
+        ch = QChar();
+        return;
+    }
+    if (ch != QChar(VK_BACK))
+        ch = QChar();
+}
+
+void edtSexoKeyDown(StationContext& c, int& key, TShiftState) {
+    if (key != VK_RETURN && !isFunctionKey(key))
+        return;
+    if (modoAutomatico(c))
+        ValidarSexo(c);
+    const int tecla = key;
+    key = 0;
+    entregarTecla(c, tecla);
+}
+
+void edtSexoEnter(StationContext& c) {
+    c.ui.keyPreview = false;
+}
+
+void edtSexoExit(StationContext& c) {
+    c.ui.keyPreview = true;
+    if (modoAutomatico(c))
+        ValidarSexo(c);
+}
+
+void edtIdadeKeyPress(StationContext&, QChar& ch) {
+    const bool letra = (ch >= QLatin1Char('A') && ch <= QLatin1Char('Z')) ||
+                       (ch >= QLatin1Char('a') && ch <= QLatin1Char('z'));
+    if (letra)
+        ch = QChar();
+}
+
+static void confirmarIdade(StationContext& c) {
+    if (modoAutomatico(c))
+        ValidarIdade(c);
+    else
+        CarregarFaixaIdade(c);
+}
+
+void edtIdadeKeyDown(StationContext& c, int& key, TShiftState) {
+    if (key != VK_RETURN && !isFunctionKey(key))
+        return;
+    confirmarIdade(c);
+    const int tecla = key;
+    key = 0;
+    entregarTecla(c, tecla);
+}
+
+void edtIdadeEnter(StationContext& c) {
+    c.ui.keyPreview = false;
+}
+
+void edtIdadeExit(StationContext& c) {
+    c.ui.keyPreview = true;
+    confirmarIdade(c);
+}
+
+int PosicionarPesquisa(LookupState& l, const QString& texto) {
+    const int col = l.columnIndex(l.listField);
+    const int k = l.columnIndex(l.keyField);
+    if (col < 0 || k < 0 || texto.isEmpty())
+        return -1;
+    for (int i = 0; i < int(l.rows.size()); ++i) {
+        if (l.rows[size_t(i)][size_t(col)].toString().startsWith(texto, Qt::CaseInsensitive)) {
+            l.key = l.rows[size_t(i)][size_t(k)];
+            return i;
+        }
+    }
+    return -1;
+}
+
+void LookupKeyDown(StationContext& c, const QString& lookup, int& key, QChar ch, TShiftState) {
+    QString& pesquisa = textoPesquisa(c, lookup);
+    if (key == VK_RETURN || isFunctionKey(key)) {
+        acaoConfirmacao(c, lookup);
+        const int tecla = key;
+        key = 0;
+        entregarTecla(c, tecla);
+        return;
+    }
+    if (key >= VK_LEFT && key <= VK_DOWN) {
+        pesquisa.clear();
+        return;
+    }
+    // The character of the key: letters and digits by their key code, others as typed.
+    QChar letra;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == ' ')
+        letra = QChar(key);
+    else if (!ch.isNull() && ch.isPrint())
+        letra = ch;
+    if (letra.isNull())
+        return;
+    pesquisa.append(letra);
+    try {
+        if (PosicionarPesquisa(c.ui.lookups[lookup], pesquisa) >= 0)
+            ++c.ui.revision;
+    } catch (...) {
+        // The search only moves the list; a failure leaves it where it is.
+    }
+    key = 0;
+}
+
+void LookupEnter(StationContext& c, const QString& lookup) {
+    c.ui.keyPreview = false;
+    textoPesquisa(c, lookup).clear();
+}
+
+void LookupExit(StationContext& c, const QString& lookup) {
+    c.ui.keyPreview = true;
+    acaoSaida(c, lookup);
+}
+
+void LookupCloseUp(StationContext& c, const QString& lookup) {
+    textoPesquisa(c, lookup).clear();
+}
 
 } // namespace pcr1::station

@@ -5,6 +5,7 @@
 #include "station/StationContext.h"
 
 #include <QChar>
+#include <vector>
 
 namespace pcr1::station {
 
@@ -49,5 +50,27 @@ void LookupKeyDown(StationContext& c, const QString& lookup, int& key, QChar ch,
 void LookupEnter(StationContext& c, const QString& lookup);
 void LookupExit(StationContext& c, const QString& lookup);
 void LookupCloseUp(StationContext& c, const QString& lookup);
+
+// Helpers shared by the identification and capture units.
+
+// Panel that holds a field (a field takes the focus only while its panel is enabled).
+QString painelDoCampo(const QString& campo);
+// Resumes the screen-level keys and hands a key pressed in a field to the step controller:
+// Enter as "no step", a function key as its own step.
+void entregarTecla(StationContext& c, int key);
+
+// Q_Idade: with mes 1 the band holding `meses`, with mes 0 the band of `codigo`; all null when
+// none.
+struct FaixaIdade {
+    Value id, codigo, inicio, fim;
+};
+FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const Value& codigo);
+// Q_ValidaIdadeGenero: genders whose species (0: any) admit the band (0: any).
+std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, const Value& idIdade);
+// Rebuilds scratch list 10 with the genders that admit the band (emptied when the band is null).
+void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa);
+// Moves a lookup to the first row whose shown column begins with `texto`, ignoring case;
+// returns that row, or -1 (selection unchanged).
+int PosicionarPesquisa(LookupState& l, const QString& texto);
 
 } // namespace pcr1::station

@@ -1,33 +1,639 @@
 #include "station/Identificacao.h"
 
-// Placeholder bodies so the station links; the real ones replace them.
+#include "platform/Error.h"
+#include "platform/db/Query.h"
+#include "station/Classificacao.h"
+#include "station/EstacaoHost.h"
+#include "station/Navegacao.h"
+#include "station/Parametros.h"
+#include "station/Registro.h"
+
+#include <deque>
 
 namespace pcr1::station {
 
-QString NormalizarBrinco(StationContext&, const QString& codigo) {
-    return codigo.trimmed();
+namespace {
+
+const QString kBrinco = QStringLiteral("edtBrinco");
+const QString kCracha = QStringLiteral("edtCracha");
+const QString kRFID = QStringLiteral("edtIdentificadorRFID");
+
+// A document belongs to the lot through its GTA (companies that register GTAs per lot) or
+// through its receiving having items in the lot's pens (the others).
+const char* const kDocumentoDoLote =
+    "   AND ((P.CADASTRAR_GTA_LOTE_ABATE = 1 AND G.ID_LOTE_ABATE = L.ID_LOTE_ABATE)\n"
+    "     OR (NVL(P.CADASTRAR_GTA_LOTE_ABATE, 0) = 0\n"
+    "         AND EXISTS (SELECT 1\n"
+    "                       FROM VEXOR_PEC.ITEM_RECEBIMENTO_GADO I\n"
+    "                       JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC\n"
+    "                         ON LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO\n"
+    "                      WHERE I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO\n"
+    "                        AND LC.ID_LOTE_ABATE = L.ID_LOTE_ABATE)))";
+
+const char* const kNaoRegistrado =
+    "   AND NOT EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE RA WHERE RA.ID_DIA = D.ID_DIA)";
+
+// Reads that arrive while the ambiguous short-number notice is open wait for it to close, so
+// that no read runs half-way inside another.
+struct LeituraPendente {
+    StationContext* c;
+    bool rfid;
+    QString pacote;
+};
+int g_avisoAberto = 0;
+std::deque<LeituraPendente> g_pendentes;
+
+void processarPendentes() {
+    while (!g_pendentes.empty() && g_avisoAberto == 0) {
+        const LeituraPendente p = g_pendentes.front();
+        g_pendentes.pop_front();
+        if (p.rfid)
+            ComDataPacketRFIDPacket(*p.c, p.pacote);
+        else
+            ComDataPacketPacket(*p.c, p.pacote);
+    }
 }
-void ProcessarBrinco(StationContext&, const QString&) {}
-void ProcessarCracha(StationContext&, const QString&) {}
-void ValidarDigitacao(StationContext&) {}
-QString NormalizarTagRFID(const QString&) {
-    return {};
+
+bool ehPlano(const StationContext& c, const QString& brinco) {
+    return !c.SiglaRastreabilidade.contem(brinco);
 }
-void ProcessarTagRFID(StationContext&, const QString&) {}
-void ComDataPacketPacket(StationContext&, const QString&) {}
-void ComDataPacketRFIDPacket(StationContext&, const QString&) {}
-void edtBrincoKeyDown(StationContext&, int&, TShiftState) {}
-void edtBrincoChange(StationContext&) {}
-void edtBrincoEnter(StationContext&) {}
-void edtBrincoExit(StationContext&) {}
-void edtCrachaKeyDown(StationContext&, int&, TShiftState) {}
-void edtCrachaChange(StationContext&) {}
-void edtCrachaEnter(StationContext&) {}
-void edtCrachaExit(StationContext&) {}
-void edtIdentificadorRFIDEnter(StationContext&) {}
-void edtIdentificadorRFIDExit(StationContext&) {}
-void edtIdentificadorRFIDKeyDown(StationContext&, int&, TShiftState) {}
-void B_PortaClick(StationContext&) {}
-void btnLeitorRFIDClick(StationContext&) {}
+
+Value textoOuNulo(const QString& s) {
+    return s.isEmpty() ? Value() : Value(s);
+}
+
+// Q_14Digitos: the latest slaughter date's unregistered documents with that short number.
+struct Resultado14 {
+    bool achou = false;
+    QString numero;
+    long long qtdeData = 0;
+};
+Resultado14 consultar14Digitos(StationContext& c, const QString& sisbov) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT D.NUMERO_DIA, O.DATA_ABATE,"));
+    q.addLine(QStringLiteral("       COUNT(*) OVER (PARTITION BY O.DATA_ABATE) QTDE_DATA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+    q.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.RECEBIMENTO_GADO RG ON RG.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.ORDEM_COMPRA_GADO O ON O.ID_ORDEM_COMPRA_GADO = RG.ID_ORDEM_COMPRA_GADO"));
+    q.addLine(QStringLiteral(" WHERE ((LENGTH(D.NUMERO_DIA) = 14 AND SUBSTR(D.NUMERO_DIA, 8, 6) = :SISBOV)"));
+    q.addLine(
+        QStringLiteral("     OR (LENGTH(D.NUMERO_DIA) = 16 AND SUBSTR(D.NUMERO_DIA, 10, 6) = :SISBOV))"));
+    q.addLine(QString::fromLatin1(kNaoRegistrado));
+    q.addLine(QStringLiteral(" ORDER BY O.DATA_ABATE DESC, D.NUMERO_DIA"));
+    q.bind(QStringLiteral("SISBOV"), Value(sisbov));
+    q.open();
+    if (q.isEmpty())
+        return {};
+    return {true, q.field(QStringLiteral("NUMERO_DIA")).toString(),
+            q.field(QStringLiteral("QTDE_DATA")).toInt64()};
+}
+
+// Q_SISBOV: unregistered documents of the slaughter date and company with that short number.
+std::pair<QString, long long> consultarSisbov(StationContext& c, const QString& sisbov) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral(
+        "SELECT D.NUMERO_DIA, SUBSTR(D.NUMERO_DIA, 10, 6) SISBOV, COUNT(*) OVER () QUANTIDADE"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.ORDEM_COMPRA_GADO O"));
+    q.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.RECEBIMENTO_GADO RG ON RG.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_RECEBIMENTO_GADO = RG.ID_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.DIA D ON D.ID_GTA = G.ID_GTA"));
+    q.addLine(QStringLiteral(" WHERE O.DATA_ABATE = :DATA_ABATE"));
+    q.addLine(QStringLiteral("   AND O.CODIGO_EMPRESA = :EMPRESA"));
+    q.addLine(QStringLiteral("   AND SUBSTR(D.NUMERO_DIA, 10, 6) = :SISBOV"));
+    q.addLine(QString::fromLatin1(kNaoRegistrado));
+    q.addLine(QStringLiteral(" ORDER BY D.NUMERO_DIA"));
+    q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
+    q.bind(QStringLiteral("EMPRESA"), Value(c.Parametros.defaultCompany.toDouble()));
+    q.bind(QStringLiteral("SISBOV"), Value(sisbov));
+    q.open();
+    if (q.isEmpty())
+        return {QString(), 0};
+    return {q.field(QStringLiteral("NUMERO_DIA")).toString(),
+            q.field(QStringLiteral("QUANTIDADE")).toInt64()};
+}
+
+// Q_SISBOVLote: the lot's unregistered documents with that short number.
+Value consultarSisbovLote(StationContext& c, const QString& sisbov) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT D.NUMERO_DIA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+    q.addLine(QStringLiteral(" WHERE SUBSTR(D.NUMERO_DIA, 10, 6) = :SISBOV"));
+    q.addLine(QStringLiteral("   AND EXISTS (SELECT 1"));
+    q.addLine(QStringLiteral("                 FROM VEXOR_PEC.ITEM_RECEBIMENTO_GADO I"));
+    q.addLine(QStringLiteral("                 JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC"));
+    q.addLine(
+        QStringLiteral("                   ON LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral("                WHERE I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral("                  AND LC.ID_LOTE_ABATE = :LOTE)"));
+    q.addLine(QString::fromLatin1(kNaoRegistrado));
+    q.addLine(QStringLiteral(" ORDER BY D.NUMERO_DIA"));
+    q.bind(QStringLiteral("LOTE"), c.RegistroAbate.idLoteAbate);
+    q.bind(QStringLiteral("SISBOV"), Value(sisbov));
+    q.open();
+    return q.field(QStringLiteral("NUMERO_DIA"));
+}
+
+// Q_VerificaDia: the lot's document with that number (whole or short).
+void consultarDocumento(StationContext& c, const QString& dia) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT D.ID_DIA, D.SEXO,"));
+    q.addLine(QStringLiteral(
+        "       NVL(D.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))) IDADE_MESES,"));
+    q.addLine(QStringLiteral("       D.ID_RACA, RC.DESCRICAO DESCRICAO_RACA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = :LOTE"));
+    q.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.ORDEM_COMPRA_GADO O ON O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.PARAMETROS P ON P.CODIGO_EMPRESA = O.CODIGO_EMPRESA"));
+    q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.RACA RC ON RC.ID_RACA = D.ID_RACA"));
+    q.addLine(QStringLiteral(" WHERE (D.NUMERO_DIA = :DIA OR SUBSTR(D.NUMERO_DIA, 10, 6) = :DIA)"));
+    q.addLine(QString::fromLatin1(kDocumentoDoLote));
+    q.addLine(QStringLiteral(" ORDER BY D.ID_DIA"));
+    q.bind(QStringLiteral("LOTE"), c.RegistroAbate.idLoteAbate);
+    q.bind(QStringLiteral("DIA"), Value(dia));
+    q.open();
+    TDia& d = c.RegistroAbate.DIA;
+    d.idDIA = q.field(QStringLiteral("ID_DIA"));
+    d.sexo.value = q.field(QStringLiteral("SEXO"));
+    d.idade.meses = q.field(QStringLiteral("IDADE_MESES"));
+    d.Raca.idRaca = q.field(QStringLiteral("ID_RACA"));
+    d.Raca.descricao = q.field(QStringLiteral("DESCRICAO_RACA"));
+}
+
+// Q_RegistroAbate: an ear tag already registered on the slaughter date, by document (any
+// lot) or by number (in the lot; the lot's identification codes never count).
+bool registrado(StationContext& c, bool porDocumento, const QString& brinco) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE, COUNT(*) OVER () QUANTIDADE"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE R"));
+    if (porDocumento) {
+        q.addLine(QStringLiteral(" WHERE R.ID_DIA = :ID_DIA"));
+        q.addLine(QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE"));
+        q.bind(QStringLiteral("ID_DIA"), c.RegistroAbate.DIA.idDIA);
+    } else {
+        q.addLine(QStringLiteral(" WHERE R.NUMERO_BRINCO = :NUMERO_BRINCO"));
+        q.addLine(QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE"));
+        q.addLine(QStringLiteral("   AND R.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
+        q.addLine(QStringLiteral("   AND NOT EXISTS (SELECT 1"));
+        q.addLine(QStringLiteral("                     FROM VEXOR_PEC.LOTE_ABATE L"));
+        q.addLine(QStringLiteral("                     JOIN VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE V"));
+        q.addLine(QStringLiteral("                       ON V.ID_DESTINO_PROCEDENCIA = L.ID_DESTINO_ABATE"));
+        q.addLine(QStringLiteral("                    WHERE L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"));
+        q.addLine(QStringLiteral("                      AND V.IDENTIFICACAO_SIGLA = R.NUMERO_BRINCO)"));
+        q.bind(QStringLiteral("NUMERO_BRINCO"), Value(brinco));
+        q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate);
+    }
+    q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
+    q.open();
+    return !q.isEmpty();
+}
+
+// Q_Desclassificacao: the document's pre-slaughter anomalies that disqualify for the lot's
+// destination (its GTA's, when the GTA is disqualified, and its own, when it is).
+void lerAnomaliasPreAbate(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT DISTINCT X.MOTIVO, X.RESULTADO_CLASSIFICACAO, M.DESCRICAO"));
+    q.addLine(QStringLiteral("  FROM (SELECT H.MOTIVO_DESCLASSIFICACAO MOTIVO, H.RESULTADO_CLASSIFICACAO"));
+    q.addLine(QStringLiteral("          FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("          JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+    q.addLine(QStringLiteral("          JOIN VEXOR_PEC.HISTORICO_ANOMALIA_GTA H ON H.ID_GTA = G.ID_GTA"));
+    q.addLine(QStringLiteral("         WHERE D.ID_DIA = :DIA"));
+    q.addLine(QStringLiteral("           AND G.DESCLASSIFICADO = 1"));
+    q.addLine(QStringLiteral("           AND EXISTS (SELECT 1"));
+    q.addLine(QStringLiteral("                         FROM VEXOR_PEC.ITEM_RECEBIMENTO_GADO I"));
+    q.addLine(QStringLiteral("                         JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC"));
+    q.addLine(QStringLiteral(
+        "                           ON LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral("                        WHERE I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral("                          AND LC.ID_LOTE_ABATE = :ID_LOTE_ABATE)"));
+    q.addLine(QStringLiteral("        UNION"));
+    q.addLine(QStringLiteral("        SELECT H.MOTIVO_DESCLASSIFICACAO MOTIVO, H.RESULTADO_CLASSIFICACAO"));
+    q.addLine(QStringLiteral("          FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("          JOIN VEXOR_PEC.HISTORICO_ANOMALIA_DIA H ON H.ID_DIA = D.ID_DIA"));
+    q.addLine(QStringLiteral("         WHERE D.ID_DIA = :DIA"));
+    q.addLine(QStringLiteral("           AND D.DESCLASSIFICADO = 1) X"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO M ON M.SIGLA = X.MOTIVO"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE_MOTIVO DM"));
+    q.addLine(QStringLiteral("    ON DM.ID_MOTIVO_DESCLASSIFICACAO = M.ID_MOTIVO_DESCLASSIFICACAO"));
+    q.addLine(
+        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DM.ID_DESTINO_ABATE"));
+    q.addLine(QStringLiteral(" WHERE DA.SIGLA = :SIGLA_DESTINO"));
+    q.addLine(QStringLiteral("   AND DM.DESCLASSIFICA = 1"));
+    q.addLine(QStringLiteral(" ORDER BY X.MOTIVO, X.RESULTADO_CLASSIFICACAO"));
+    q.bind(QStringLiteral("DIA"), r.DIA.idDIA);
+    q.bind(QStringLiteral("SIGLA_DESTINO"), r.destino.siglaDestinoAbate);
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate);
+    q.open();
+    if (q.isEmpty()) {
+        c.ui.mensagem(QStringLiteral("Brinco OK"));
+        return;
+    }
+    // The motives' descriptions joined, as the line shows them (at most 100 characters).
+    QStringList descricoes;
+    for (q.first(); !q.eof(); q.next()) {
+        const QString d = q.field(QStringLiteral("DESCRICAO")).toString();
+        if (!descricoes.contains(d))
+            descricoes << d;
+    }
+    c.ui.mensagem(descricoes.join(QLatin1Char(',')).left(100), cores::vermelho);
+    r.anomalias.desclassificadoPreAbate = true;
+    r.anomalias.preAbate.clear();
+    for (q.first(); !q.eof(); q.next()) {
+        TAnomaliaItem item;
+        item.siglaMotivo = q.field(QStringLiteral("MOTIVO")).toString();
+        item.resultadoClassificacao = q.field(QStringLiteral("RESULTADO_CLASSIFICACAO")).toString();
+        r.anomalias.preAbate.push_back(item);
+    }
+}
+
+// Q_VerificaDiaCurral: what the pens recorded of the animal overrides its document.
+void aplicarRegistroCurral(StationContext& c, const QString& dia) {
+    auto& r = c.RegistroAbate;
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT RC.ID_DIA, RC.SEXO, I.CODIGO_IDADE,"));
+    q.addLine(QStringLiteral(
+        "       NVL(RC.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))) IDADE_MESES,"));
+    q.addLine(QStringLiteral("       RC.ID_RACA, RC.ID_IDADE, RA.DESCRICAO DESCRICAO_RACA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.REGISTRO_CURRAL RC ON RC.ID_DIA = D.ID_DIA"));
+    q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.IDADE I ON I.ID_IDADE = RC.ID_IDADE"));
+    q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.RACA RA ON RA.ID_RACA = RC.ID_RACA"));
+    q.addLine(QStringLiteral(" WHERE (D.NUMERO_DIA = :DIA OR SUBSTR(D.NUMERO_DIA, 10, 6) = :DIA)"));
+    q.addLine(QStringLiteral("   AND RC.ID_LOTE_ABATE = :LOTE"));
+    q.addLine(QStringLiteral(" ORDER BY RC.ID_REGISTRO_CURRAL"));
+    q.bind(QStringLiteral("LOTE"), r.idLoteAbate);
+    q.bind(QStringLiteral("DIA"), Value(dia));
+    q.open();
+    if (q.isEmpty())
+        return;
+    // A value the pens did not record (null) leaves the document's.
+    const Value sexo = q.field(QStringLiteral("SEXO"));
+    const Value idIdade = q.field(QStringLiteral("ID_IDADE"));
+    const Value codigoIdade = q.field(QStringLiteral("CODIGO_IDADE"));
+    const Value idRaca = q.field(QStringLiteral("ID_RACA"));
+    if (!sexo.isNull() && sexo != r.DIA.sexo.value) {
+        c.ui[QStringLiteral("edtSexo")].text = sexo.toString();
+        ++c.ui.revision;
+        ExecutarPasso(c);
+    }
+    if (!idIdade.isNull() && idIdade != r.DIA.idade.idFaixa) {
+        c.ui[QStringLiteral("edtIdade")].text = codigoIdade.toString();
+        ++c.ui.revision;
+        ValidarIdade(c);
+        ExecutarPasso(c);
+    }
+    if (!idRaca.isNull() && idRaca != r.DIA.Raca.idRaca) {
+        c.ui.lookups[QStringLiteral("dblkRaca")].key = idRaca;
+        ++c.ui.revision;
+        ValidarRaca(c);
+        ExecutarPasso(c);
+    }
+}
+
+} // namespace
+
+QString NormalizarBrinco(StationContext& c, const QString& codigo) {
+    const QString texto = codigo.trimmed();
+    if (c.operacaoTela.atalhoAcionado != VK_F2)
+        return texto;
+    const TSiglaRastreabilidade& s = c.SiglaRastreabilidade;
+    if (texto.startsWith(QStringLiteral("SB ")))
+        return s.SB;
+    if (texto.left(5) == s.SB_EX)
+        return s.SB_EX;
+    if (texto.left(2) == s.NR)
+        return s.NR;
+
+    QString resultado = texto;
+    if (texto.size() == 6) {
+        const Resultado14 r14 = consultar14Digitos(c, texto);
+        if (r14.achou) {
+            if (r14.qtdeData > 1) {
+                ++g_avisoAberto;
+                try {
+                    c.modal.exibeAviso(
+                        QStringLiteral("Operação não permitida! \rIdentificado mais de um brinco com o "
+                                       "número informado.\rInforme o brinco inteiro."),
+                        15, false);
+                } catch (...) {
+                    --g_avisoAberto;
+                    throw;
+                }
+                --g_avisoAberto;
+                processarPendentes();
+                throw SilentAbort();
+            }
+            resultado = r14.numero;
+        } else {
+            const auto [numero, quantidade] = consultarSisbov(c, texto);
+            if (!numero.isEmpty()) {
+                resultado = numero;
+                if (quantidade > 1) {
+                    const Value doLote = consultarSisbovLote(c, texto);
+                    if (!doLote.isNull())
+                        resultado = doLote.toString();
+                }
+            }
+        }
+    }
+    if (resultado.size() == 15)
+        resultado.prepend(QLatin1Char('0'));
+    return resultado;
+}
+
+void ProcessarBrinco(StationContext& c, const QString& texto) {
+    auto& r = c.RegistroAbate;
+    auto& op = c.operacaoTela;
+    LimparAnimal(c);
+    c.ui[QStringLiteral("pnlAguardandoBrinco")].visible = false;
+    const QString brinco = texto.trimmed();
+
+    if (!op.selecionouLoteAbate) {
+        c.ui.mensagem(QStringLiteral("Selecione o Lote para informar o Brinco!"), cores::vermelho);
+    } else if (Value::compare(r.quantidadeCbAbatidaLote, r.quantidadeCbLote) >= 0) {
+        c.ui.mensagem(QStringLiteral("Lote Esgotado !"), cores::vermelho);
+    } else if (brinco.isEmpty() || brinco == QLatin1String("?")) {
+        op.atalhoAcionado = VK_F2;
+        c.ui.mensagem(QStringLiteral("Informe o Número do BRINCO antes!"));
+    } else {
+        consultarDocumento(c, texto);
+        if (!r.DIA.idade.meses.isNull()) {
+            const FaixaIdade f = ConsultarIdade(c, 1, r.DIA.idade.meses, Value());
+            r.DIA.idade.idFaixa = f.id;
+            r.DIA.idade.codigoFaixa = f.codigo;
+            RecarregarGenerosDaIdade(c, f.id);
+            CarregarEspecies(c);
+        }
+
+        r.numeroBrinco = Value(texto);
+        const bool plano = ehPlano(c, brinco);
+        if (plano) {
+            r.sexo.value = r.DIA.sexo.value;
+            r.idade.idFaixa = r.DIA.idade.idFaixa;
+            r.idade.codigoFaixa = r.DIA.idade.codigoFaixa;
+            r.idade.meses = r.DIA.idade.meses;
+            r.raca.idRaca = r.DIA.Raca.idRaca;
+            r.raca.descricao = r.DIA.Raca.descricao;
+            c.ui[QStringLiteral("edtIdade")].text = r.idade.codigoFaixa.toString();
+            c.ui[QStringLiteral("lblDescricaoIdadeMeses")].text = r.idade.meses.toString();
+            c.ui[QStringLiteral("edtSexo")].text = r.sexo.value.toString();
+            c.ui.lookups[QStringLiteral("dblkRaca")].key = r.raca.idRaca;
+            c.ui.lookups[QStringLiteral("DBLkGenero")].key = r.especie.idEspecieGado;
+            ++c.ui.revision;
+        }
+
+        if (!r.DIA.idDIA.isNull()) {
+            if (registrado(c, true, texto)) {
+                op.leuBrinco = false;
+                c.ui.mensagem(QStringLiteral("Brinco já foi lido"), cores::vermelho);
+            } else {
+                op.leuBrinco = true;
+                lerAnomaliasPreAbate(c);
+            }
+        } else {
+            r.anomalias.DIA.desclassificado = true;
+            r.anomalias.sexo.desclassificado = true;
+            r.anomalias.idade.desclassificado = true;
+            r.anomalias.raca.desclassificado = true;
+            if (registrado(c, false, texto)) {
+                op.leuBrinco = false;
+                c.ui.mensagem(QStringLiteral("Brinco já foi lido"), cores::vermelho);
+            } else {
+                op.leuBrinco = true;
+                const TSiglaRastreabilidade& s = c.SiglaRastreabilidade;
+                if (plano)
+                    c.ui.mensagem(QStringLiteral("D.I.A. Não Localizado!"));
+                else if (brinco == s.SB_EX)
+                    c.ui.mensagem(QStringLiteral("Animal sem Brinco - Exportável!"));
+                else if (brinco == s.SB)
+                    c.ui.mensagem(QStringLiteral("Animal Sem Brinco!"));
+                else
+                    c.ui.mensagem(QStringLiteral("Animal Não Rastreado!"));
+            }
+        }
+
+        aplicarRegistroCurral(c, texto);
+        ValidarSexo(c);
+        CapturarGenero(c);
+    }
+
+    PintarAnomalias(c);
+    HabilitarConfirmacao(c);
+    DefinirLinhaAbate(c);
+    c.processarEventos();
+}
+
+void ProcessarCracha(StationContext& c, const QString& texto) {
+    auto& op = c.operacaoTela;
+    op.leuCracha = false;
+    if (!op.leuBrinco) {
+        ResetarPaineis(c);
+        PintarAnomalias(c);
+        op.atalhoAcionado = VK_F2;
+        c.ui.mensagem(QStringLiteral("Informe o BRINCO para poder continuar!"));
+    } else if (c.Parametros.metodoIdentificaAnimalAbate.is(QStringLiteral("E"))) {
+        ResetarPaineis(c);
+        PintarAnomalias(c);
+        op.atalhoAcionado = VK_F5;
+    } else {
+        db::Query q(c.conn);
+        q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE FROM VEXOR_PEC.REGISTRO_ABATE R"));
+        q.addLine(QStringLiteral(" WHERE R.CRACHA = :BRINCO AND R.DATA_ABATE = :DATA"));
+        q.bind(QStringLiteral("BRINCO"), Value(texto));
+        q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
+        q.open();
+        if (!q.isEmpty()) {
+            c.RegistroAbate.numeroCracha = Value();
+            // The line keeps the colour it already has.
+            c.ui[QStringLiteral("lblMensagem")].text =
+                QStringLiteral("Crachá já lido nesta data de abate (") +
+                c.dataAbate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(") !");
+            ++c.ui.revision;
+        } else {
+            c.RegistroAbate.numeroCracha = Value(texto);
+            op.leuCracha = true;
+            ResetarPaineis(c);
+            PintarAnomalias(c);
+            op.atalhoAcionado = VK_F5;
+        }
+    }
+    HabilitarConfirmacao(c);
+    c.processarEventos();
+}
+
+void ValidarDigitacao(StationContext& c) {
+    auto& op = c.operacaoTela;
+    if (op.atalhoAcionado == VK_F2) {
+        const QString campo = c.ui[kBrinco].text;
+        const QString t = campo.trimmed();
+        const bool valido = !t.isEmpty() && t != QLatin1String("?") &&
+                            (!host::HasNonDigit(t) || c.SiglaRastreabilidade.contem(t));
+        if (valido) {
+            ProcessarLeitura(c, campo);
+        } else {
+            op.atalhoAcionado = VK_F2;
+            c.ui.mensagem(QStringLiteral("NÚMERO DO BRINCO INVÁLIDO!"));
+        }
+    } else if (op.atalhoAcionado == VK_F4) {
+        const QString campo = c.ui[kCracha].text;
+        const QString t = campo.trimmed();
+        if (!t.isEmpty() && t != QLatin1String("?")) {
+            ProcessarLeitura(c, campo);
+        } else {
+            op.atalhoAcionado = VK_F4;
+            c.ui.mensagem(QStringLiteral("NÚMERO DO CRACHÁ INVÁLIDO!"));
+        }
+    }
+}
+
+QString NormalizarTagRFID(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (t.size() >= 34)
+        return t.mid(7, 15);
+    if (t.size() >= 16)
+        return t.left(15);
+    return t;
+}
+
+void ProcessarTagRFID(StationContext& c, const QString& pacote) {
+    if (c.operacaoTela.atalhoAcionado == VK_F2) {
+        c.ui.keyPreview = true;
+        c.operacaoTela.atalhoAcionado = VK_F2;
+        ExecutarPasso(c);
+    }
+    // The field is upper case and holds at most 15 characters.
+    const QString tag = NormalizarTagRFID(pacote).left(15).toUpper();
+    c.ui[kRFID].text = tag;
+    ++c.ui.revision;
+    c.RegistroAbate.tagRFID = textoOuNulo(tag);
+    VerificarTagRFIDLote(c);
+}
+
+void ComDataPacketPacket(StationContext& c, const QString& pacote) {
+    if (g_avisoAberto > 0) {
+        g_pendentes.push_back({&c, false, pacote});
+        return;
+    }
+    if (c.operacaoTela.atalhoAcionado == VK_F2)
+        c.operacaoTela.brincoManual = 0;
+    ProcessarLeitura(c, pacote);
+}
+
+void ComDataPacketRFIDPacket(StationContext& c, const QString& pacote) {
+    if (g_avisoAberto > 0) {
+        g_pendentes.push_back({&c, true, pacote});
+        return;
+    }
+    ProcessarTagRFID(c, pacote);
+}
+
+void edtBrincoKeyDown(StationContext& c, int& key, TShiftState) {
+    if (key != VK_RETURN && !isFunctionKey(key)) {
+        c.operacaoTela.brincoManual = 1;
+        return;
+    }
+    const int tecla = key;
+    key = 0;
+    if (!c.operacaoTela.leuBrinco)
+        ValidarDigitacao(c);
+    c.ui.keyPreview = true;
+    if (isFunctionKey(tecla) && tecla != VK_F2) {
+        c.operacaoTela.atalhoAcionado = tecla;
+        ExecutarPasso(c);
+    }
+}
+
+void edtBrincoChange(StationContext& c) {
+    c.operacaoTela.leuBrinco = false;
+}
+
+void edtBrincoEnter(StationContext& c) {
+    c.ui.keyPreview = false;
+    if (!c.operacaoTela.leuBrinco)
+        c.definirTexto(kBrinco, QString());
+}
+
+void edtBrincoExit(StationContext& c) {
+    c.ui.keyPreview = true;
+}
+
+void edtCrachaKeyDown(StationContext& c, int& key, TShiftState) {
+    if (key != VK_RETURN && !isFunctionKey(key))
+        return;
+    const int tecla = key;
+    key = 0;
+    if (!c.operacaoTela.leuCracha)
+        ValidarDigitacao(c);
+    c.ui.keyPreview = true;
+    if (isFunctionKey(tecla) && tecla != VK_F4) {
+        c.operacaoTela.atalhoAcionado = tecla;
+        ExecutarPasso(c);
+    }
+}
+
+void edtCrachaChange(StationContext& c) {
+    c.operacaoTela.leuCracha = false;
+}
+
+void edtCrachaEnter(StationContext& c) {
+    c.definirTexto(kCracha, QString());
+    c.operacaoTela.leuCracha = false;
+    c.ui.keyPreview = false;
+    c.operacaoTela.atalhoAcionado = VK_F4;
+    DestacarAtalhos(c);
+}
+
+void edtCrachaExit(StationContext& c) {
+    c.ui.keyPreview = true;
+}
+
+void edtIdentificadorRFIDEnter(StationContext& c) {
+    c.ui.keyPreview = false;
+}
+
+void edtIdentificadorRFIDExit(StationContext& c) {
+    c.ui.keyPreview = true;
+}
+
+void edtIdentificadorRFIDKeyDown(StationContext& c, int& key, TShiftState) {
+    if (key != VK_RETURN && !isFunctionKey(key))
+        return;
+    c.operacaoTela.atalhoAcionado = key == VK_RETURN ? PassoNenhum : key;
+    key = 0;
+    c.ui.keyPreview = true;
+    ExecutarPasso(c);
+}
+
+namespace {
+
+void configurarPorta(StationContext& c, int leitor, const QString& lampada) {
+    try {
+        if (c.modal.portaLeitorAberta(leitor))
+            c.modal.fecharPortaLeitor(leitor);
+        c.modal.dialogoPorta(leitor);
+        c.modal.abrirPortaLeitor(leitor, c.parametroPeriferico);
+    } catch (...) {
+        // Setting up a port never stops the station; the lamp tells whether it is open.
+    }
+    c.ui[lampada].enabled = c.modal.portaLeitorAberta(leitor);
+    ++c.ui.revision;
+}
+
+} // namespace
+
+void B_PortaClick(StationContext& c) {
+    configurarPorta(c, 1, QStringLiteral("lampLeitorCodBar"));
+}
+
+void btnLeitorRFIDClick(StationContext& c) {
+    configurarPorta(c, 2, QStringLiteral("lampLeitorRFID"));
+}
 
 } // namespace pcr1::station
