@@ -1,0 +1,114 @@
+// pcr1-demo-db [--station NAME]... PATH
+//
+// Creates the embedded demo host database at PATH (a new SQLite file): the schema and a demo
+// plant whose slaughter schedule is dated today. The workstation's peripheral row is written
+// for this machine's station name (terminal client name or computer name, upper case) and for
+// every --station given. An existing file is never touched.
+
+#include "hostdb/DemoSeed.h"
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "library/U_VEXOR7.h"
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/os/Clock.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace pcr1;
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr,
+                 "uso: pcr1-demo-db [--station NOME]... ARQUIVO\n"
+                 "  cria o banco de dados de demonstração (SQLite) em ARQUIVO, que não pode existir\n");
+}
+
+void removeDatabase(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QStringList stations;
+    QString path;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--station")) {
+            if (i + 1 >= args.size()) {
+                usage();
+                return 2;
+            }
+            stations << args[++i];
+        } else if (a.startsWith(QLatin1String("--station="))) {
+            stations << a.mid(10);
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            usage();
+            return 0;
+        } else if (a.startsWith(QLatin1String("--")) || !path.isEmpty()) {
+            usage();
+            return 2;
+        } else {
+            path = a;
+        }
+    }
+    if (path.isEmpty()) {
+        usage();
+        return 2;
+    }
+    if (path.startsWith(QLatin1String("sqlite:")))
+        path = path.mid(7);
+    if (QFileInfo::exists(path)) {
+        std::fprintf(stderr,
+                     "pcr1-demo-db: o arquivo %s já existe; nada foi alterado. Informe um arquivo novo ou "
+                     "apague o existente antes.\n",
+                     qPrintable(path));
+        return 1;
+    }
+
+    // The machine's own name in both forms the system uses (they differ only for long
+    // terminal client names).
+    stations.prepend(LabelStationName());
+    stations.prepend(StationName());
+
+    hostdb::registerEmbeddedRoutines();
+    db::Connection c;
+    c.setDriver(QStringLiteral("SQLite"));
+    c.setParam(QStringLiteral("Database"), path);
+    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+    const QDate today = Clock::localNow().date();
+    try {
+        c.open();
+        hostdb::createSchema(c);
+        hostdb::seedDemo(c, today, stations);
+        const auto count = [&c](const char* table) {
+            return db::selectValue(c, QStringLiteral("SELECT COUNT(*) N FROM ") + QLatin1String(table))
+                .toInt();
+        };
+        std::printf("Banco de demonstração criado: %s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
+        std::printf("  data de abate: %s; empresa %d; lotes: %d; D.I.A.: %d; estações: %s\n",
+                    qPrintable(today.toString(QStringLiteral("dd/MM/yyyy"))), hostdb::demo::kCompany,
+                    count("VEXOR_PEC.LOTE_ABATE"), count("VEXOR_PEC.DIA"),
+                    qPrintable(db::selectValue(
+                                   c, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PCP.PARAMETRO_BALANCA"))
+                                   .toString()));
+        std::printf("  serviço EcoTrace: %s\n", hostdb::demo::kServiceUrl);
+        c.close();
+    } catch (const Error& e) {
+        c.close();
+        removeDatabase(path);
+        std::fprintf(stderr, "pcr1-demo-db: não foi possível criar o banco de demonstração: %s\n",
+                     qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
