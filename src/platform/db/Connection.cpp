@@ -29,11 +29,19 @@ void Connection::registerDriver(const QString& driver, Factory factory) {
     factories().insert(driver.toUpper(), std::move(factory));
 }
 
-void Connection::setDriver(const QString& driver) { m_driver = driver; }
+void Connection::setDriver(const QString& driver) {
+    m_driver = driver;
+}
 
-void Connection::setParam(const QString& name, const QString& value) { m_params.insert(name.toUpper(), value); }
-QString Connection::param(const QString& name) const { return m_params.value(name.toUpper()); }
-bool Connection::hasParam(const QString& name) const { return m_params.contains(name.toUpper()); }
+void Connection::setParam(const QString& name, const QString& value) {
+    m_params.insert(name.toUpper(), value);
+}
+QString Connection::param(const QString& name) const {
+    return m_params.value(name.toUpper());
+}
+bool Connection::hasParam(const QString& name) const {
+    return m_params.contains(name.toUpper());
+}
 
 void Connection::open() {
     if (isOpen())
@@ -74,7 +82,9 @@ void Connection::close() {
     }
 }
 
-bool Connection::isOpen() const { return m_backend && m_backend->isOpen(); }
+bool Connection::isOpen() const {
+    return m_backend && m_backend->isOpen();
+}
 
 Backend& Connection::backend() const {
     if (!m_backend)
@@ -82,12 +92,29 @@ Backend& Connection::backend() const {
     return *m_backend;
 }
 
-Dialect Connection::dialect() const { return backend().dialect(); }
+Dialect Connection::dialect() const {
+    return backend().dialect();
+}
 
-void Connection::startTransaction() { backend().begin(); }
-void Connection::commit() { backend().commit(); }
-void Connection::rollback() { backend().rollback(); }
-bool Connection::inTransaction() const { return m_backend && m_backend->inTransaction(); }
+void Connection::startTransaction() {
+    Backend& b = backend();
+    ++m_stats.roundTrips;
+    b.begin();
+}
+void Connection::commit() {
+    Backend& b = backend();
+    ++m_stats.roundTrips;
+    b.commit();
+}
+void Connection::rollback() {
+    if (!m_backend)
+        return; // nothing to undo on a closed connection
+    ++m_stats.roundTrips;
+    m_backend->rollback();
+}
+bool Connection::inTransaction() const {
+    return m_backend && m_backend->inTransaction();
+}
 
 Result Connection::execute(const QString& oracleSql, const std::vector<Bind>& binds) {
     Backend& b = backend();

@@ -44,6 +44,8 @@ public:
 
     Result execute(const QString& oracleSql, const std::vector<Bind>& binds = {});
 
+    // Statements executed and round trips to the database (transaction control counts as a
+    // round trip, not as a statement).
     const Stats& stats() const { return m_stats; }
     void resetStats() { m_stats = {}; }
 
@@ -51,6 +53,9 @@ public:
     // "SQLite"). Used by the layer itself and by tests.
     using Factory = std::function<std::unique_ptr<Backend>()>;
     static void registerDriver(const QString& driver, Factory factory);
+
+    // The open backend (nullptr when closed), for code that needs the native handle.
+    Backend* currentBackend() const { return m_backend.get(); }
 
 private:
     Backend& backend() const;

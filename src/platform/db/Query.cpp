@@ -5,7 +5,9 @@
 namespace pcr1::db {
 
 Query::Query(Connection& connection) : m_conn(&connection) {}
-Query::Query(Connection& connection, const QString& sql) : m_conn(&connection) { setSql(sql); }
+Query::Query(Connection& connection, const QString& sql) : m_conn(&connection) {
+    setSql(sql);
+}
 
 void Query::setSql(const QString& sql) {
     close();

@@ -1,7 +1,10 @@
 #include "platform/db/SqliteBackend.h"
 
 #include "platform/Error.h"
+#include "platform/db/OracleFunctions.h"
 
+#include <QFileInfo>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -13,10 +16,6 @@ std::mutex g_extMutex;
 std::vector<SqliteBackend::Extension>& extensions() {
     static std::vector<SqliteBackend::Extension> e;
     return e;
-}
-
-QString sqliteMessage(sqlite3* db) {
-    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 // Per-handle state reachable from the C callbacks (which only see the sqlite3*).
@@ -82,6 +81,41 @@ SqliteBackend::~SqliteBackend() {
     close();
 }
 
+struct SqliteBackend::Prepared {
+    sqlite3_stmt* st = nullptr;
+    bool described = false;
+    std::vector<Column> columns;
+    std::vector<bool> declared; // the column's type comes from its declared type
+    ~Prepared() { sqlite3_finalize(st); }
+};
+
+void SqliteBackend::raise(int rc, const QString& context) const {
+    const QString own =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    QString msg;
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        msg = QStringLiteral("Banco de dados ocupado por outro processo; tente novamente (%1)").arg(own);
+        break;
+    case SQLITE_READONLY:
+        msg = QStringLiteral("Banco de dados somente leitura: %1 (%2)").arg(m_path, own);
+        break;
+    case SQLITE_NOTADB:
+        msg = QStringLiteral("O arquivo %1 não é um banco de dados (%2)").arg(m_path, own);
+        break;
+    case SQLITE_CORRUPT:
+        msg = QStringLiteral("Banco de dados danificado: %1 (%2)").arg(m_path, own);
+        break;
+    case SQLITE_FULL:
+        msg = QStringLiteral("Disco cheio ao gravar o banco de dados %1 (%2)").arg(m_path, own);
+        break;
+    default:
+        msg = own;
+    }
+    throw DbError(context.isEmpty() ? msg : context + QStringLiteral(": ") + msg);
+}
+
 void SqliteBackend::open(const QMap<QString, QString>& params) {
     close();
     QString path = params.value(QStringLiteral("DATABASE"));
@@ -90,11 +124,18 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     if (path.isEmpty())
         throw DbError(QStringLiteral("Banco de dados não informado."));
     const bool create = params.value(QStringLiteral("CREATE")) == QLatin1String("1");
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    const bool memory = path == QLatin1String(":memory:");
+    if (!memory && !create && !QFileInfo::exists(path))
+        throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
+    if (!memory && QFileInfo(path).isDir())
+        throw DbError(QStringLiteral("%1 é uma pasta, não um banco de dados").arg(path));
+    m_path = path;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        QString msg = db ? sqliteMessage(db) : QStringLiteral("sem memória");
+        const QString msg =
+            db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close(db);
         throw DbError(QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, msg));
     }
@@ -103,19 +144,22 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
         std::lock_guard lock(g_autoMutex);
         autonomousStates()[m_db] = AutonomousState{};
     }
-    const int busyMs = params.value(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("60000")).toInt();
-    sqlite3_busy_timeout(m_db, busyMs > 0 ? busyMs : 60000);
+    bool okTimeout = false;
+    const int busyMs = params.value(QStringLiteral("BUSYTIMEOUT")).toInt(&okTimeout);
+    sqlite3_busy_timeout(m_db, okTimeout && busyMs > 0 ? busyMs : 15000);
     sqlite3_extended_result_codes(m_db, 1);
     try {
-        // Fails here, clearly, when the file is not a database.
+        // The first read of the file: fails here, clearly, when it is not a database.
         exec("PRAGMA foreign_keys = ON");
-        if (path != QLatin1String(":memory:"))
+        if (!memory && !sqlite3_db_readonly(m_db, "main"))
             exec("PRAGMA journal_mode = WAL");
-    } catch (...) {
+        ensureBaseTables();
+    } catch (const DbError& e) {
         close();
-        throw;
+        throw DbError(
+            QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, e.message()));
     }
-    ensureDual();
+    oracle::registerSqliteFunctions(m_db, params.value(QStringLiteral("USER_NAME")));
     std::vector<Extension> exts;
     {
         std::lock_guard lock(g_extMutex);
@@ -123,19 +167,39 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     }
     for (auto& e : exts)
         e(m_db);
+    m_translator =
+        std::make_unique<OracleToSqlite>([this](const QString& name) { return routineExists(name); });
 }
 
-// Oracle's one-row table. A read-only file without it simply has none.
-void SqliteBackend::ensureDual() {
+// Oracle's one-row table and the table behind sequences. A read-only file without them
+// simply has none.
+void SqliteBackend::ensureBaseTables() {
     sqlite3_stmt* st = nullptr;
-    bool present = false;
-    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'DUAL'", -1,
-                           &st, nullptr) == SQLITE_OK)
-        present = sqlite3_step(st) == SQLITE_ROW;
+    int present = 0;
+    const int rc = sqlite3_prepare_v2(
+        m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('DUAL', 'PCR1_SEQUENCE')",
+        -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raise(rc);
+    }
+    const int step = sqlite3_step(st);
+    if (step == SQLITE_ROW)
+        present = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
-    if (!present)
-        sqlite3_exec(m_db, "CREATE TABLE DUAL (DUMMY VARCHAR2(1)); INSERT INTO DUAL (DUMMY) VALUES ('X')",
-                     nullptr, nullptr, nullptr);
+    if (step != SQLITE_ROW)
+        raise(step);
+    if (present == 2 || sqlite3_db_readonly(m_db, "main"))
+        return;
+    exec("BEGIN IMMEDIATE");
+    sqlite3_exec(
+        m_db,
+        "CREATE TABLE IF NOT EXISTS PCR1_SEQUENCE (NAME VARCHAR2(128) PRIMARY KEY, VALUE INTEGER NOT NULL, "
+        "INCREMENT INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1));"
+        "INSERT INTO DUAL (DUMMY) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL);",
+        nullptr, nullptr, nullptr);
+    exec("COMMIT");
 }
 
 void SqliteBackend::close() {
@@ -145,6 +209,7 @@ void SqliteBackend::close() {
             rollback();
         } catch (...) {
         }
+        clearStatements();
         {
             std::lock_guard lock(g_autoMutex);
             autonomousStates().erase(m_db);
@@ -152,31 +217,59 @@ void SqliteBackend::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_translator.reset();
+    m_routines.clear();
+}
+
+void SqliteBackend::clearStatements() {
+    qDeleteAll(m_statements);
+    m_statements.clear();
 }
 
 void SqliteBackend::exec(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        QString msg = err ? QString::fromUtf8(err) : sqliteMessage(m_db);
-        sqlite3_free(err);
-        throw DbError(msg);
-    }
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        raise(rc);
+}
+
+bool SqliteBackend::routineExists(const QString& sqliteName) {
+    auto it = m_routines.constFind(sqliteName);
+    if (it != m_routines.constEnd())
+        return it.value();
+    // A name that is not a plain identifier cannot be a routine.
+    for (QChar c : sqliteName)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')))
+            return false;
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT %1()").arg(sqliteName).toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr);
+    sqlite3_finalize(st);
+    const bool exists =
+        rc == SQLITE_OK || QString::fromUtf8(sqlite3_errmsg(m_db)).contains(QLatin1String("wrong number"));
+    m_routines.insert(sqliteName, exists);
+    return exists;
 }
 
 void SqliteBackend::begin() {
     if (!m_db)
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    if (!sqlite3_get_autocommit(m_db))
+        throw DbError(QStringLiteral("Já existe uma transação aberta nesta conexão."));
     // Our transactions write: take the writer lock before anything is read.
     exec("BEGIN IMMEDIATE");
 }
 void SqliteBackend::commit() {
-    exec("COMMIT");
+    if (!m_db)
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    if (!sqlite3_get_autocommit(m_db))
+        exec("COMMIT");
     drainAutonomous();
 }
 void SqliteBackend::rollback() {
     if (m_db && !sqlite3_get_autocommit(m_db))
         exec("ROLLBACK");
-    drainAutonomous();
+    if (m_db)
+        drainAutonomous();
 }
 bool SqliteBackend::inTransaction() const {
     return m_db && !sqlite3_get_autocommit(m_db);
@@ -210,15 +303,176 @@ Result SqliteBackend::execute(const QString& oracleSql, const std::vector<Bind>&
 
 Result SqliteBackend::executeStatement(const QString& oracleSql, const std::vector<Bind>& binds,
                                        Stats& stats) {
-    // TODO(translator): Oracle -> SQLite translation goes here.
-    const QByteArray sql = oracleSql.toUtf8();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        throw DbError(sqliteMessage(m_db));
-    struct Finalizer {
+    const std::shared_ptr<const SqliteStatement> st = m_translator->translate(oracleSql);
+    ++stats.roundTrips;
+    switch (st->kind) {
+    case SqliteStatement::Kind::Nothing:
+        return {};
+    case SqliteStatement::Kind::Commit:
+        if (!sqlite3_get_autocommit(m_db))
+            exec("COMMIT");
+        return {};
+    case SqliteStatement::Kind::Rollback:
+        if (!sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
+        return {};
+    default:
+        break;
+    }
+    for (const QString& b : st->before) {
+        const QByteArray sql = b.toUtf8();
+        exec(sql.constData());
+    }
+    // NEXTVAL writes: in autocommit it takes the writer lock first, like a transaction of ours.
+    const bool ownTransaction = st->drawsSequence && sqlite3_get_autocommit(m_db);
+    if (ownTransaction)
+        exec("BEGIN IMMEDIATE");
+    Result r;
+    try {
+        r = run(*st, binds);
+        if (ownTransaction)
+            exec("COMMIT");
+    } catch (...) {
+        if (ownTransaction && !sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (st->commitAfter && !sqlite3_get_autocommit(m_db))
+        exec("COMMIT");
+    return r;
+}
+
+SqliteBackend::Prepared* SqliteBackend::prepared(const QString& sql, bool& transient) {
+    transient = false;
+    auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd() && !sqlite3_stmt_busy(it.value()->st))
+        return it.value();
+    const QByteArray utf8 = sql.toUtf8();
+    auto p = std::make_unique<Prepared>();
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &p->st, &tail);
+    if (rc != SQLITE_OK)
+        raise(rc);
+    if (!p->st)
+        throw DbError(QStringLiteral("Comando SQL vazio"));
+    while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\t' || *tail == '\r'))
+        ++tail;
+    if (tail && *tail)
+        throw DbError(QStringLiteral("Mais de um comando SQL no mesmo texto"));
+    // Schema statements run once; keeping them would only pin old schema.
+    if (!sqlite3_stmt_readonly(p->st) && sql.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive)) {
+        transient = true;
+        return p.release();
+    }
+    if (it != m_statements.constEnd()) { // the cached one is running (a routine re-entered us)
+        transient = true;
+        return p.release();
+    }
+    if (m_statements.size() >= 200)
+        clearStatements();
+    Prepared* raw = p.release();
+    m_statements.insert(sql, raw);
+    return raw;
+}
+
+namespace {
+
+Value integerValue(sqlite3_stmt* st, int c, FieldType t) {
+    const Value::Type width = valueTypeOf(t);
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return Value::ofInteger(sqlite3_column_int64(st, c), width);
+    case SQLITE_FLOAT:
+        return Value::ofInteger(std::llround(sqlite3_column_double(st, c)), width);
+    default: {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        return ok ? Value::ofInteger(std::llround(d), width) : Value(text);
+    }
+    }
+}
+
+// A column value converted to the column's reported type.
+Value columnValue(sqlite3_stmt* st, int c, FieldType t) {
+    const int storage = sqlite3_column_type(st, c);
+    if (storage == SQLITE_NULL)
+        return {};
+    switch (t) {
+    case FieldType::Int8:
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64:
+        return integerValue(st, c, t);
+    case FieldType::Double:
+        if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+            return Value(sqlite3_column_double(st, c));
+        break;
+    case FieldType::DateTime:
+        if (storage == SQLITE_TEXT) {
+            const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            const QDateTime d = oracle::parseStoredDate(text);
+            return d.isValid() ? Value(d) : Value(text);
+        }
+        break;
+    case FieldType::Blob:
+        return Value(QString::fromLatin1(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                         sqlite3_column_bytes(st, c)));
+    default:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return t == FieldType::Unknown ? Value(sqlite3_column_int64(st, c))
+                                       : Value(QString::number(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return t == FieldType::Unknown ? Value(sqlite3_column_double(st, c))
+                                       : Value(oracle::numberText(sqlite3_column_double(st, c)));
+    case SQLITE_BLOB:
+        return Value(QString::fromLatin1(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                         sqlite3_column_bytes(st, c)));
+    default:
+        return Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                       sqlite3_column_bytes(st, c)));
+    }
+}
+
+// The type of a column that has no declared type (an expression), from all its values: numbers
+// are Oracle NUMBER (Double); texts that are all stored dates are DATE; anything else text.
+FieldType inferType(const std::vector<Row>& rows, size_t c) {
+    bool number = false, date = false, text = false;
+    for (const Row& r : rows) {
+        const Value& v = r[c];
+        if (v.isNull())
+            continue;
+        if (v.isNumeric())
+            number = true;
+        else if (oracle::parseStoredDate(v.toString()).isValid() && v.toString().size() == 19)
+            date = true;
+        else
+            text = true;
+    }
+    if (number && !date && !text)
+        return FieldType::Double;
+    if (date && !number && !text)
+        return FieldType::DateTime;
+    return FieldType::Text;
+}
+
+} // namespace
+
+Result SqliteBackend::run(const SqliteStatement& statement, const std::vector<Bind>& binds) {
+    bool transient = false;
+    Prepared* p = prepared(statement.sql, transient);
+    std::unique_ptr<Prepared> owner(transient ? p : nullptr);
+    sqlite3_stmt* st = p->st;
+    struct Reset {
         sqlite3_stmt* s;
-        ~Finalizer() { sqlite3_finalize(s); }
-    } fin{st};
+        ~Reset() {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{st};
 
     const int nparams = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= nparams; ++i) {
@@ -229,58 +483,83 @@ Result SqliteBackend::executeStatement(const QString& oracleSql, const std::vect
             if (b.name.compare(name, Qt::CaseInsensitive) == 0)
                 found = &b;
         if (!found)
-            throw DbError(QStringLiteral("Parâmetro '%1' não informado").arg(name));
+            throw DbError(QStringLiteral("ORA-01008: parâmetro :%1 não informado").arg(name));
         const Value& v = found->value;
         int rc = SQLITE_OK;
-        if (v.isNull() || (v.isText() && v.toString().isEmpty()))
-            rc = sqlite3_bind_null(st, i);
-        else if (v.isInteger())
+        if (v.isNull() || (v.isText() && v.toString().isEmpty())) {
+            rc = sqlite3_bind_null(st, i); // Oracle: an empty text is NULL
+        } else if (v.isInteger()) {
             rc = sqlite3_bind_int64(st, i, v.toInt64());
-        else if (v.isNumeric())
+        } else if (v.isNumeric()) {
             rc = sqlite3_bind_double(st, i, v.toDouble());
-        else if (v.isDateTime()) {
-            const QByteArray d = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+        } else if (v.isDateTime()) {
+            const QByteArray d = oracle::storedDate(v.toDateTime()).toUtf8();
             rc = sqlite3_bind_text(st, i, d.constData(), int(d.size()), SQLITE_TRANSIENT);
         } else {
             const QByteArray t = v.toString().toUtf8();
             rc = sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            throw DbError(sqliteMessage(m_db));
+            raise(rc);
     }
 
     Result r;
-    const int ncols = sqlite3_column_count(st);
-    for (int c = 0; c < ncols; ++c)
-        r.columns.push_back(Column{QString::fromUtf8(sqlite3_column_name(st, c)), FieldType::Unknown});
+    const bool query = statement.kind == SqliteStatement::Kind::Query;
+    const int ncols = query ? sqlite3_column_count(st) : 0;
+    if (query && (!p->described || int(p->columns.size()) != ncols)) {
+        p->columns.clear();
+        p->declared.clear();
+        for (int c = 0; c < ncols; ++c) {
+            QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            // Oracle reports unquoted names in upper case; a quoted alias keeps its case.
+            if (!statement.quotedNames.contains(name))
+                name = name.toUpper();
+            const char* decl = sqlite3_column_decltype(st, c);
+            const FieldType t = decl ? fieldTypeFromDeclared(QString::fromUtf8(decl)) : FieldType::Unknown;
+            p->columns.push_back(Column{name, t});
+            p->declared.push_back(t != FieldType::Unknown);
+        }
+        p->described = true;
+    }
+    if (query)
+        r.columns = p->columns;
     for (;;) {
-        ++stats.roundTrips;
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw DbError(sqliteMessage(m_db));
+            raise(rc);
+        if (!query)
+            continue;
         Row row;
         row.reserve(size_t(ncols));
-        for (int c = 0; c < ncols; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_NULL:
-                row.emplace_back();
-                break;
-            case SQLITE_INTEGER:
-                row.emplace_back(Value::ofInteger(sqlite3_column_int64(st, c), Value::Type::Int64));
-                break;
-            case SQLITE_FLOAT:
-                row.emplace_back(sqlite3_column_double(st, c));
-                break;
-            default:
-                row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                   sqlite3_column_bytes(st, c)));
-            }
-        }
+        for (int c = 0; c < ncols; ++c)
+            row.push_back(columnValue(st, c, r.columns[size_t(c)].type));
         r.rows.push_back(std::move(row));
     }
-    r.rowsAffected = ncols == 0 ? sqlite3_changes(m_db) : 0;
+    for (int c = 0; c < ncols; ++c) {
+        if (p->declared[size_t(c)])
+            continue;
+        const FieldType t = statement.textColumns.contains(r.columns[size_t(c)].name, Qt::CaseInsensitive)
+                                ? FieldType::Text
+                                : inferType(r.rows, size_t(c));
+        r.columns[size_t(c)].type = t;
+        for (Row& row : r.rows) {
+            Value& v = row[size_t(c)];
+            if (v.isNull())
+                continue;
+            if (t == FieldType::Double)
+                v = Value(v.toDouble());
+            else if (t == FieldType::DateTime)
+                v = Value(oracle::parseStoredDate(v.toString()));
+            else if (v.isNumeric())
+                v = Value(v.isInteger() ? QString::number(v.toInt64()) : oracle::numberText(v.toDouble()));
+        }
+    }
+    r.rowsAffected = statement.kind == SqliteStatement::Kind::Command ? sqlite3_changes(m_db) : 0;
+    if (statement.kind == SqliteStatement::Kind::Command &&
+        statement.sql.startsWith(QLatin1String("CREATE VIEW")))
+        clearStatements();
     return r;
 }
 

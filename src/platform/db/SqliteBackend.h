@@ -1,15 +1,23 @@
 #pragma once
 
 #include "platform/db/Backend.h"
+#include "platform/db/OracleTranslator.h"
 
+#include <QHash>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace pcr1::db {
 
 // Embedded backend on the sqlite3 C API: WAL, a busy timeout, foreign keys on. Statements
-// arrive in Oracle SQL and are translated before they are prepared.
+// arrive in Oracle SQL and are translated (OracleToSqlite) before they are prepared; prepared
+// statements are kept per distinct text.
+//
+// Parameters: DATABASE (a path, "sqlite:PATH" or ":memory:"), CREATE=1 to create a missing
+// file, BUSYTIMEOUT in milliseconds, USER_NAME (what USER answers).
 class SqliteBackend : public Backend {
 public:
     SqliteBackend();
@@ -40,11 +48,22 @@ public:
     static void runAutonomous(sqlite3* db, std::function<void(sqlite3*)> work);
 
 private:
+    struct Prepared;
     void exec(const char* sql);
     void drainAutonomous();
-    void ensureDual();
+    void ensureBaseTables();
+    bool routineExists(const QString& sqliteName);
+    Prepared* prepared(const QString& sql, bool& transient);
+    void clearStatements();
     Result executeStatement(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats);
+    Result run(const SqliteStatement& st, const std::vector<Bind>& binds);
+    [[noreturn]] void raise(int rc, const QString& context = QString()) const;
+
     sqlite3* m_db = nullptr;
+    QString m_path;
+    std::unique_ptr<OracleToSqlite> m_translator;
+    QHash<QString, Prepared*> m_statements;
+    QHash<QString, bool> m_routines;
 };
 
 } // namespace pcr1::db

@@ -13,6 +13,14 @@ enum class Dialect { Oracle, SQLite, PostgreSQL };
 // as double, DATE as date-time).
 enum class FieldType { Unknown, Int8, Int16, Int32, Int64, Double, DateTime, Text, Blob };
 
+// The type the host's client reports for a declared column type: NUMBER(p,0) by precision
+// (up to 2: Int8, 3-4: Int16, 5-8: Int32, more: Int64), NUMBER(p,s>0) and NUMBER without
+// precision: Double, DATE: DateTime, character types: Text. Unknown for what it does not know.
+FieldType fieldTypeFromDeclared(const QString& declared);
+
+// The width of Value that carries an integer field type.
+Value::Type valueTypeOf(FieldType t);
+
 struct Column {
     QString name; // as reported: unquoted names and aliases in upper case
     FieldType type = FieldType::Unknown;

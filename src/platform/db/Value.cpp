@@ -67,7 +67,9 @@ bool Value::isNumeric() const {
     }
 }
 
-bool Value::isInteger() const { return isNumeric() && std::holds_alternative<std::int64_t>(m_data); }
+bool Value::isInteger() const {
+    return isNumeric() && std::holds_alternative<std::int64_t>(m_data);
+}
 
 std::int64_t Value::toInt64() const {
     if (auto p = std::get_if<std::int64_t>(&m_data))
@@ -136,7 +138,9 @@ QDateTime Value::toDateTime() const {
     return QDateTime();
 }
 
-bool Value::isOne() const { return !isNull() && compare(*this, Value(1)) == 0; }
+bool Value::isOne() const {
+    return !isNull() && compare(*this, Value(1)) == 0;
+}
 
 int Value::compare(const Value& a, const Value& b) {
     const bool an = a.isNull(), bn = b.isNull();
@@ -159,7 +163,9 @@ int Value::compare(const Value& a, const Value& b) {
     return cmp(a.toString(), b.toString());
 }
 
-bool operator==(const Value& a, const Value& b) { return Value::compare(a, b) == 0; }
+bool operator==(const Value& a, const Value& b) {
+    return Value::compare(a, b) == 0;
+}
 
 QString Value::debugString() const {
     if (isNull())
@@ -167,7 +173,11 @@ QString Value::debugString() const {
     return toString();
 }
 
-void Value::setDecimalSeparator(QChar c) { g_decimalSeparator = c; }
-QChar Value::decimalSeparator() { return g_decimalSeparator; }
+void Value::setDecimalSeparator(QChar c) {
+    g_decimalSeparator = c;
+}
+QChar Value::decimalSeparator() {
+    return g_decimalSeparator;
+}
 
 } // namespace pcr1

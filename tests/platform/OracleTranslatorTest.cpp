@@ -1,0 +1,276 @@
+#include "platform/db/OracleTranslator.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+using namespace pcr1::db;
+
+namespace {
+
+using Kind = SqliteStatement::Kind;
+
+// The routines a test database would have registered.
+bool registered(const QString& name) {
+    return name == QLatin1String("VEXOR__SET_NLS_PARAMETERS") ||
+           name == QLatin1String("VEXOR__GET_EMPRESA_ATUAL");
+}
+
+SqliteStatement tr(const char* sql) {
+    return OracleToSqlite::translateUncached(QString::fromUtf8(sql), registered);
+}
+
+struct Case {
+    const char* rule;
+    const char* oracle;
+    const char* sqlite;
+    Kind kind;
+};
+
+void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rule) + ": " + c.oracle);
+        SqliteStatement s;
+        try {
+            s = tr(c.oracle);
+        } catch (const Error& e) {
+            ADD_FAILURE() << "threw " << e.message().toStdString();
+            continue;
+        }
+        EXPECT_EQ(s.sql.toStdString(), c.sqlite);
+        EXPECT_EQ(int(s.kind), int(c.kind));
+    }
+}
+
+TEST(OracleToSqlite, HostSchemaObjectsBecomeOneQuotedName) {
+    runCases({
+        {"from", "SELECT * FROM VEXOR_PEC.LOTE_ABATE L", R"(SELECT * FROM "VEXOR_PEC.LOTE_ABATE" L)",
+         Kind::Query},
+        {"lower case", "select x from vexor_pcp.parametro_balanca b",
+         R"(select x from "VEXOR_PCP.PARAMETRO_BALANCA" b)", Kind::Query},
+        {"every schema", "SELECT 1 FROM VEXOR.A, VEXOR_VEN.B, VEXOR_MAT.C, VEXOR_FIS.D, VEXOR_FRO.E",
+         R"(SELECT 1 FROM "VEXOR.A", "VEXOR_VEN.B", "VEXOR_MAT.C", "VEXOR_FIS.D", "VEXOR_FRO.E")",
+         Kind::Query},
+        {"join", "SELECT 1 FROM VEXOR_PEC.A A LEFT JOIN VEXOR_PEC.B B ON B.ID = A.ID",
+         R"(SELECT 1 FROM "VEXOR_PEC.A" A LEFT JOIN "VEXOR_PEC.B" B ON B.ID = A.ID)", Kind::Query},
+        {"insert column list", "INSERT INTO VEXOR.CLAUSULA_IN ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS )",
+         R"(INSERT INTO "VEXOR.CLAUSULA_IN" ( CHAVE , NUMERO ) VALUES ( :CHAVE , :DADOS ))", Kind::Command},
+        {"update", "UPDATE VEXOR_PEC.X SET A = 1", R"(UPDATE "VEXOR_PEC.X" SET A = 1)", Kind::Command},
+        {"not a host schema", "SELECT T.A, OUTRO.B.C FROM T", "SELECT T.A, OUTRO.B.C FROM T", Kind::Query},
+        {"schema.table.*", "SELECT VEXOR_PEC.X.* FROM VEXOR_PEC.X",
+         R"(SELECT "VEXOR_PEC.X".* FROM "VEXOR_PEC.X")", Kind::Query},
+        {"inside a string stays", "SELECT 'VEXOR_PEC.X' FROM DUAL", "SELECT 'VEXOR_PEC.X' FROM DUAL",
+         Kind::Query},
+        {"inside a comment stays", "SELECT 1 /* VEXOR_PEC.X */ FROM DUAL",
+         "SELECT 1 /* VEXOR_PEC.X */ FROM DUAL", Kind::Query},
+    });
+}
+
+TEST(OracleToSqlite, RoutinesBecomeRegisteredFunctions) {
+    EXPECT_EQ(sqliteRoutineName({"vexor", "Pkg_Vexor", "set_empresa"}),
+              QStringLiteral("VEXOR__PKG_VEXOR__SET_EMPRESA"));
+    runCases({
+        {"three parts without parentheses", "select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual",
+         "select VEXOR__PKG_VEXOR__GET_EMPRESA() EMPRESA from dual", Kind::Query},
+        {"three parts with arguments",
+         "SELECT VEXOR_PEC.PKG_LOTE_ABATE.CURRAIS(L.ID_LOTE_ABATE) C FROM VEXOR_PEC.LOTE_ABATE L",
+         R"(SELECT VEXOR_PEC__PKG_LOTE_ABATE__CURRAIS(L.ID_LOTE_ABATE) C FROM "VEXOR_PEC.LOTE_ABATE" L)",
+         Kind::Query},
+        {"two parts with parentheses", "SELECT VEXOR.CALC(1, :x) FROM DUAL",
+         "SELECT VEXOR__CALC(1, :x) FROM DUAL", Kind::Query},
+        {"two parts registered", "SELECT VEXOR.GET_EMPRESA_ATUAL FROM DUAL",
+         "SELECT VEXOR__GET_EMPRESA_ATUAL() FROM DUAL", Kind::Query},
+        {"in a condition", "SELECT 1 FROM VEXOR_PCP.P B WHERE B.CODIGO_EMPRESA = VEXOR.PKG_VEXOR.Get_Empresa",
+         R"(SELECT 1 FROM "VEXOR_PCP.P" B WHERE B.CODIGO_EMPRESA = VEXOR__PKG_VEXOR__GET_EMPRESA())",
+         Kind::Query},
+        {"nested arguments translated",
+         "SELECT VEXOR_PEC.PKG_HISTORICO_ANOMALIA_DIA.RETORNA_PROXIMA_PROCEDENCIA(0, 0, NVL(:lote, 0)) FROM "
+         "DUAL",
+         "SELECT VEXOR_PEC__PKG_HISTORICO_ANOMALIA_DIA__RETORNA_PROXIMA_PROCEDENCIA(0, 0, coalesce(:lote, "
+         "0)) FROM DUAL",
+         Kind::Query},
+    });
+}
+
+TEST(OracleToSqlite, SingleCallBlocksBecomeCalls) {
+    runCases({
+        {"one line", "BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:empresa); END;",
+         "SELECT VEXOR__PKG_VEXOR__SET_EMPRESA(:empresa)", Kind::Call},
+        {"no arguments", "BEGIN VEXOR.SET_NLS_PARAMETERS; END;", "SELECT VEXOR__SET_NLS_PARAMETERS()",
+         Kind::Call},
+        {"three lines",
+         " begin \n   vexor_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); \n end; ",
+         "SELECT VEXOR_VEN__PKG_LAYOUT_EXP__SETAR_DATA_UTILIZACAO(:id_layout_exp)", Kind::Call},
+        {"mixed case and slash",
+         "Begin\n\tVexor_Mat.Pkg_Integracao_Log.Inserir_Log_Ecotrace(:a, :b, SYSDATE);\nEnd;\n/",
+         "SELECT VEXOR_MAT__PKG_INTEGRACAO_LOG__INSERIR_LOG_ECOTRACE(:a, :b, ORA_SYSDATE())", Kind::Call},
+        {"one DML statement", "BEGIN INSERT INTO VEXOR_PEC.H (ID) VALUES (VEXOR_PEC.SQ_H.NEXTVAL); END;",
+         R"(INSERT INTO "VEXOR_PEC.H" (ID) VALUES (ORA_NEXTVAL('VEXOR_PEC.SQ_H')))", Kind::Command},
+        {"NULL block", "BEGIN NULL; END;", "", Kind::Nothing},
+    });
+    EXPECT_TRUE(tr("BEGIN INSERT INTO VEXOR.X (A) VALUES (1); COMMIT; END;").commitAfter);
+}
+
+TEST(OracleToSqlite, SequencesAndSysdate) {
+    runCases({
+        {"schema sequence", "SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL SEQUENCIAL FROM DUAL",
+         "SELECT ORA_NEXTVAL('VEXOR_PEC.SQ_REGISTRO_ABATE') SEQUENCIAL FROM DUAL", Kind::Query},
+        {"plain sequence, lower case", "select sq_x.nextval from dual",
+         "select ORA_NEXTVAL('SQ_X') from dual", Kind::Query},
+        {"currval", "SELECT VEXOR_PEC.SQ_X.CURRVAL FROM DUAL",
+         "SELECT ORA_CURRVAL('VEXOR_PEC.SQ_X') FROM DUAL", Kind::Query},
+        {"sysdate", "SELECT SYSDATE \"Data\" FROM DUAL", "SELECT ORA_SYSDATE() \"Data\" FROM DUAL",
+         Kind::Query},
+        {"sysdate in expression", "SELECT TRUNC(SYSDATE) FROM DUAL", "SELECT TRUNC(ORA_SYSDATE()) FROM DUAL",
+         Kind::Query},
+        {"column named like it stays", "SELECT T.SYSDATE_X FROM T", "SELECT T.SYSDATE_X FROM T", Kind::Query},
+    });
+    EXPECT_TRUE(tr("SELECT SQ_X.NEXTVAL FROM DUAL").drawsSequence);
+    EXPECT_FALSE(tr("SELECT SQ_X.CURRVAL FROM DUAL").drawsSequence);
+}
+
+TEST(OracleToSqlite, OracleFunctionsAndOperators) {
+    runCases({
+        {"NVL", "SELECT NVL(A, 0) FROM T", "SELECT coalesce(A, 0) FROM T", Kind::Query},
+        {"renamed functions", "SELECT SUBSTR(A,1,2), UPPER(B), LOWER(C), TRIM(D), REPLACE(E,'x') FROM T",
+         "SELECT ORA_SUBSTR(A,1,2), ORA_UPPER(B), ORA_LOWER(C), ORA_TRIM(D), ORA_REPLACE(E,'x') FROM T",
+         Kind::Query},
+        {"kept names",
+         "SELECT DECODE(A,1,'S','N'), RPAD(B,5), TO_CHAR(C,'999D99'), MONTHS_BETWEEN(D,E) FROM T",
+         "SELECT DECODE(A,1,'S','N'), RPAD(B,5), TO_CHAR(C,'999D99'), MONTHS_BETWEEN(D,E) FROM T",
+         Kind::Query},
+        {"label record field",
+         "SELECT RPAD(TRIM(TO_CHAR(\"PESO\", '9990D00', 'NLS_NUMERIC_CHARACTERS='',.''')), 8) AS X1 FROM "
+         "(SELECT 1 PESO FROM DUAL)",
+         "SELECT RPAD(ORA_TRIM(TO_CHAR(\"PESO\", '9990D00', 'NLS_NUMERIC_CHARACTERS='',.''')), 8) AS X1 FROM "
+         "(SELECT 1 PESO FROM DUAL)",
+         Kind::Query},
+        {"empty literal is NULL", "SELECT A FROM T WHERE B = '' OR C = 'it''s'",
+         "SELECT A FROM T WHERE B = NULL OR C = 'it''s'", Kind::Query},
+        {"concatenation", "SELECT A || '-' || B.C X FROM T B", "SELECT ORA_CONCAT(A, '-', B.C) X FROM T B",
+         Kind::Query},
+        {"concatenation of calls and groups", "SELECT TO_CHAR(A) || (B + 1) || :p FROM T",
+         "SELECT ORA_CONCAT(TO_CHAR(A), (B + 1), :p) FROM T", Kind::Query},
+        {"exact division", "SELECT 7/2, A * B / C FROM T", "SELECT 7 * 1.0/2, A * B * 1.0 / C FROM T",
+         Kind::Query},
+        {"MINUS", "SELECT A FROM T MINUS SELECT A FROM U", "SELECT A FROM T EXCEPT SELECT A FROM U",
+         Kind::Query},
+        {"window sum", "SELECT SUM(Q) OVER (PARTITION BY D ORDER BY S) M FROM T",
+         "SELECT SUM(Q) OVER (PARTITION BY D ORDER BY S NULLS LAST) M FROM T", Kind::Query},
+        {"date literal", "SELECT DATE '2024-05-17' FROM DUAL", "SELECT '2024-05-17 00:00:00' FROM DUAL",
+         Kind::Query},
+        {"binds untouched", "SELECT :DATA, :1, :nome_x FROM DUAL", "SELECT :DATA, :1, :nome_x FROM DUAL",
+         Kind::Query},
+        {"quoted identifier untouched", "SELECT \"VEXOR_PEC.X\", \"a/b\" FROM T",
+         "SELECT \"VEXOR_PEC.X\", \"a/b\" FROM T", Kind::Query},
+    });
+}
+
+TEST(OracleToSqlite, ClausesOracleOrdersOrDropsDifferently) {
+    runCases({
+        {"nulls last ascending, first descending", "SELECT A FROM T ORDER BY A, B DESC, C ASC",
+         "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST, C ASC NULLS LAST", Kind::Query},
+        {"explicit NULLS kept", "SELECT A FROM T ORDER BY A DESC NULLS LAST",
+         "SELECT A FROM T ORDER BY A DESC NULLS LAST", Kind::Query},
+        {"expressions and subquery", "SELECT * FROM (SELECT A FROM T ORDER BY NVL(A, 0) DESC) ORDER BY 1",
+         "SELECT * FROM (SELECT A FROM T ORDER BY coalesce(A, 0) DESC NULLS FIRST) ORDER BY 1 NULLS LAST",
+         Kind::Query},
+        {"FOR UPDATE dropped", "SELECT ULTIMO FROM VEXOR_PEC.CONTROLE WHERE ID = 1 FOR UPDATE",
+         R"(SELECT ULTIMO FROM "VEXOR_PEC.CONTROLE" WHERE ID = 1)", Kind::Query},
+        {"FOR UPDATE OF NOWAIT dropped", "SELECT A FROM T FOR UPDATE OF A NOWAIT", "SELECT A FROM T",
+         Kind::Query},
+        {"DELETE without FROM", "DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave",
+         R"(DELETE FROM "VEXOR.CLAUSULA_IN" WHERE CHAVE = :Chave)", Kind::Command},
+        {"DELETE with FROM", "DELETE FROM T WHERE A = 1", "DELETE FROM T WHERE A = 1", Kind::Command},
+    });
+}
+
+TEST(OracleToSqlite, DdlKeepsDeclaredTypesAndAddsOraclesChecks) {
+    const SqliteStatement t =
+        tr("CREATE TABLE VEXOR_PEC.LOTE (\n"
+           "  ID_LOTE NUMBER(10) NOT NULL,\n"
+           "  NOME VARCHAR2(40 CHAR),\n"
+           "  SEXO CHAR(1 BYTE) DEFAULT 'M',\n"
+           "  DATA_ABATE DATE DEFAULT SYSDATE,\n"
+           "  PESO NUMBER(12,2),\n"
+           "  OBS CLOB,\n"
+           "  CONSTRAINT PK_LOTE PRIMARY KEY (ID_LOTE),\n"
+           "  CONSTRAINT FK_LOTE FOREIGN KEY (ID_LOTE) REFERENCES VEXOR_PEC.OUTRA (ID)\n"
+           ") TABLESPACE DADOS PCTFREE 10");
+    const QString sql = t.sql;
+    EXPECT_TRUE(
+        sql.startsWith(QLatin1String("CREATE TABLE \"VEXOR_PEC.LOTE\" (\n  ID_LOTE NUMBER(10) NOT NULL,")))
+        << sql.toStdString();
+    for (const char* part :
+         {"NOME VARCHAR2(40)", "SEXO CHAR(1) DEFAULT 'M'", "DATA_ABATE DATE DEFAULT (ORA_SYSDATE())",
+          "PESO NUMBER(12,2)", "OBS CLOB", "REFERENCES \"VEXOR_PEC.OUTRA\" (ID)", "abs(\"ID_LOTE\") < 1E10",
+          "length(\"NOME\") <= 40", "abs(\"PESO\") < 1E10", "\"DATA_ABATE\" GLOB"})
+        EXPECT_TRUE(sql.contains(QLatin1String(part))) << part << "\n" << sql.toStdString();
+    EXPECT_FALSE(sql.contains(QLatin1String("TABLESPACE")));
+
+    runCases({
+        {"index",
+         "CREATE INDEX VEXOR_PEC.IX_RA_DATA ON VEXOR_PEC.REGISTRO_ABATE (DATA_ABATE, CODIGO_EMPRESA)",
+         R"(CREATE INDEX "VEXOR_PEC.IX_RA_DATA" ON "VEXOR_PEC.REGISTRO_ABATE" (DATA_ABATE, CODIGO_EMPRESA))",
+         Kind::Command},
+        {"unique index with storage", "CREATE UNIQUE INDEX VEXOR.UK ON VEXOR.T (A) TABLESPACE I",
+         R"(CREATE UNIQUE INDEX "VEXOR.UK" ON "VEXOR.T" (A))", Kind::Command},
+        {"sequence", "CREATE SEQUENCE VEXOR_PEC.SQ_REGISTRO_ABATE START WITH 100 INCREMENT BY 5 NOCACHE",
+         "INSERT INTO PCR1_SEQUENCE (NAME, VALUE, INCREMENT) VALUES ('VEXOR_PEC.SQ_REGISTRO_ABATE', 95, 5)",
+         Kind::Command},
+        {"sequence defaults", "create sequence sq_a",
+         "INSERT INTO PCR1_SEQUENCE (NAME, VALUE, INCREMENT) VALUES ('SQ_A', 0, 1)", Kind::Command},
+        {"view", "CREATE OR REPLACE VIEW VEXOR_PEC.V_SIGLA AS SELECT A FROM VEXOR_PEC.T",
+         R"(CREATE VIEW "VEXOR_PEC.V_SIGLA" AS SELECT A FROM "VEXOR_PEC.T")", Kind::Command},
+        {"drop table", "DROP TABLE VEXOR_PEC.T CASCADE CONSTRAINTS", R"(DROP TABLE "VEXOR_PEC.T")",
+         Kind::Command},
+        {"set role", "SET ROLE VEXOR_USER IDENTIFIED BY ABC123", "", Kind::Nothing},
+        {"commit", "COMMIT", "", Kind::Commit},
+    });
+    EXPECT_EQ(tr("CREATE OR REPLACE VIEW VEXOR_PEC.V AS SELECT 1 A FROM DUAL").before,
+              QStringList{QStringLiteral("DROP VIEW IF EXISTS \"VEXOR_PEC.V\"")});
+}
+
+TEST(OracleToSqlite, UntranslatableConstructsFailNamingThem) {
+    struct Bad {
+        const char* oracle;
+        const char* named;
+    };
+    const Bad cases[] = {
+        {"SELECT * FROM A, B WHERE A.X = B.X(+)", "(+)"},
+        {"SELECT A FROM T WHERE ROWNUM = 1", "ROWNUM"},
+        {"SELECT LISTAGG(A, ',') WITHIN GROUP (ORDER BY A) FROM T", "LISTAGG"},
+        {"SELECT A FROM T CONNECT BY PRIOR A = B", "CONNECT BY"},
+        {"BEGIN IF :x = 1 THEN VEXOR.P; END IF; END;", "IF"},
+        {"BEGIN VEXOR.P(:a); VEXOR.Q(:b); END;", "mais de um comando"},
+        {"BEGIN :x := VEXOR.F(1); END;", ":="},
+        {"DECLARE x NUMBER; BEGIN NULL; END;", "DECLARE"},
+        {"SELECT A FROM T;", "';'"},
+        {"SELECT A FROM T WHERE B = ?", "'?'"},
+        {"SELECT TRIM(LEADING '0' FROM A) FROM T", "TRIM"},
+        {"CREATE OR REPLACE PACKAGE VEXOR.P AS END;", "CREATE PACKAGE"},
+        {"SELECT (A FROM T", "parêntese"},
+        {"SELECT 'abc FROM T", "aspas"},
+        {"MERGE INTO T USING U ON (1 = 1)", "MERGE"},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.oracle);
+        try {
+            const SqliteStatement s = tr(b.oracle);
+            ADD_FAILURE() << "translated to " << s.sql.toStdString();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(b.named))) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(OracleToSqlite, QuotedNamesAreRecordedAndTranslationsCached) {
+    EXPECT_EQ(tr("SELECT SYSDATE \"Data\", A \"x y\" FROM T").quotedNames,
+              (QStringList{QStringLiteral("Data"), QStringLiteral("x y")}));
+    OracleToSqlite t;
+    const auto a = t.translate(QStringLiteral("SELECT NVL(A, 0) FROM T"));
+    const auto b = t.translate(QStringLiteral("SELECT NVL(A, 0) FROM T"));
+    EXPECT_EQ(a.get(), b.get());
+}
+
+} // namespace
