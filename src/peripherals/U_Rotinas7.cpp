@@ -1,8 +1,11 @@
 #include "peripherals/U_Rotinas7.h"
 
+#include "library/LibrarySettings.h"
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
+#include "platform/os/Os.h"
 #include "platform/serial/PacketFramer.h"
+#include "platform/serial/PortNames.h"
 #include "platform/serial/SerialPort.h"
 
 #include <QDebug>
@@ -56,6 +59,12 @@ serial::FlowControl toSerial(TControleFluxo f) {
 }
 
 const QString kPortIni = QStringLiteral("PORT.INI");
+
+// Reader port names ("COM3") reach their devices through the [Ports] section of pcr1.ini.
+// Installed at every use: cheap, and nothing else may leave a stale mapping behind.
+void ensurePortMapping() {
+    serial::setPortMapping([](const QString& name) { return LibrarySettings::portMapping(name); });
+}
 
 } // namespace
 
@@ -212,6 +221,7 @@ void ApplyReaderSettings(serial::SerialPort& port, const QString& portName, qint
 }
 
 bool OpenReaderPort(QObject* port, serial::PacketFramer* framer, const TParametrizacaoPeriferico& settings) {
+    ensurePortMapping();
     const QString folder = PeripheralFolder();
     ClosePeripheralPort(port);
     auto* sp = qobject_cast<serial::SerialPort*>(port);
@@ -248,6 +258,7 @@ bool OpenReaderPort(QObject* port, serial::PacketFramer* framer, const TParametr
 
 bool OpenSecondReaderPort(QObject* port, serial::PacketFramer* framer,
                           const TParametrizacaoPeriferico& settings) {
+    ensurePortMapping();
     const QString folder = PeripheralFolder();
     ClosePeripheralPort(port);
     auto* sp = qobject_cast<serial::SerialPort*>(port);
@@ -304,13 +315,14 @@ void SavePortSettings(QObject* port, const QString& folder, const QString& fileN
 }
 
 bool PortExists(const QString& portName) {
+    ensurePortMapping();
     return serial::portAvailable(portName);
 }
 
 QString PeripheralFolder() {
     // Without a temporary folder the system's own fallback holds the files.
     QString folder = QStringLiteral("/tmp/VEXOR/");
-    QString temp = tempOverride().isEmpty() ? QDir::tempPath() : tempOverride();
+    QString temp = tempOverride().isEmpty() ? os::tempFolder() : tempOverride();
     if (!temp.isEmpty()) {
         if (!temp.endsWith(QLatin1Char('/')))
             temp += QLatin1Char('/');
@@ -324,6 +336,7 @@ bool ReconfigurePort(QObject* port, const std::function<void(serial::SerialPort&
     auto* sp = qobject_cast<serial::SerialPort*>(port);
     if (!sp)
         return false;
+    ensurePortMapping();
     try {
         if (sp->isOpen())
             sp->close();

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QTimer>
 
-namespace pcr1::serial {
+#include "platform/serial/SerialPort.h"
 
-class SerialPort;
+namespace pcr1::serial {
 
 // Cuts the byte stream of a port into packets: the text between a start string and an end
 // string, start and end excluded. Bytes travel as 8-bit characters (Latin-1), so any byte

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <array>
+#include <poll.h>
 
 namespace pcr1::serial {
 
@@ -47,6 +48,12 @@ QSerialPort::FlowControl qtFlow(FlowControl f) {
         return QSerialPort::SoftwareControl;
     }
     return QSerialPort::NoFlowControl;
+}
+
+constexpr int kMaxReadErrors = 50;
+
+bool isPseudoTerminal(const QString& device) {
+    return device.startsWith(QLatin1String("/dev/pts/"));
 }
 
 } // namespace
@@ -120,7 +127,7 @@ bool SerialPort::setDataBits(int bits) {
     if (bits < 5 || bits > 8)
         return false;
     m_dataBits = bits;
-    return !isOpen() || m_serial->setDataBits(QSerialPort::DataBits(bits));
+    return !isOpen() || applyAll();
 }
 
 bool SerialPort::setStopBits(StopBits bits) {
@@ -130,7 +137,7 @@ bool SerialPort::setStopBits(StopBits bits) {
 
 bool SerialPort::setParity(Parity parity) {
     m_parity = parity;
-    return !isOpen() || m_serial->setParity(qtParity(parity));
+    return !isOpen() || applyAll();
 }
 
 bool SerialPort::setFlowControl(FlowControl flow) {
@@ -147,9 +154,13 @@ bool SerialPort::isOpen() const {
 }
 
 bool SerialPort::applyAll() {
-    bool ok = m_serial->setBaudRate(m_baudRate) && m_serial->setDataBits(QSerialPort::DataBits(m_dataBits)) &&
-              m_serial->setStopBits(qtStopBits(m_stopBits)) && m_serial->setParity(qtParity(m_parity)) &&
+    // A pseudo-terminal (the reader simulator) has no character framing: the kernel keeps it
+    // at 8 bits without parity and refuses anything else. Those settings stay on the object.
+    const bool pty = isPseudoTerminal(m_device);
+    bool ok = m_serial->setBaudRate(m_baudRate) && m_serial->setStopBits(qtStopBits(m_stopBits)) &&
               m_serial->setFlowControl(qtFlow(m_flow));
+    ok = ok && (m_serial->setDataBits(QSerialPort::DataBits(m_dataBits)) || pty);
+    ok = ok && (m_serial->setParity(qtParity(m_parity)) || pty);
     if (ok && m_flow != FlowControl::Hardware) {
         // Lines off without hardware handshake. Devices without modem lines (USB CDC, pseudo
         // terminals) refuse this; that is no reason to refuse the port.
@@ -169,13 +180,16 @@ bool SerialPort::open() {
         return false;
     }
     m_serial = std::make_unique<QSerialPort>();
+    m_device = device;
     m_serial->setPortName(device);
     // Settings go in before the open so the device never runs on stale ones.
     m_serial->setBaudRate(m_baudRate);
-    m_serial->setDataBits(QSerialPort::DataBits(m_dataBits));
     m_serial->setStopBits(qtStopBits(m_stopBits));
-    m_serial->setParity(qtParity(m_parity));
     m_serial->setFlowControl(qtFlow(m_flow));
+    if (!isPseudoTerminal(device)) {
+        m_serial->setDataBits(QSerialPort::DataBits(m_dataBits));
+        m_serial->setParity(qtParity(m_parity));
+    }
     if (!m_serial->open(QIODevice::ReadWrite)) {
         setError(m_serial->errorString());
         m_serial.reset();
@@ -188,6 +202,7 @@ bool SerialPort::open() {
         return false;
     }
     m_serial->clearError();
+    m_readErrors = 0;
     connect(m_serial.get(), &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
     connect(m_serial.get(), &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onError(int(e)); });
@@ -230,15 +245,26 @@ qint64 SerialPort::write(const QByteArray& bytes) {
 void SerialPort::onReadyRead() {
     if (!m_serial)
         return;
+    m_readErrors = 0;
     const QByteArray bytes = m_serial->readAll();
     if (!bytes.isEmpty())
         emit dataReceived(bytes);
 }
 
 void SerialPort::onError(int error) {
-    if (error != QSerialPort::ResourceError || !m_serial)
+    if (!m_serial)
         return;
-    const QString device = m_serial->portName();
+    bool lost = error == QSerialPort::ResourceError;
+    if (!lost && (error == QSerialPort::ReadError || error == QSerialPort::WriteError)) {
+        // Some devices report their end as a read error, again and again (a pseudo-terminal
+        // whose other side closed). A hung-up line, or errors that never stop, mean it is gone.
+        pollfd p{int(m_serial->handle()), POLLIN, 0};
+        lost = ::poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
+               ++m_readErrors >= kMaxReadErrors;
+    }
+    if (!lost)
+        return;
+    const QString device = m_device;
     setError(m_serial->errorString());
     close();
     emit deviceLost(device);

@@ -88,6 +88,8 @@ private:
     Parity m_parity = Parity::None;
     FlowControl m_flow = FlowControl::None;
     QString m_error;
+    QString m_device; // what the open resolved the name to
+    int m_readErrors = 0;
     std::unique_ptr<QSerialPort> m_serial;
 };
 

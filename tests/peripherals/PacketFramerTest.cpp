@@ -1,0 +1,268 @@
+#include "platform/serial/PacketFramer.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using pcr1::serial::PacketFramer;
+
+namespace {
+
+struct FramerCase {
+    const char* name;
+    QByteArray start;
+    QByteArray end;
+    int maxPacket;
+    std::vector<QByteArray> reads;
+    QStringList expected;
+};
+
+QStringList run(PacketFramer& framer, const std::vector<QByteArray>& reads) {
+    QStringList got;
+    QObject::connect(&framer, &PacketFramer::packet, [&](const QString& p) { got << p; });
+    for (const QByteArray& r : reads)
+        framer.feed(r);
+    return got;
+}
+
+PacketFramer* makeFramer(const FramerCase& c) {
+    auto* f = new PacketFramer;
+    f->setStartString(QString::fromLatin1(c.start));
+    f->setEndString(QString::fromLatin1(c.end));
+    f->setMaxPacketSize(c.maxPacket);
+    return f;
+}
+
+const QByteArray STX("\x02"), ETX("\x03");
+
+const std::vector<FramerCase>& cases() {
+    static const std::vector<FramerCase> all = {
+        {"one packet",
+         STX,
+         ETX,
+         64,
+         {"\x02"
+          "ABC123\x03"},
+         {"ABC123"}},
+        {"split over reads",
+         STX,
+         ETX,
+         64,
+         {"\x02"
+          "AB",
+          "C1", "23\x03"},
+         {"ABC123"}},
+        {"two in one read",
+         STX,
+         ETX,
+         64,
+         {"\x02"
+          "A\x03\x02"
+          "B\x03"},
+         {"A", "B"}},
+        {"second one split",
+         STX,
+         ETX,
+         64,
+         {"\x02"
+          "A\x03\x02"
+          "B",
+          "C\x03"},
+         {"A", "BC"}},
+        {"junk before start",
+         STX,
+         ETX,
+         64,
+         {QByteArray("xx\0\xff\x03", 5) + "\x02"
+                                          "A\x03"},
+         {"A"}},
+        {"junk between packets",
+         STX,
+         ETX,
+         64,
+         {"\x02"
+          "A\x03noise\x02"
+          "B\x03"},
+         {"A", "B"}},
+        {"start without end is abandoned",
+         STX,
+         ETX,
+         64,
+         {"\x02"
+          "AB",
+          "\x02"
+          "CD\x03"},
+         {"CD"}},
+        {"multi-byte strings split inside", "<<", ">>", 64, {"<", "<AB>", ">"}, {"AB"}},
+        {"empty packet", STX, ETX, 64, {"\x02\x03"}, {""}},
+        {"same start and end", "|", "|", 64, {"|A||B|"}, {"A", "B"}},
+        {"empty start: end string only", "", "\r\n", 64, {"A\r\nB\r", "\n"}, {"A", "B"}},
+        {"8-bit bytes", STX, ETX, 64, {"\x02\xe9\xff\x03"}, {QStringLiteral("\u00e9\u00ff")}},
+        {"overlong in one read",
+         STX,
+         ETX,
+         8,
+         {"\x02"
+          "0123456789ABCDEF\x03\x02"
+          "OK\x03"},
+         {"OK"}},
+        {"overlong over reads, tail dropped",
+         STX,
+         ETX,
+         8,
+         {"\x02"
+          "012345",
+          "678901",
+          "yy\x03\x02"
+          "OK\x03"},
+         {"OK"}},
+        {"overlong without start string", "", "\r", 8, {"123456789012", "34\rOK\r"}, {"OK"}},
+        {"exactly the limit",
+         STX,
+         ETX,
+         4,
+         {"\x02"
+          "ABCD\x03"},
+         {"ABCD"}},
+    };
+    return all;
+}
+
+} // namespace
+
+TEST(PacketFramer, CasesAsReadAndByteByByte) {
+    for (const FramerCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<PacketFramer> f(makeFramer(c));
+        EXPECT_EQ(run(*f, c.reads), c.expected);
+
+        // Any split of the stream gives the same packets.
+        std::vector<QByteArray> bytes;
+        for (const QByteArray& r : c.reads)
+            for (char ch : r)
+                bytes.emplace_back(1, ch);
+        std::unique_ptr<PacketFramer> g(makeFramer(c));
+        EXPECT_EQ(run(*g, bytes), c.expected);
+    }
+}
+
+TEST(PacketFramer, EmptyEndStringEndsAtNextStartOrQuiet) {
+    PacketFramer f;
+    f.setStartString(QStringLiteral("\x02"));
+    f.setEndString(QString());
+    f.setQuietMs(20);
+    QSignalSpy spy(&f, &PacketFramer::packet);
+    f.feed("zz\x02"
+           "A1\x02"
+           "B");
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("A1"));
+    f.feed("2");
+    ASSERT_TRUE(spy.wait(2000));
+    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("B2"));
+    EXPECT_EQ(f.pendingSize(), 0);
+}
+
+TEST(PacketFramer, BothEmptyDeliversEachBurst) {
+    PacketFramer f;
+    f.setQuietMs(20);
+    QSignalSpy spy(&f, &PacketFramer::packet);
+    f.feed("ABC");
+    f.feed("123");
+    ASSERT_TRUE(spy.wait(2000));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("ABC123"));
+}
+
+TEST(PacketFramer, OverlongBurstWithoutStringsIsDroppedWhole) {
+    PacketFramer f;
+    f.setQuietMs(20);
+    f.setMaxPacketSize(4);
+    QSignalSpy spy(&f, &PacketFramer::packet);
+    f.feed("ABCDEFGH");
+    f.feed("IJ");
+    EXPECT_FALSE(spy.wait(200));
+    EXPECT_EQ(f.droppedPackets(), 1u);
+    f.feed("OK");
+    ASSERT_TRUE(spy.wait(2000));
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("OK"));
+}
+
+// A megabyte of random bytes (start and end bytes included) never grows the buffer beyond
+// the limit and never yields a packet that holds a start string or exceeds the limit.
+TEST(PacketFramer, NoiseKeepsMemoryBoundedAndPacketsClean) {
+    PacketFramer f;
+    f.setStartString(QStringLiteral("\x02"));
+    f.setEndString(QStringLiteral("\x03"));
+    f.setMaxPacketSize(64);
+    qsizetype longest = 0;
+    bool startInside = false;
+    QObject::connect(&f, &PacketFramer::packet, [&](const QString& p) {
+        longest = std::max(longest, p.size());
+        startInside = startInside || p.contains(QChar(2));
+    });
+    QRandomGenerator rng(42);
+    qsizetype maxPending = 0;
+    for (int i = 0; i < 256; ++i) {
+        QByteArray chunk(4096, Qt::Uninitialized);
+        rng.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+        f.feed(chunk);
+        maxPending = std::max(maxPending, f.pendingSize());
+    }
+    EXPECT_LE(maxPending, 64);
+    EXPECT_LE(longest, 64);
+    EXPECT_FALSE(startInside);
+}
+
+TEST(PacketFramer, StartWithNoEndStaysBounded) {
+    PacketFramer f;
+    f.setStartString(QStringLiteral("\x02"));
+    f.setEndString(QStringLiteral("\x03"));
+    f.setMaxPacketSize(100);
+    QSignalSpy spy(&f, &PacketFramer::packet);
+    f.feed("\x02");
+    for (int i = 0; i < 10000; ++i)
+        f.feed(QByteArray(97, 'x'));
+    EXPECT_LE(f.pendingSize(), 100);
+    EXPECT_EQ(spy.count(), 0);
+    f.feed("\x03\x02"
+           "OK\x03");
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("OK"));
+}
+
+// A packet handler that lets events run may see the next read arrive inside it: every packet
+// still comes once and in order.
+TEST(PacketFramer, ReadArrivingInsideAHandler) {
+    PacketFramer f;
+    f.setStartString(QStringLiteral("\x02"));
+    f.setEndString(QStringLiteral("\x03"));
+    QStringList got;
+    bool fed = false;
+    QObject::connect(&f, &PacketFramer::packet, [&](const QString& p) {
+        got << p;
+        if (!fed) {
+            fed = true;
+            f.feed("\x02"
+                   "C\x03");
+        }
+    });
+    f.feed("\x02"
+           "A\x03\x02"
+           "B\x03");
+    EXPECT_EQ(got, (QStringList{"A", "B", "C"}));
+}
+
+TEST(PacketFramer, ChangingStringsForgetsUnfinishedPacket) {
+    PacketFramer f;
+    f.setStartString(QStringLiteral("\x02"));
+    f.setEndString(QStringLiteral("\x03"));
+    QSignalSpy spy(&f, &PacketFramer::packet);
+    f.feed("\x02"
+           "half");
+    f.setEndString(QStringLiteral("\r"));
+    f.feed("rest\r\x02"
+           "OK\r");
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("OK"));
+}
