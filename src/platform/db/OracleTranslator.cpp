@@ -68,6 +68,7 @@ const QHash<QString, QString>& functionNames() {
         {QStringLiteral("REPLACE"), QStringLiteral("ORA_REPLACE")},
         {QStringLiteral("GREATEST"), QStringLiteral("max")},
         {QStringLiteral("LEAST"), QStringLiteral("min")},
+        {QStringLiteral("CHR"), QStringLiteral("char")},
     };
     return m;
 }
