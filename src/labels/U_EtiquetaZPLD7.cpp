@@ -1,0 +1,336 @@
+#include "labels/U_EtiquetaZPLD7.h"
+
+#include "labels/LabelOutput.h"
+#include "library/U_Global_Library.h"
+#include "library/U_VEXOR7.h"
+#include "platform/Error.h"
+#include "platform/db/Query.h"
+#include "platform/os/CodePage.h"
+#include "platform/os/Os.h"
+
+#include <cmath>
+#include <exception>
+
+namespace pcr1::labels {
+
+// --- TParametrosEtiquetaList ------------------------------------------------------------------
+
+int TParametrosEtiquetaList::Add(PParametrosEtiqueta Value) {
+    m_items.emplace_back(Value);
+    return int(m_items.size()) - 1;
+}
+
+int TParametrosEtiquetaList::Add(TParametrosEtiqueta entry) {
+    return Add(new TParametrosEtiqueta(std::move(entry)));
+}
+
+PParametrosEtiqueta TParametrosEtiquetaList::Get(int Index) const {
+    if (Index < 0 || Index >= Count())
+        throw Error(QStringLiteral("Índice da lista fora dos limites (%1)").arg(Index));
+    return m_items[size_t(Index)].get();
+}
+
+PParametrosEtiqueta TParametrosEtiquetaList::GetParam(const QString& ParamName) const {
+    const QString wanted = ParamName.toUpper();
+    for (const auto& p : m_items)
+        if (p->nome.toUpper() == wanted)
+            return p.get();
+    return nullptr;
+}
+
+// --- Helpers ------------------------------------------------------------------------------------
+
+QString layoutIdText(double id) {
+    if (std::isfinite(id) && id == std::floor(id) && std::fabs(id) < 1e15)
+        return QString::number(qint64(id));
+    QString s = QString::number(id, 'g', 15);
+    s.replace(QLatin1Char('.'), Value::decimalSeparator());
+    return s;
+}
+
+QString trimControls(const QString& s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= ' ')
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= ' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+QStringList sqlParameterNames(const QString& sql) {
+    QStringList names;
+    const qsizetype n = sql.size();
+    auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
+               c == QLatin1Char('#');
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A doubled quote inside stays inside.
+            for (++i; i < n; ++i) {
+                if (sql.at(i) == c) {
+                    if (i + 1 < n && sql.at(i + 1) == c)
+                        ++i;
+                    else
+                        break;
+                }
+            }
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 1;
+        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1)) &&
+                   (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql.at(j)))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+Value valueAs(const Value& v, db::FieldType type) {
+    if (v.isNull())
+        return Value();
+    switch (type) {
+    case db::FieldType::Int8:
+        return Value::ofInteger(v.toInt64(), Value::Type::Int8);
+    case db::FieldType::Int16:
+        return Value::ofInteger(v.toInt64(), Value::Type::Int16);
+    case db::FieldType::Int32:
+        return Value::ofInteger(v.toInt64(), Value::Type::Int32);
+    case db::FieldType::Int64:
+        return Value::ofInteger(v.toInt64(), Value::Type::Int64);
+    case db::FieldType::Double:
+        return Value(v.toDouble());
+    case db::FieldType::DateTime:
+        return Value(v.toDateTime());
+    case db::FieldType::Text:
+        return Value(v.toString());
+    case db::FieldType::Unknown:
+    case db::FieldType::Blob:
+        break;
+    }
+    return v;
+}
+
+db::FieldType fieldTypeOf(const Value& v) {
+    switch (v.type()) {
+    case Value::Type::Int8:
+    case Value::Type::UInt8:
+        return db::FieldType::Int8;
+    case Value::Type::Int16:
+    case Value::Type::UInt16:
+        return db::FieldType::Int16;
+    case Value::Type::Bool:
+    case Value::Type::Int32:
+        return db::FieldType::Int32;
+    case Value::Type::UInt32:
+    case Value::Type::Int64:
+        return db::FieldType::Int64;
+    case Value::Type::Single:
+    case Value::Type::Double:
+    case Value::Type::Currency:
+        return db::FieldType::Double;
+    case Value::Type::DateTime:
+        return db::FieldType::DateTime;
+    case Value::Type::Text:
+        return db::FieldType::Text;
+    case Value::Type::Empty:
+    case Value::Type::Null:
+        break;
+    }
+    return db::FieldType::Text;
+}
+
+namespace {
+
+void bindTyped(db::Query& q, const QString& name, const Value& v, db::FieldType type) {
+    const Value typed = valueAs(v, type);
+    if (typed.isNull())
+        q.bindNull(name, type);
+    else
+        q.bind(name, typed);
+}
+
+} // namespace
+
+QString fillTemplate(const QString& templ, const std::vector<db::Column>& columns, const db::Row& row) {
+    QString label = templ;
+    for (size_t i = 0; i < columns.size() && i < row.size(); ++i) {
+        const QString& name = columns[i].name;
+        const QString plain = QLatin1String("<<") + name + QLatin1String(">>");
+        if (label.contains(plain, Qt::CaseSensitive))
+            label.replace(plain, row[i].toString(), Qt::CaseInsensitive);
+        const QString wide = QLatin1String("<<UNICODE ") + name + QLatin1String(">>");
+        if (label.contains(wide, Qt::CaseSensitive))
+            label.replace(wide, HexToWideText(os::toCp1252(row[i].toString())), Qt::CaseInsensitive);
+    }
+    return label;
+}
+
+// --- Station name and date of use ----------------------------------------------------------------
+
+QString StationName() {
+    return LabelStationName();
+}
+
+void MarkLayoutUsed(double layoutId) {
+    db::Query q(mainConnection());
+    q.addLine(QStringLiteral(" begin "));
+    q.addLine(QStringLiteral("   vexor_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "));
+    q.addLine(QStringLiteral(" end; "));
+    q.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(layoutId));
+    q.execute();
+}
+
+// --- Printer output -------------------------------------------------------------------------------
+
+void SendToPrinter(const QString& text, const QString& port) {
+    if (trimControls(text).isEmpty())
+        return;
+    // The operator sees the fixed texts; the cause goes to the log for whoever fixes the printer.
+    auto fail = [&](const QString& message, const Error& cause) -> Error {
+        if (Global_Library)
+            Global_Library->SaveLog(message + QLatin1Char(' ') + cause.message(),
+                                    QStringLiteral("Impressao_"));
+        return Error(message);
+    };
+    std::unique_ptr<print::PrinterOutput> out;
+    try {
+        out = print::prepareOutput(port, portMapFor(port), printTimeouts());
+    } catch (const Error& e) {
+        throw fail(QStringLiteral("Problemas ao abrir conexão com a porta ") + port +
+                       QStringLiteral(" da impressora !"),
+                   e);
+    }
+    try {
+        out->open();
+    } catch (const Error& e) {
+        throw fail(QStringLiteral("Problemas ao abrir a porta ") + port + QStringLiteral(" da impressora !"),
+                   e);
+    }
+    if (!out->started())
+        return;
+    try {
+        out->write(text.toUtf8() + QByteArrayLiteral("\r\n"));
+    } catch (const Error& e) {
+        throw fail(QStringLiteral("Problemas ao enviar dados para a impressora !"), e);
+    }
+    try {
+        out->close();
+    } catch (const Error& e) {
+        throw fail(QStringLiteral("Problemas ao fechar a conexão com a impressora !"), e);
+    }
+}
+
+// --- Layout labels ------------------------------------------------------------------------------
+
+bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId) {
+    db::Connection& conn = mainConnection();
+    const QString id = layoutIdText(layoutId);
+
+    QString resolution = QStringLiteral("1");
+    {
+        db::Query q(conn);
+        q.addLine(QStringLiteral(" select B.RESOLUCAO_IMPRESSORA_ZEBRA "));
+        q.addLine(QStringLiteral("   from vexor_pcp.parametro_balanca b "));
+        q.addLine(QStringLiteral("  where b.codigo_empresa = VEXOR.PKG_VEXOR.Get_Empresa "));
+        q.addLine(QStringLiteral("    and b.estacao = :estacao "));
+        q.bind(QStringLiteral("estacao"), Value(StationName()));
+        q.open();
+        if (!q.isEmpty())
+            resolution = q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString();
+    }
+
+    QString layoutSql, templ;
+    {
+        db::Query q(conn);
+        q.addLine(QStringLiteral(
+            "SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi "));
+        q.addLine(QStringLiteral("  FROM VEXOR_VEN.LAYOUT_EXP L "));
+        q.addLine(QStringLiteral(" WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP "));
+        q.addLine(QStringLiteral("   AND L.NOVO_LAYOUT = 1 "));
+        q.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(layoutId));
+        q.open();
+        auto check = [&](bool failed, const QString& what) {
+            if (failed)
+                throw Error(QStringLiteral("O campo ") + what + QStringLiteral(" do Layout Etiqueta (") + id +
+                            QStringLiteral(") está vazio. Por favor verifique."));
+        };
+        if (q.isEmpty())
+            throw Error(QStringLiteral("Layout Etiqueta (") + id +
+                        QStringLiteral(") não localizado. Por favor verifique."));
+        const QString t203 = q.field(QStringLiteral("LAYOUT_ETIQUETA")).toString();
+        const QString t300 = q.field(QStringLiteral("LAYOUT_ETIQUETA_300dpi")).toString();
+        const QString t600 = q.field(QStringLiteral("LAYOUT_ETIQUETA_600dpi")).toString();
+        layoutSql = q.field(QStringLiteral("SQL")).toString();
+        check(layoutSql.trimmed().isEmpty(), QStringLiteral("Comando SQL"));
+        check(resolution == QLatin1String("1") && t203.trimmed().isEmpty(),
+              QStringLiteral("Código ZPL 203 dpi"));
+        check(resolution == QLatin1String("2") && t300.trimmed().isEmpty(),
+              QStringLiteral("Código ZPL 300 dpi"));
+        check(resolution == QLatin1String("3") && t600.trimmed().isEmpty(),
+              QStringLiteral("Código ZPL 600 dpi"));
+        if (resolution == QLatin1String("1"))
+            templ = t203;
+        else if (resolution == QLatin1String("2"))
+            templ = t300;
+        else if (resolution == QLatin1String("3"))
+            templ = t600;
+    }
+
+    // From here on the layout counts as used, whatever happens.
+    try {
+        db::Query q(conn, layoutSql);
+        const QStringList params = sqlParameterNames(layoutSql);
+        for (const QString& name : params) {
+            const PParametrosEtiqueta p = list.GetParam(name);
+            if (!p)
+                throw Error(QStringLiteral("Parâmetro (") + name +
+                            QStringLiteral(") informado no SQL do Layout de Etiqueta (") + id +
+                            QStringLiteral(") não previsto na Rotina de Impressão"));
+            bindTyped(q, name, p->valor, p->tipoDados);
+        }
+        q.open();
+        for (const db::Row& row : q.rows())
+            SendToPrinter(fillTemplate(templ, q.columns(), row), port);
+    } catch (...) {
+        // The first error is the one worth showing; a failure to record the date adds nothing.
+        try {
+            MarkLayoutUsed(layoutId);
+        } catch (...) {
+        }
+        throw;
+    }
+    MarkLayoutUsed(layoutId);
+    return true;
+}
+
+bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
+                               double layoutId) {
+    TParametrosEtiquetaList list;
+    const QStringList names = sqlParameterNames(sql);
+    for (const QString& name : names) {
+        TParametrosEtiqueta p;
+        p.nome = name;
+        for (const db::Bind& b : binds) {
+            if (b.name.compare(name, Qt::CaseInsensitive) == 0) {
+                p.valor = b.value;
+                p.tipoDados = b.value.isNull() ? b.nullType : fieldTypeOf(b.value);
+                break;
+            }
+        }
+        list.Add(std::move(p));
+    }
+    return PrintLayoutLabel(list, port, layoutId);
+}
+
+} // namespace pcr1::labels

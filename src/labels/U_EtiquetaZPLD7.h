@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/db/Types.h"
+#include "platform/db/Value.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// The label unit: turns a label layout of the host database into printer text and sends it.
+namespace pcr1::labels {
+
+// One named parameter value for a layout's query.
+struct TParametrosEtiqueta {
+    QString nome; // compared without regard to case
+    Value valor;  // may be null
+    db::FieldType tipoDados = db::FieldType::Text;
+};
+using PParametrosEtiqueta = TParametrosEtiqueta*;
+
+// Owns its entries: destroying the list disposes of every entry.
+class TParametrosEtiquetaList {
+public:
+    TParametrosEtiquetaList() = default;
+    TParametrosEtiquetaList(const TParametrosEtiquetaList&) = delete;
+    TParametrosEtiquetaList& operator=(const TParametrosEtiquetaList&) = delete;
+
+    int Add(PParametrosEtiqueta Value); // takes ownership
+    int Add(TParametrosEtiqueta entry);
+    PParametrosEtiqueta Get(int Index) const;
+    // First entry whose name equals ParamName when both are upper-cased (accents included).
+    PParametrosEtiqueta GetParam(const QString& ParamName) const;
+    int Count() const { return int(m_items.size()); }
+
+private:
+    std::vector<std::unique_ptr<TParametrosEtiqueta>> m_items;
+};
+
+// Fills a layout, sends one label per row of its query; true when every label was handed over.
+// Errors (layout checks, missing parameter, database, printer) reach the caller.
+bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId);
+// The same with the parameters of a prepared statement: every parameter the text uses, in order,
+// with the value and type bound to it (null when unbound).
+bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
+                               double layoutId);
+
+// Sends one label text, UTF-8, to a printer port. Raises one of the four port messages.
+void SendToPrinter(const QString& text, const QString& port);
+
+// The unit's own station name (the label form) and date-of-use routine.
+QString StationName();
+void MarkLayoutUsed(double layoutId);
+
+// --- Helpers shared by the label routines ---------------------------------------------------
+
+// A layout id as the messages show it: without decimals when it has none.
+QString layoutIdText(double id);
+// Names of the ":NAME" parameters of an Oracle statement, in order of first use, without
+// duplicates (case-insensitive); literals, quoted names and comments are skipped.
+QStringList sqlParameterNames(const QString& sql);
+// Fills a template from one row: for each column in order, "<<NAME>>" (found with exact case)
+// is replaced ignoring case by the value's text, then "<<UNICODE NAME>>" by the decoded value.
+QString fillTemplate(const QString& templ, const std::vector<db::Column>& columns, const db::Row& row);
+// Trim of blanks and control characters at both ends.
+QString trimControls(const QString& s);
+// The value converted to the type it is to be bound with.
+Value valueAs(const Value& v, db::FieldType type);
+db::FieldType fieldTypeOf(const Value& v);
+
+} // namespace pcr1::labels

@@ -1,0 +1,59 @@
+#include "labels/ui/TF_Impressora.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pcr1::labels {
+
+TF_Impressora::TF_Impressora(QWidget* owner) : TCF_Single_Form7(owner) {
+    setObjectName(QStringLiteral("TF_Impressora"));
+    setWindowTitle(QStringLiteral("Configurações de Impressão"));
+    auto* outer = new QVBoxLayout(clientArea());
+    pnl = new QFrame(clientArea());
+    pnl->setObjectName(QStringLiteral("pnl"));
+    pnl->setFrameShape(QFrame::StyledPanel);
+    outer->addWidget(pnl);
+    auto* lay = new QVBoxLayout(pnl);
+    lblTopoBrinco = new QLabel(QStringLiteral("Porta"), pnl);
+    lblTopoBrinco->setObjectName(QStringLiteral("lblTopoBrinco"));
+    cbPortaImpressao = new QComboBox(pnl);
+    cbPortaImpressao->setObjectName(QStringLiteral("cbPortaImpressao"));
+    cbPortaImpressao->setEditable(false);
+    cbPortaImpressao->addItems({QStringLiteral("PRN"), QStringLiteral("TSPRN"), QStringLiteral("LPT1"),
+                                QStringLiteral("LPT2"), QStringLiteral("LPT3"), QStringLiteral("COM1"),
+                                QStringLiteral("COM2"), QStringLiteral("COM3")});
+    btnOk = new QPushButton(QStringLiteral("&OK"), pnl);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    lay->addWidget(lblTopoBrinco);
+    lay->addWidget(cbPortaImpressao);
+    lay->addWidget(btnOk);
+    connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+}
+
+void TF_Impressora::showEvent(QShowEvent* event) {
+    TCF_Single_Form7::showEvent(event);
+    FormShow();
+}
+
+void TF_Impressora::FormShow() {
+    setResult(0);
+    cbPortaImpressao->setFocus();
+}
+
+void TF_Impressora::btnOkClick() {
+    done(QDialog::Accepted);
+}
+
+bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner) {
+    TF_Impressora dlg(owner);
+    dlg.cbPortaImpressao->setCurrentIndex(dlg.cbPortaImpressao->findText(portaImpressora, Qt::MatchExactly));
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    portaImpressora = dlg.cbPortaImpressao->currentText();
+    return true;
+}
+
+} // namespace pcr1::labels

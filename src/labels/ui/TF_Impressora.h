@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dialogs/TCF_Single_Form7.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace pcr1::labels {
+
+// The station's printer port choice (pick only); the choice lasts while the screen is open.
+class TF_Impressora : public TCF_Single_Form7 {
+    Q_OBJECT
+public:
+    explicit TF_Impressora(QWidget* owner = nullptr);
+
+    QFrame* pnl = nullptr;
+    QPushButton* btnOk = nullptr;
+    QComboBox* cbPortaImpressao = nullptr;
+    QLabel* lblTopoBrinco = nullptr;
+
+    void btnOkClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+};
+
+// "Impressora": lets the operator pick the port; on OK the station's port becomes the choice
+// (an empty text when nothing was picked). True when the dialog closed with OK.
+bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner = nullptr);
+
+} // namespace pcr1::labels

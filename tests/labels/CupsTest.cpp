@@ -1,0 +1,140 @@
+// "TSPRN": a raw job on the default destination of a real CUPS scheduler, started here with a
+// configuration of its own and a raw queue whose device is a local listener.
+#include "LabelsTestSupport.h"
+
+#include "labels/U_EtiquetaZPLD7.h"
+#include "platform/Error.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+using namespace pcr1::labels;
+using pcr1::labels::test::TcpSink;
+using pcr1::labels::test::Workstation;
+
+namespace {
+
+QString findCupsd() {
+    for (const char* p : {"/usr/sbin/cupsd", "/usr/local/sbin/cupsd"})
+        if (QFile::exists(QString::fromLatin1(p)))
+            return QString::fromLatin1(p);
+    return QStandardPaths::findExecutable(QStringLiteral("cupsd"));
+}
+
+// A private scheduler; with `deviceUri` empty it has no printer at all.
+class Scheduler {
+public:
+    explicit Scheduler(const QString& deviceUri) {
+        const QString d = m_dir.path();
+        // The scheduler's helpers run as another user and must reach the spool.
+        QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                     QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        for (const char* sub : {"conf", "spool", "cache", "state", "log", "tmp"})
+            QDir(d).mkpath(QString::fromLatin1(sub));
+        m_socket = d + QStringLiteral("/cups.sock");
+        write(QStringLiteral("conf/cupsd.conf"),
+              QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+                  .arg(m_socket));
+        write(
+            QStringLiteral("conf/cups-files.conf"),
+            QStringLiteral("ServerRoot %1/conf\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
+                           "TempDir %1/tmp\nAccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
+                           "PageLog %1/log/page_log\n")
+                .arg(d));
+        if (!deviceUri.isEmpty())
+            write(QStringLiteral("conf/printers.conf"),
+                  QStringLiteral("<DefaultPrinter etiquetas>\nInfo Etiquetas\nDeviceURI %1\nState Idle\n"
+                                 "Accepting Yes\nShared No\n</DefaultPrinter>\n")
+                      .arg(deviceUri));
+        const QString cupsd = findCupsd();
+        if (cupsd.isEmpty()) {
+            m_problem = QStringLiteral("cupsd is not installed (Debian package \"cups\")");
+            return;
+        }
+        m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        m_proc.start(cupsd,
+                     {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/conf/cupsd.conf"),
+                      QStringLiteral("-s"), d + QStringLiteral("/conf/cups-files.conf")});
+        if (!m_proc.waitForStarted(5000)) {
+            m_problem = QStringLiteral("cupsd did not start: ") + m_proc.errorString();
+            return;
+        }
+        for (int i = 0; i < 100 && !QFile::exists(m_socket); ++i) {
+            if (m_proc.state() != QProcess::Running)
+                break;
+            QThread::msleep(50);
+        }
+        if (!QFile::exists(m_socket)) {
+            m_problem = QStringLiteral("cupsd did not come up: ") + QString::fromLocal8Bit(m_proc.readAll()) +
+                        read(QStringLiteral("log/error_log"));
+            return;
+        }
+        qputenv("CUPS_SERVER", m_socket.toLocal8Bit());
+        cupsSetServer(m_socket.toLocal8Bit().constData());
+    }
+    ~Scheduler() {
+        cupsSetServer(nullptr);
+        qunsetenv("CUPS_SERVER");
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.terminate();
+            if (!m_proc.waitForFinished(5000))
+                m_proc.kill();
+            m_proc.waitForFinished(2000);
+        }
+    }
+    const QString& problem() const { return m_problem; }
+    QString log() { return read(QStringLiteral("log/error_log")); }
+
+private:
+    void write(const QString& rel, const QString& text) {
+        QFile f(m_dir.filePath(rel));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(text.toUtf8());
+    }
+    QString read(const QString& rel) {
+        QFile f(m_dir.filePath(rel));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QProcess m_proc;
+    QString m_problem;
+};
+
+} // namespace
+
+TEST(Spool, TsprnSendsARawJobToTheDefaultDestination) {
+    TcpSink printer;
+    Scheduler cups(QStringLiteral("socket://127.0.0.1:%1").arg(printer.port()));
+    if (!cups.problem().isEmpty())
+        GTEST_SKIP() << cups.problem().toStdString();
+    Workstation ws;
+    SendToPrinter(QStringLiteral("^XA^FDABC é^FS^XZ"), QStringLiteral("TSPRN"));
+    SendToPrinter(QStringLiteral("^XA^FD2^FS^XZ"), QStringLiteral("TSPRN"));
+    const auto jobs = printer.waitFor(2, 20000);
+    ASSERT_EQ(jobs.size(), 2u) << cups.log().toStdString();
+    EXPECT_EQ(jobs[0], QByteArray("^XA^FDABC \xC3\xA9^FS^XZ\r\n"));
+    EXPECT_EQ(jobs[1], QByteArray("^XA^FD2^FS^XZ\r\n"));
+}
+
+TEST(Spool, NoDefaultDestinationIsTheConnectionMessage) {
+    Scheduler cups(QString{});
+    if (!cups.problem().isEmpty())
+        GTEST_SKIP() << cups.problem().toStdString();
+    Workstation ws;
+    try {
+        SendToPrinter(QStringLiteral("ABC"), QStringLiteral("TSPRN"));
+        FAIL() << "printed without a destination";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Problemas ao abrir conexão com a porta TSPRN da impressora !"));
+    }
+}

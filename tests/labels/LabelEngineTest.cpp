@@ -1,0 +1,231 @@
+// The layout engine: resolution, layout checks, parameters, placeholders, one label per row.
+#include "LabelsTestSupport.h"
+
+#include "labels/U_EtiquetaZPLD7.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+using namespace pcr1::labels;
+using namespace pcr1::labels::test;
+
+namespace {
+
+struct Layout {
+    int id = 5;
+    Value novo = 1;
+    Value sql = QStringLiteral("SELECT 'X' TXT FROM DUAL");
+    Value t203 = QStringLiteral("R203<<TXT>>");
+    Value t300 = QStringLiteral("R300<<TXT>>");
+    Value t600 = QStringLiteral("R600<<TXT>>");
+};
+
+class LabelEngine : public ::testing::Test {
+protected:
+    void addLayout(const Layout& l) {
+        db.exec(QStringLiteral(
+                    "INSERT INTO VEXOR_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO, NOVO_LAYOUT, SQL, "
+                    "LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300dpi, LAYOUT_ETIQUETA_600dpi) "
+                    "VALUES (:id, 'Etiqueta', 1, :novo, :sql, :t1, :t2, :t3)"),
+                {{QStringLiteral("id"), Value(l.id)},
+                 {QStringLiteral("novo"), l.novo, db::FieldType::Int32},
+                 {QStringLiteral("sql"), l.sql},
+                 {QStringLiteral("t1"), l.t203},
+                 {QStringLiteral("t2"), l.t300},
+                 {QStringLiteral("t3"), l.t600}});
+    }
+    void setResolution(const Value& r) {
+        db.exec(QStringLiteral(
+                    "INSERT INTO VEXOR_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO, "
+                    "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 1, :e, :r)"),
+                {{QStringLiteral("e"), Value(labels::StationName())}, {QStringLiteral("r"), r}});
+    }
+    bool used(int id) {
+        return !db.value(QStringLiteral(
+                             "SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP WHERE ID_LAYOUT_EXP = :id"),
+                         {{QStringLiteral("id"), Value(id)}})
+                    .isNull();
+    }
+    QString errorOf(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return QStringLiteral("(sem erro)");
+    }
+
+    LabelsDb db;
+    Workstation ws;
+    TParametrosEtiquetaList none;
+};
+
+} // namespace
+
+TEST_F(LabelEngine, ResolutionOfTheWorkstationPicksTheTemplate) {
+    struct Case {
+        const char* name;
+        bool row;
+        Value resolution;
+        QByteArray printed; // empty: nothing reaches the port
+    } cases[] = {
+        {"1", true, QStringLiteral("1"), "R203X\r\n"}, {"2", true, QStringLiteral("2"), "R300X\r\n"},
+        {"3", true, QStringLiteral("3"), "R600X\r\n"}, {"4", true, QStringLiteral("4"), ""},
+        {"no row", false, Value(), "R203X\r\n"},       {"null", true, Value(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM VEXOR_PCP.PARAMETRO_BALANCA"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+        QFile::remove(ws.path(QStringLiteral("LPT1")));
+        addLayout(Layout{});
+        if (c.row)
+            setResolution(c.resolution);
+        EXPECT_TRUE(PrintLayoutLabel(none, QStringLiteral("LPT1"), 5));
+        EXPECT_EQ(ws.read(QStringLiteral("LPT1")), c.printed);
+        EXPECT_EQ(ws.exists(QStringLiteral("LPT1")), !c.printed.isEmpty());
+        EXPECT_TRUE(used(5));
+    }
+}
+
+TEST_F(LabelEngine, LayoutChecksStopBeforeAnythingIsPrintedOrMarked) {
+    struct Case {
+        const char* name;
+        Layout layout;
+        const char* resolution;
+        double askFor;
+        QString message;
+    } cases[] = {
+        {"missing", Layout{}, "1", 99,
+         QStringLiteral("Layout Etiqueta (99) não localizado. Por favor verifique.")},
+        {"old form", Layout{5, 0}, "1", 5,
+         QStringLiteral("Layout Etiqueta (5) não localizado. Por favor verifique.")},
+        {"empty sql", Layout{5, 1, QStringLiteral("  \r\n ")}, "1", 5,
+         QStringLiteral("O campo Comando SQL do Layout Etiqueta (5) está vazio. Por favor verifique.")},
+        {"null sql", Layout{5, 1, Value()}, "2", 5,
+         QStringLiteral("O campo Comando SQL do Layout Etiqueta (5) está vazio. Por favor verifique.")},
+        {"203", Layout{5, 1, QStringLiteral("SELECT 1 A FROM DUAL"), QStringLiteral("  ")}, "1", 5,
+         QStringLiteral(
+             "O campo Código ZPL 203 dpi do Layout Etiqueta (5) está vazio. Por favor verifique.")},
+        {"300", Layout{5, 1, QStringLiteral("SELECT 1 A FROM DUAL"), QStringLiteral("a"), Value()}, "2", 5,
+         QStringLiteral(
+             "O campo Código ZPL 300 dpi do Layout Etiqueta (5) está vazio. Por favor verifique.")},
+        {"600",
+         Layout{5, 1, QStringLiteral("SELECT 1 A FROM DUAL"), QStringLiteral("a"), QStringLiteral("b"),
+                QStringLiteral(" ")},
+         "3", 5,
+         QStringLiteral(
+             "O campo Código ZPL 600 dpi do Layout Etiqueta (5) está vazio. Por favor verifique.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM VEXOR_PCP.PARAMETRO_BALANCA"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+        addLayout(c.layout);
+        setResolution(QString::fromLatin1(c.resolution));
+        EXPECT_EQ(errorOf([&] { PrintLayoutLabel(none, QStringLiteral("LPT1"), c.askFor); }), c.message);
+        EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
+        EXPECT_FALSE(used(5));
+    }
+}
+
+TEST_F(LabelEngine, ParametersAreFoundWhateverTheCaseAndAMissingOneIsNamed) {
+    Layout l;
+    l.sql = QStringLiteral("SELECT :empresa * 10 EMP, :Cracha CRACHA FROM DUAL");
+    l.t203 = QStringLiteral("<<EMP>>/<<CRACHA>>");
+    addLayout(l);
+    TParametrosEtiquetaList list;
+    list.Add(TParametrosEtiqueta{QStringLiteral("EMPRESA"), Value(7), db::FieldType::Double});
+    list.Add(TParametrosEtiqueta{QStringLiteral("CRACHÁ"), Value(QStringLiteral("no")), db::FieldType::Text});
+    list.Add(
+        TParametrosEtiqueta{QStringLiteral("CRACHA"), Value(QStringLiteral("123")), db::FieldType::Text});
+    list.Add(TParametrosEtiqueta{QStringLiteral("SOBRA"), Value(1), db::FieldType::Int32});
+    EXPECT_EQ(list.GetParam(QStringLiteral("cracha"))->valor, Value(QStringLiteral("123")));
+    EXPECT_EQ(list.GetParam(QStringLiteral("crachá"))->valor, Value(QStringLiteral("no")));
+    EXPECT_EQ(list.GetParam(QStringLiteral("OUTRO")), nullptr);
+    EXPECT_TRUE(PrintLayoutLabel(list, QStringLiteral("LPT1"), 5));
+    EXPECT_EQ(ws.read(QStringLiteral("LPT1")), QByteArray("70/123\r\n"));
+
+    db.exec(QStringLiteral("UPDATE VEXOR_VEN.LAYOUT_EXP SET SQL = 'SELECT :EMPRESA A, :LOTE B FROM DUAL', "
+                           "DATA_UTILIZACAO = NULL"));
+    EXPECT_EQ(errorOf([&] { PrintLayoutLabel(list, QStringLiteral("LPT2"), 5); }),
+              QStringLiteral(
+                  "Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (5) não previsto na Rotina de "
+                  "Impressão"));
+    EXPECT_FALSE(ws.exists(QStringLiteral("LPT2")));
+    EXPECT_TRUE(used(5));
+}
+
+TEST_F(LabelEngine, OneLabelPerRowInRowOrder) {
+    TcpSink printer;
+    Workstation mapped({QStringLiteral("ZEBRA=") + printer.url()});
+    Layout l;
+    l.sql = QStringLiteral("SELECT N FROM (SELECT 2 N FROM DUAL UNION ALL SELECT 1 FROM DUAL UNION ALL "
+                           "SELECT 3 FROM DUAL) ORDER BY N");
+    l.t203 = QStringLiteral("^XA^FD<<N>>^FS^XZ");
+    addLayout(l);
+    EXPECT_TRUE(PrintLayoutLabel(none, QStringLiteral("ZEBRA"), 5));
+    const auto got = printer.waitFor(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], QByteArray("^XA^FD1^FS^XZ\r\n"));
+    EXPECT_EQ(got[1], QByteArray("^XA^FD2^FS^XZ\r\n"));
+    EXPECT_EQ(got[2], QByteArray("^XA^FD3^FS^XZ\r\n"));
+}
+
+TEST_F(LabelEngine, BrokenQueryAndPrinterErrorsReachTheCallerAndTheLayoutCountsAsUsed) {
+    Layout l;
+    l.sql = QStringLiteral("SELECT NAO_EXISTE FROM DUAL");
+    addLayout(l);
+    EXPECT_THROW(PrintLayoutLabel(none, QStringLiteral("LPT1"), 5), Error);
+    EXPECT_TRUE(used(5));
+
+    db.exec(QStringLiteral(
+        "UPDATE VEXOR_VEN.LAYOUT_EXP SET SQL = 'SELECT 1 A FROM DUAL', DATA_UTILIZACAO = NULL"));
+    EXPECT_EQ(errorOf([&] { PrintLayoutLabel(none, QStringLiteral("no/dir"), 5); }),
+              QStringLiteral("Problemas ao abrir conexão com a porta no/dir da impressora !"));
+    EXPECT_TRUE(used(5));
+}
+
+TEST(FillTemplate, PlaceholdersAreFoundWithExactCaseAndReplacedIgnoringCase) {
+    const std::vector<db::Column> cols{{QStringLiteral("TXT"), db::FieldType::Text},
+                                       {QStringLiteral("NADA"), db::FieldType::Text},
+                                       {QStringLiteral("HEX"), db::FieldType::Text},
+                                       {QStringLiteral("NUM"), db::FieldType::Int32}};
+    const db::Row row{Value(QStringLiteral("ab")), Value(), Value(QStringLiteral("4100420000")), Value(42)};
+    struct Case {
+        const char* templ;
+        const char* label;
+    } cases[] = {
+        {"^FD<<TXT>>^FS", "^FDab^FS"},
+        {"<<txt>> only lower case", "<<txt>> only lower case"},
+        {"<<txt>> and <<TXT>>", "ab and ab"},
+        {"[<<NADA>>]", "[]"},
+        {"<<UNICODE HEX>>", "AB"},
+        {"<<unicode HEX>>", "<<unicode HEX>>"},
+        {"<<NUM>>-<<NUM>>", "42-42"},
+        {"no placeholders", "no placeholders"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fillTemplate(QString::fromUtf8(c.templ), cols, row), QString::fromUtf8(c.label)) << c.templ;
+
+    // A value holding the placeholder of a later column is filled when that column's turn comes.
+    const std::vector<db::Column> two{{QStringLiteral("A"), db::FieldType::Text},
+                                      {QStringLiteral("B"), db::FieldType::Text}};
+    EXPECT_EQ(fillTemplate(QStringLiteral("<<A>>"), two,
+                           {Value(QStringLiteral("<<B>>|<<A>>")), Value(QStringLiteral("b"))}),
+              QStringLiteral("b|<<A>>"));
+}
+
+TEST(SqlParameterNames, SkipLiteralsQuotedNamesAndComments) {
+    EXPECT_EQ(sqlParameterNames(
+                  QStringLiteral("SELECT ':X', \":Y\" FROM T -- :Z\n WHERE A = :a AND B = :B /* :W */ "
+                                 "AND C = :A AND D = :ID_REGISTRO_ABATE")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("ID_REGISTRO_ABATE")}));
+    EXPECT_TRUE(sqlParameterNames(QStringLiteral("SELECT 1 FROM DUAL")).isEmpty());
+}
+
+TEST(LayoutIdText, WholeNumbersHaveNoDecimals) {
+    EXPECT_EQ(layoutIdText(12), QStringLiteral("12"));
+    EXPECT_EQ(layoutIdText(12.5), QStringLiteral("12,5"));
+}

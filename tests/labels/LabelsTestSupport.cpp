@@ -1,0 +1,166 @@
+#include "LabelsTestSupport.h"
+
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "library/LibrarySettings.h"
+#include "library/U_Global_Library.h"
+#include "platform/db/Query.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <chrono>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace pcr1::labels::test {
+
+LabelsDb::LabelsDb() {
+    hostdb::registerEmbeddedRoutines();
+    Global_Library = new TGlobal_Library;
+    db::Connection& c = Global_Library->DBXConnection;
+    c.setDriver(QStringLiteral("SQLite"));
+    c.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+    c.setParam(QStringLiteral("User_Name"), QStringLiteral(" operador "));
+    c.setParam(QStringLiteral("Default Company"), QStringLiteral("1"));
+    c.open();
+    hostdb::createSchema(c);
+    Global_Library->SetEmpresa(1);
+}
+
+LabelsDb::~LabelsDb() {
+    delete Global_Library;
+    Global_Library = nullptr;
+}
+
+db::Connection& LabelsDb::conn() {
+    return Global_Library->DBXConnection;
+}
+
+void LabelsDb::exec(const QString& sql, const std::vector<db::Bind>& binds) {
+    db::execute(conn(), sql, binds);
+}
+
+Value LabelsDb::value(const QString& sql, const std::vector<db::Bind>& binds) {
+    return db::selectValue(conn(), sql, binds);
+}
+
+void LabelsDb::registration(double id, const QDate& day, int sequence, const QString& cracha) {
+    if (!m_lot) {
+        exec(QStringLiteral(
+            "INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA) VALUES (1, 1)"));
+        exec(QStringLiteral("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA) "
+                            "VALUES (1, 1, :d)"),
+             {db::Bind{QStringLiteral("d"), Value(day)}});
+        m_lot = true;
+    }
+    exec(QStringLiteral(
+             "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, CRACHA, "
+             "ID_LOTE_ABATE, SEQUENCIA_ABATE) VALUES (:id, :d, 1, :c, 1, :s)"),
+         {db::Bind{QStringLiteral("id"), Value(id)}, db::Bind{QStringLiteral("d"), Value(day)},
+          db::Bind{QStringLiteral("c"), Value(cracha)}, db::Bind{QStringLiteral("s"), Value(sequence)}});
+}
+
+Workstation::Workstation(const QStringList& portLines) {
+    m_oldCwd = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    QFile ini(m_dir.filePath(QStringLiteral("pcr1.ini")));
+    if (ini.open(QIODevice::WriteOnly)) {
+        ini.write("[Ports]\n");
+        for (const QString& l : portLines)
+            ini.write(l.toUtf8() + "\n");
+    }
+    ini.close();
+    LibrarySettings::setFilePathOverride(ini.fileName());
+}
+
+Workstation::~Workstation() {
+    LibrarySettings::setFilePathOverride(QString());
+    QDir::setCurrent(m_oldCwd);
+}
+
+QByteArray Workstation::read(const QString& name) const {
+    QFile f(path(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool Workstation::exists(const QString& name) const {
+    return QFile::exists(path(name));
+}
+
+TcpSink::TcpSink(bool reads) : m_reads(reads) {
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(m_listen, 16);
+    socklen_t len = sizeof a;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+    m_port = ntohs(a.sin_port);
+    if (!m_reads) {
+        // A printer that takes the connection but no data: the smallest buffers fill at once.
+        int small = 4096;
+        ::setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    }
+    m_thread = std::thread([this] { run(); });
+}
+
+TcpSink::~TcpSink() {
+    m_stop = true;
+    m_thread.join();
+    for (int fd : m_open)
+        ::close(fd);
+    ::close(m_listen);
+}
+
+void TcpSink::run() {
+    while (!m_stop) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const int fd = ::accept(m_listen, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        if (!m_reads) {
+            m_open.push_back(fd);
+            continue;
+        }
+        QByteArray data;
+        char buf[65536];
+        while (!m_stop) {
+            pollfd q{fd, POLLIN, 0};
+            if (::poll(&q, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            data.append(buf, n);
+        }
+        ::close(fd);
+        std::lock_guard lock(m_mutex);
+        m_received.push_back(data);
+    }
+}
+
+std::vector<QByteArray> TcpSink::waitFor(size_t count, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_received.size() >= count)
+                return m_received;
+        }
+        QThread::msleep(10);
+    }
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+} // namespace pcr1::labels::test

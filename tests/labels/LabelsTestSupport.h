@@ -1,0 +1,97 @@
+#pragma once
+
+#include "labels/LabelPrompts.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Value.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
+    *os << '"' << b.toStdString() << "\" (" << b.toHex(' ').toStdString() << ')';
+}
+
+namespace pcr1::labels::test {
+
+// The session object on a fresh embedded host database (company 1), as the library has it
+// after the host's login.
+class LabelsDb {
+public:
+    LabelsDb();
+    ~LabelsDb();
+    db::Connection& conn();
+    void exec(const QString& sql, const std::vector<db::Bind>& binds = {});
+    Value value(const QString& sql, const std::vector<db::Bind>& binds = {});
+    // A registration of the given day (a lot and purchase order are made once).
+    void registration(double id, const QDate& day, int sequence, const QString& cracha);
+
+private:
+    bool m_lot = false;
+};
+
+// A temporary current folder (PORT.INI, unmapped ports) and a pcr1.ini of its own with the
+// given [Ports] lines; both restored afterwards.
+class Workstation {
+public:
+    explicit Workstation(const QStringList& portLines = {});
+    ~Workstation();
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QByteArray read(const QString& name) const;
+    bool exists(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_oldCwd;
+};
+
+// A raw network printer on 127.0.0.1 that records what each connection sent.
+class TcpSink {
+public:
+    explicit TcpSink(bool reads = true);
+    ~TcpSink();
+    quint16 port() const { return m_port; }
+    QString url() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
+    // Waits until `count` connections have ended; returns what each sent.
+    std::vector<QByteArray> waitFor(size_t count, int ms = 5000);
+
+private:
+    void run();
+    int m_listen = -1;
+    quint16 m_port = 0;
+    bool m_reads;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<QByteArray> m_received;
+    std::vector<int> m_open;
+    std::thread m_thread;
+};
+
+// Records the prompts and gives the answer the test wants.
+class RecordingPrompts : public LabelPrompts {
+public:
+    void notice(const QString& t) override { seen.append(QStringLiteral("notice: ") + t); }
+    void message(const QString& t) override { seen.append(QStringLiteral("message: ") + t); }
+    bool confirm(const QString& t) override {
+        seen.append(QStringLiteral("confirm: ") + t);
+        return answer;
+    }
+    void error(const QString& t) override { seen.append(QStringLiteral("error: ") + t); }
+    void warning(const QString& t) override { seen.append(QStringLiteral("warning: ") + t); }
+    void information(const QString& t) override { seen.append(QStringLiteral("information: ") + t); }
+    QStringList seen;
+    bool answer = true;
+};
+
+} // namespace pcr1::labels::test

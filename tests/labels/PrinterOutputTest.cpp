@@ -1,0 +1,148 @@
+// Printer output: what bytes reach a port, and the messages when a port fails.
+#include "LabelsTestSupport.h"
+
+#include "labels/LabelOutput.h"
+#include "labels/U_EtiquetaZPLD7.h"
+#include "platform/Error.h"
+#include "platform/print/PrinterOutput.h"
+
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+using namespace pcr1::labels;
+using pcr1::labels::test::TcpSink;
+using pcr1::labels::test::Workstation;
+
+namespace {
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return QStringLiteral("(sem erro)");
+}
+
+} // namespace
+
+TEST(SendToPrinter, WritesUtf8TextAndLineEndToTheMappedDevice) {
+    Workstation mapped({QStringLiteral("COM1=com1.out")});
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("ABC"), QByteArray::fromHex("4142430D0A")},
+        {QStringLiteral("é"), QByteArray::fromHex("C3A90D0A")},
+        {QStringLiteral("^XA^FDAção^FS^XZ"), QByteArray("^XA^FDA\xC3\xA7\xC3\xA3o^FS^XZ\r\n")},
+    };
+    for (const Case& c : cases) {
+        SendToPrinter(c.text, QStringLiteral("COM1"));
+        EXPECT_EQ(mapped.read(QStringLiteral("com1.out")).toHex(' '), c.bytes.toHex(' '))
+            << c.text.toStdString();
+    }
+}
+
+TEST(SendToPrinter, BlankTextOpensNothing) {
+    Workstation ws;
+    for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \r\n\t ")}) {
+        SendToPrinter(blank, QStringLiteral("LPT1"));
+        // Not even a port that cannot exist is opened.
+        SendToPrinter(blank, QStringLiteral("no/such/dir/LPT9"));
+    }
+    EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
+}
+
+TEST(SendToPrinter, UnmappedNameIsAFileInTheCurrentFolderTruncatedEachTime) {
+    Workstation ws;
+    SendToPrinter(QStringLiteral("PRIMEIRA ETIQUETA LONGA"), QStringLiteral("PRN"));
+    SendToPrinter(QStringLiteral("B"), QStringLiteral("PRN"));
+    EXPECT_EQ(ws.read(QStringLiteral("PRN")), QByteArray("B\r\n"));
+}
+
+TEST(SendToPrinter, EachFailureCarriesItsOwnMessage) {
+    Workstation ws({QStringLiteral("LPT4=/nonexistent-dir/lp0"), QStringLiteral("ZEBRA=tcp://nohost"),
+                    QStringLiteral("REDE=tcp://127.0.0.1:1"), QStringLiteral("CHEIA=/dev/full")});
+    struct Case {
+        const char* port;
+        QString message;
+    } cases[] = {
+        {"LPT4", QStringLiteral("Problemas ao abrir a porta LPT4 da impressora !")},
+        {"REDE", QStringLiteral("Problemas ao abrir a porta REDE da impressora !")},
+        {"ZEBRA", QStringLiteral("Problemas ao abrir conexão com a porta ZEBRA da impressora !")},
+        {"../fora", QStringLiteral("Problemas ao abrir conexão com a porta ../fora da impressora !")},
+        {"CHEIA", QStringLiteral("Problemas ao enviar dados para a impressora !")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { SendToPrinter(QStringLiteral("ABC"), QString::fromLatin1(c.port)); }),
+                  c.message)
+            << c.port;
+}
+
+TEST(NetworkPrinter, ReceivesTheLabelBytes) {
+    TcpSink printer;
+    Workstation ws({QStringLiteral("ZEBRA=") + printer.url()});
+    SendToPrinter(QStringLiteral("^XA^FDé^FS^XZ"), QStringLiteral("ZEBRA"));
+    SendToPrinter(QStringLiteral("ABC"), QStringLiteral("zebra")); // names are not case-sensitive
+    const auto got = printer.waitFor(2);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], QByteArray("^XA^FD\xC3\xA9^FS^XZ\r\n"));
+    EXPECT_EQ(got[1].toHex(' '), QByteArray("41 42 43 0d 0a"));
+}
+
+TEST(NetworkPrinter, APrinterThatStopsTakingDataTimesOutWithAClearMessage) {
+    TcpSink stuck(false);
+    const print::PortMap map{{QStringLiteral("ZEBRA"), stuck.url()}};
+    print::Timeouts t;
+    t.writeMs = 300;
+    auto out = print::prepareOutput(QStringLiteral("ZEBRA"), map, t);
+    out->open();
+    try {
+        out->write(QByteArray(32 * 1024 * 1024, 'A'));
+        FAIL() << "a printer that takes nothing accepted 32 MB";
+    } catch (const print::PrintError& e) {
+        EXPECT_EQ(e.stage(), print::PrintError::Stage::Write);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não aceitou os dados")))
+            << e.message().toStdString();
+    }
+}
+
+TEST(NetworkPrinter, RefusedConnectionIsAnOpenFailureNamingThePrinter) {
+    const print::PortMap map{{QStringLiteral("ZEBRA"), QStringLiteral("tcp://127.0.0.1:1")}};
+    auto out = print::prepareOutput(QStringLiteral("ZEBRA"), map);
+    try {
+        out->open();
+        FAIL();
+    } catch (const print::PrintError& e) {
+        EXPECT_EQ(e.stage(), print::PrintError::Stage::Open);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("127.0.0.1:1"))) << e.message().toStdString();
+    }
+}
+
+TEST(PortResolution, NamesLeadWhereTheSettingsSay) {
+    const print::PortMap map{{QStringLiteral("lpt1"), QStringLiteral("/dev/usb/lp0")},
+                             {QStringLiteral("ZEBRA"), QStringLiteral("tcp://10.0.0.5:9100")}};
+    using K = print::PortTarget::Kind;
+    EXPECT_EQ(print::resolvePort(QStringLiteral("TSPRN"), map).kind, K::Spool);
+    EXPECT_EQ(print::resolvePort(QStringLiteral("tsprn"), map).path,
+              QStringLiteral("tsprn")); // exact case only
+    EXPECT_EQ(print::resolvePort(QStringLiteral("LPT1"), map).path, QStringLiteral("/dev/usb/lp0"));
+    const auto z = print::resolvePort(QStringLiteral("ZEBRA"), map);
+    EXPECT_EQ(z.kind, K::Tcp);
+    EXPECT_EQ(z.host, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(z.tcpPort, 9100);
+    EXPECT_EQ(print::resolvePort(QStringLiteral("COM2"), map).path, QStringLiteral("COM2"));
+    for (const char* bad : {"", "  ", "../etc/x", "/tmp/x", ".."})
+        EXPECT_THROW(print::resolvePort(QString::fromLatin1(bad), map), print::PrintError) << bad;
+}
+
+TEST(CodePageOutput, WritesRecordLinesInTheWorkstationCodePage) {
+    Workstation ws;
+    {
+        CodePageOutput out(QStringLiteral("LPT2"));
+        out.writeLine(QStringLiteral("AÇÃO é €"));
+        out.writeLine(QString());
+        out.close();
+    }
+    EXPECT_EQ(ws.read(QStringLiteral("LPT2")), QByteArray("A\xC7\xC3O \xE9 \x80\r\n\r\n"));
+}

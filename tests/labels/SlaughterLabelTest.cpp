@@ -1,0 +1,284 @@
+// The station's identification label: template and record forms, reprints, notices.
+#include "LabelsTestSupport.h"
+
+#include "labels/SlaughterLabel.h"
+#include "platform/Error.h"
+#include "platform/db/Query.h"
+
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+using namespace pcr1::labels;
+using namespace pcr1::labels::test;
+
+namespace {
+
+const QDate kDay(2024, 5, 17);
+
+class SlaughterLabel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.registration(101, kDay, 1, QStringLiteral("C1"));
+        db.registration(102, kDay, 2, QStringLiteral("C2"));
+        db.exec(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (50, 1234.5)"));
+        state.defaultCompany = Value(1);
+        state.metodoIdentificaAnimalAbate = Value(QStringLiteral("E"));
+        state.idLayoutEtqIdentificaAbate = Value(7);
+        state.layout_etiqueta_ativo = Value(1);
+        state.novo_layout = Value(1);
+        state.portaImpressora = QStringLiteral("LPT1");
+        state.idRegistroAbate = Value(102);
+        state.numeroCracha = Value(QStringLiteral("C2"));
+        state.dataAbate = kDay;
+        state.endSecondCopyEntry = [this] { ++entriesEnded; };
+    }
+    void layout(int novo, const QString& sql, const QString& templ = QStringLiteral("^XA^FD<<CRACHA>>^FS^XZ"),
+                int ativo = 1) {
+        state.novo_layout = Value(novo);
+        db.exec(QStringLiteral(
+                    "INSERT INTO VEXOR_VEN.LAYOUT_EXP (ID_LAYOUT_EXP, DESCRICAO, ATIVO, NOVO_LAYOUT, SQL, "
+                    "LAYOUT_ETIQUETA) VALUES (7, 'Identificação', :a, :n, :s, :t)"),
+                {{QStringLiteral("a"), Value(ativo)},
+                 {QStringLiteral("n"), Value(novo)},
+                 {QStringLiteral("s"), Value(sql)},
+                 {QStringLiteral("t"), Value(templ)}});
+    }
+    // Fields of the record form: record order, field order, type, content, width, mask.
+    void field(int record, int order, const char* tipo, const QString& conteudo, int tamanho,
+               const QString& formato = {}) {
+        if (!db.value(QStringLiteral("SELECT COUNT(*) FROM VEXOR_VEN.LAYOUT_EXP_REGISTRO WHERE "
+                                     "ID_LAYOUT_EXP_REGISTRO = :r"),
+                      {{QStringLiteral("r"), Value(record)}})
+                 .toInt())
+            db.exec(QStringLiteral("INSERT INTO VEXOR_VEN.LAYOUT_EXP_REGISTRO (ID_LAYOUT_EXP_REGISTRO, "
+                                   "ID_LAYOUT_EXP, ORDEM) "
+                                   "VALUES (:r, 7, :r)"),
+                    {{QStringLiteral("r"), Value(record)}});
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO VEXOR_VEN.LAYOUT_EXP_CAMPO (ID_LAYOUT_EXP_CAMPO, ID_LAYOUT_EXP_REGISTRO, ORDEM, "
+                "NOME, TIPO, CONTEUDO, TAMANHO, FORMATO) VALUES (:id, :r, :o, 'campo', :t, :c, :w, :f)"),
+            {{QStringLiteral("id"), Value(record * 100 + order)},
+             {QStringLiteral("r"), Value(record)},
+             {QStringLiteral("o"), Value(order)},
+             {QStringLiteral("t"), Value(QString::fromLatin1(tipo))},
+             {QStringLiteral("c"), Value(conteudo)},
+             {QStringLiteral("w"), Value(tamanho)},
+             {QStringLiteral("f"), Value(formato)}});
+    }
+    QString run() {
+        try {
+            PrintSlaughterLabel(state, prompts);
+        } catch (const SilentAbort&) {
+            return QStringLiteral("(silent)");
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return {};
+    }
+    QByteArray printed() { return ws.read(QStringLiteral("LPT1")); }
+
+    LabelsDb db;
+    Workstation ws;
+    RecordingPrompts prompts;
+    SlaughterLabelState state;
+    int entriesEnded = 0;
+};
+
+const QString kRecordSql = QStringLiteral(
+    "SELECT R.ID_REGISTRO_ABATE, R.CRACHA, R.SEQUENCIA_ABATE, R.DATA_ABATE, C.NUMERO PESO "
+    "FROM VEXOR_PEC.REGISTRO_ABATE R CROSS JOIN (SELECT NUMERO FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 50) C "
+    "WHERE R.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE");
+
+} // namespace
+
+TEST_F(SlaughterLabel, TemplateFormPrintsTheRegistrationJustMade) {
+    layout(1, QStringLiteral(
+                  "SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE "
+                  "AND DATA_ABATE = :DATA_ABATE AND CODIGO_EMPRESA = :EMPRESA"));
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
+    EXPECT_TRUE(prompts.seen.isEmpty());
+}
+
+TEST_F(SlaughterLabel, RecordFormWritesOneLinePerRecordWithPaddingAndTrimming) {
+    layout(0, kRecordSql);
+    field(1, 1, "C", QStringLiteral("AB"), 5);
+    field(1, 2, "V", QStringLiteral("SEQUENCIA_ABATE"), 6, QStringLiteral("99990"));
+    field(1, 3, "V", QStringLiteral("CRACHA"), 4);
+    field(2, 1, "V", QStringLiteral("PESO"), 10, QStringLiteral("9999D99"));
+    field(2, 2, "C", QStringLiteral("X"), 3);
+    field(2, 3, "V", QStringLiteral("DATA_ABATE"), 10, QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("AB   2     C2\r\n1234,50   X  17/05/2024\r\n"));
+    EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isDateTime());
+}
+
+TEST_F(SlaughterLabel, RecordFormWithSeveralRowsPrintsEachRowOnce) {
+    layout(0, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE ORDER BY CRACHA"));
+    field(1, 1, "V", QStringLiteral("CRACHA"), 4);
+    field(1, 2, "C", QStringLiteral("-"), 1);
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("C1  -\r\nC2  -\r\n"));
+}
+
+TEST_F(SlaughterLabel, RecordFormWithoutFieldsWritesAnEmptyLinePerRow) {
+    layout(0, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE"));
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("\r\n\r\n"));
+}
+
+TEST_F(SlaughterLabel, LayoutProblemsShowANoticeAndStopSilentlyKeepingTheFlags) {
+    const QString noLayout = QStringLiteral(
+        "notice: É necessário informar o layout a ser impresso no programa \"Parâmetros Compra de Gado\" - "
+        "Aba "
+        "\"Abate\" - \"Rastreabilidade\" - \"Ponto de Controle\" - Campo \"Layout Etiqueta Identificação!");
+    const QString inactive = QStringLiteral("notice: O Layout (7) parametrizado nos Parâmetros de Compra "
+                                            "Gado, encontrasse \"Inativo\", alterar o Layout no "
+                                            "cadastro de Parâmetros de Compra Gado!");
+    const QString noSql = QStringLiteral(
+        "notice: É necessário informar o SQL para o Layout 7, informado em: \"Parâmetros Compra de Gado\" - "
+        "Aba "
+        "\"Abate\" - \"Rastreabilidade\" - \"Ponto de Controle\" - Campo \"Layout Etiqueta Identificação!");
+    struct Case {
+        const char* name;
+        Value id, ativo;
+        int layoutAtivo; // -1: no layout row
+        QString sql;
+        QString notice;
+    } cases[] = {
+        {"no layout", Value(), Value(1), 1, QStringLiteral("SELECT 1 A FROM DUAL"), noLayout},
+        {"inactive", Value(7), Value(0), 1, QStringLiteral("SELECT 1 A FROM DUAL"), inactive},
+        {"null counts as active", Value(7), Value(), -1, QString(), noSql},
+        {"inactive in the table", Value(7), Value(1), 0, QStringLiteral("SELECT 1 A FROM DUAL"), noSql},
+        {"blank query", Value(7), Value(1), 1, QStringLiteral("   "), noSql},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+        if (c.layoutAtivo >= 0)
+            layout(1, c.sql, QStringLiteral("x"), c.layoutAtivo);
+        prompts.seen.clear();
+        state.idLayoutEtqIdentificaAbate = c.id;
+        state.layout_etiqueta_ativo = c.ativo;
+        state.ultimaEtiqueta = true;
+        EXPECT_EQ(run(), QStringLiteral("(silent)"));
+        EXPECT_EQ(prompts.seen, QStringList{c.notice});
+        EXPECT_TRUE(state.ultimaEtiqueta);
+        EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
+    }
+}
+
+TEST_F(SlaughterLabel, SecondCopyPrintsTheChosenSequenceOrSaysItIsNotThere) {
+    layout(1,
+           QStringLiteral(
+               "SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"));
+    state.segundaVia = true;
+    state.sequenciaSegundaVia = Value(9.0);
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(prompts.seen, QStringList{QStringLiteral("message: Etiqueta não encontrada")});
+    EXPECT_EQ(entriesEnded, 1);
+    EXPECT_FALSE(state.segundaVia);
+    EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
+
+    state.segundaVia = true;
+    state.sequenciaSegundaVia = Value(1.0);
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("^XA^FDC1^FS^XZ\r\n"));
+    EXPECT_EQ(entriesEnded, 2);
+    EXPECT_FALSE(state.segundaVia);
+}
+
+TEST_F(SlaughterLabel, LastLabelTakesTheHighestSequenceOfTheDay) {
+    layout(1,
+           QStringLiteral(
+               "SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"));
+    state.idRegistroAbate = Value(101);
+    PrintLastLabel(state, prompts);
+    EXPECT_EQ(printed(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
+    EXPECT_FALSE(state.ultimaEtiqueta);
+
+    // A day without registrations: the layout's query gets 0 and selects nothing.
+    QFile::remove(ws.path(QStringLiteral("LPT1")));
+    state.dataAbate = kDay.addDays(1);
+    PrintLastLabel(state, prompts);
+    EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
+
+    // Not identified by label: nothing at all.
+    state.metodoIdentificaAnimalAbate = Value(QStringLiteral("C"));
+    state.dataAbate = kDay;
+    PrintLastLabel(state, prompts);
+    EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
+    EXPECT_TRUE(prompts.seen.isEmpty());
+}
+
+TEST_F(SlaughterLabel, ErrorsReachTheCallerWithTheFlagsCleared) {
+    struct Case {
+        const char* name;
+        int novo;
+        QString sql;
+        QString port;
+        QString message; // empty: any database error
+    } cases[] = {
+        {"printer", 1, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE"), QStringLiteral("a/b"),
+         QStringLiteral("Problemas ao abrir conexão com a porta a/b da impressora !")},
+        {"broken sql", 1, QStringLiteral("SELECT NADA FROM NENHUMA"), QStringLiteral("LPT1"), QString()},
+        {"unknown field", 0, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE"),
+         QStringLiteral("LPT1"),
+         QStringLiteral("Campo (NAO_HA) do Layout de Etiqueta não existe no SQL do layout.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_CAMPO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_REGISTRO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+        layout(c.novo, c.sql);
+        if (c.novo == 0)
+            field(1, 1, "V", QStringLiteral("NAO_HA"), 3);
+        state.portaImpressora = c.port;
+        state.segundaVia = true;
+        state.sequenciaSegundaVia = Value(2.0);
+        const QString got = run();
+        if (c.message.isEmpty())
+            EXPECT_FALSE(got.isEmpty());
+        else
+            EXPECT_EQ(got, c.message);
+        EXPECT_FALSE(state.segundaVia);
+        EXPECT_FALSE(state.ultimaEtiqueta);
+    }
+}
+
+TEST_F(SlaughterLabel, FieldColumnsQuoteWhatComesFromTheLayout) {
+    db::Query qsql(db.conn(), QStringLiteral("SELECT CRACHA, SEQUENCIA_ABATE, DATA_ABATE, ID_REGISTRO_ABATE "
+                                             "FROM VEXOR_PEC.REGISTRO_ABATE"));
+    qsql.open();
+    struct Case {
+        const char* tipo;
+        QString conteudo;
+        QString formato;
+        QString expression;
+    } cases[] = {
+        {"C", QStringLiteral("it's"), QString(), QStringLiteral("SELECT RPAD('it''s', 5) AS X3")},
+        {"V", QStringLiteral("CRACHA"), QString(), QStringLiteral("SELECT RPAD(\"CRACHA\", 5) AS X3")},
+        {"V", QStringLiteral("SEQUENCIA_ABATE"), QStringLiteral("9'9"),
+         QStringLiteral("SELECT RPAD(TRIM(TO_CHAR(\"SEQUENCIA_ABATE\", '9''9', "
+                        "'NLS_NUMERIC_CHARACTERS='',.''')), 5) AS X3")},
+        {"V", QStringLiteral("DATA_ABATE"), QStringLiteral("DD/MM"),
+         QStringLiteral("SELECT RPAD(TO_CHAR(\"DATA_ABATE\" , 'DD/MM'), 5) AS X3")},
+    };
+    for (const Case& c : cases) {
+        db::Query campos(
+            db.conn(), QStringLiteral("SELECT :t TIPO, :c CONTEUDO, 5 TAMANHO, :f FORMATO, 3 ORDEM_REGISTRO "
+                                      "FROM DUAL"));
+        campos.bind(QStringLiteral("t"), Value(QString::fromLatin1(c.tipo)));
+        campos.bind(QStringLiteral("c"), Value(c.conteudo));
+        campos.bind(QStringLiteral("f"), c.formato.isEmpty() ? Value() : Value(c.formato));
+        campos.open();
+        QString sql;
+        AppendLayoutFieldColumn(sql, campos, qsql);
+        EXPECT_EQ(sql, c.expression);
+        AppendLayoutFieldColumn(sql, campos, qsql);
+        EXPECT_EQ(sql, c.expression + QStringLiteral(", ") + c.expression.mid(7));
+    }
+    EXPECT_EQ(sqlQuotedName(QStringLiteral("A\"B")), QStringLiteral("\"A\"\"B\""));
+}
