@@ -1,20 +1,200 @@
 #include "station/ui/StationEntry.h"
 
-#include <QDialog>
+#include "library/U_Global_Library.h"
+#include "station/ui/TF_PontoControleRastreabilidade1.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
 #include <QTextStream>
+#include <QWidget>
 
 namespace pcr1::station {
 
-// Placeholder until the station screen lands.
 QDialog* createStationScreen(QWidget* owner) {
-    auto* d = new QDialog(owner);
-    d->setWindowTitle(QStringLiteral("Ponto de Controle da Rastreabilidade #1"));
-    return d;
+    return new TF_PontoControleRastreabilidade1(mainConnection(), owner);
 }
 
-int runStationScript(const QString&, QTextStream& out) {
-    out << "scripted mode not available\n";
-    return 2;
+namespace {
+
+// "F3", "Enter", "ctrl+shift+B", "a": the key, its modifiers and the text it types.
+bool lerTecla(const QString& spec, int& key, Qt::KeyboardModifiers& mods, QString& texto) {
+    QStringList partes = spec.split(QLatin1Char('+'));
+    QString k = partes.takeLast();
+    if (k.isEmpty() && spec.endsWith(QLatin1Char('+'))) // "ctrl++"
+        k = QStringLiteral("+");
+    mods = Qt::NoModifier;
+    for (const QString& m : partes) {
+        const QString l = m.toLower();
+        if (l == QLatin1String("ctrl"))
+            mods |= Qt::ControlModifier;
+        else if (l == QLatin1String("shift"))
+            mods |= Qt::ShiftModifier;
+        else if (l == QLatin1String("alt"))
+            mods |= Qt::AltModifier;
+        else
+            return false;
+    }
+    texto.clear();
+    const QString u = k.toUpper();
+    if (u.size() >= 2 && u.startsWith(QLatin1Char('F'))) {
+        bool ok = false;
+        const int n = u.mid(1).toInt(&ok);
+        if (ok && n >= 1 && n <= 12) {
+            key = Qt::Key_F1 + n - 1;
+            return true;
+        }
+    }
+    if (u == QLatin1String("ENTER") || u == QLatin1String("RETURN")) {
+        key = Qt::Key_Return;
+        texto = QStringLiteral("\r");
+    } else if (u == QLatin1String("ESCAPE") || u == QLatin1String("ESC")) {
+        key = Qt::Key_Escape;
+        texto = QString(QChar(27));
+    } else if (u == QLatin1String("TAB")) {
+        key = Qt::Key_Tab;
+    } else if (u == QLatin1String("BACKSPACE")) {
+        key = Qt::Key_Backspace;
+    } else if (u == QLatin1String("UP") || u == QLatin1String("DOWN") || u == QLatin1String("LEFT") ||
+               u == QLatin1String("RIGHT")) {
+        key = u == QLatin1String("UP")     ? Qt::Key_Up
+              : u == QLatin1String("DOWN") ? Qt::Key_Down
+              : u == QLatin1String("LEFT") ? Qt::Key_Left
+                                           : Qt::Key_Right;
+    } else if (k.size() == 1) {
+        const QChar c = k.at(0);
+        key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+        if (!(mods & (Qt::ControlModifier | Qt::AltModifier)))
+            texto = k;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void esperar(int ms) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    } while (t.elapsed() < ms);
+}
+
+} // namespace
+
+void enviarTecla(QWidget* tela, int key, Qt::KeyboardModifiers mods, const QString& texto) {
+    QWidget* alvo = QApplication::focusWidget();
+    if (!alvo || alvo->window() != tela)
+        alvo = tela;
+    QKeyEvent press(QEvent::KeyPress, key, mods, texto);
+    QApplication::sendEvent(alvo, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, texto);
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : alvo, &release);
+}
+
+int runStationScript(const QString& scriptPath, QTextStream& out) {
+    QFile f(scriptPath);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        out << "script: cannot open " << scriptPath << "\n";
+        return 2;
+    }
+    const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+
+    TF_PontoControleRastreabilidade1 tela(mainConnection());
+    auto& ctx = tela.contexto();
+    tela.respostas().scripted = true;
+    QString ultimaMsg, ultimaTec;
+    int ultimoPasso = ctx.operacaoTela.atalhoAcionado;
+    ctx.aoMudar = [&] {
+        const QString m = ctx.ui.textoMensagem();
+        const QString t = ctx.ui.textoMensagemTecnica();
+        const int p = ctx.operacaoTela.atalhoAcionado;
+        if (m != ultimaMsg) {
+            out << "message: " << m << "\n";
+            ultimaMsg = m;
+        }
+        if (t != ultimaTec) {
+            out << "technical: " << t << "\n";
+            ultimaTec = t;
+        }
+        if (p != ultimoPasso) {
+            out << "step: " << p << "\n";
+            ultimoPasso = p;
+        }
+        out.flush();
+    };
+    tela.show();
+    esperar(0);
+    int falhas = 0;
+    int numero = 0;
+    for (const QString& bruta : linhas) {
+        ++numero;
+        const QString linha = bruta.trimmed();
+        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
+            continue;
+        const int esp = linha.indexOf(QLatin1Char(' '));
+        const QString cmd = (esp < 0 ? linha : linha.left(esp)).toLower();
+        const QString arg = esp < 0 ? QString() : linha.mid(esp + 1);
+        if (cmd == QLatin1String("key")) {
+            int key = 0;
+            Qt::KeyboardModifiers mods;
+            QString texto;
+            if (!lerTecla(arg.trimmed(), key, mods, texto)) {
+                out << "line " << numero << ": unknown key " << arg << "\n";
+                ++falhas;
+                continue;
+            }
+            enviarTecla(&tela, key, mods, texto);
+        } else if (cmd == QLatin1String("type")) {
+            for (QChar c : arg) {
+                const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+                enviarTecla(&tela, key, Qt::NoModifier, QString(c));
+            }
+        } else if (cmd == QLatin1String("read")) {
+            tela.pacoteLeitor(arg);
+        } else if (cmd == QLatin1String("rfid")) {
+            tela.pacoteRFID(arg);
+        } else if (cmd == QLatin1String("answer")) {
+            tela.respostas().fila.push_back(arg);
+        } else if (cmd == QLatin1String("wait")) {
+            esperar(arg.trimmed().toInt());
+        } else if (cmd == QLatin1String("expect")) {
+            const int e2 = arg.indexOf(QLatin1Char(' '));
+            const QString oQue = (e2 < 0 ? arg : arg.left(e2)).toLower();
+            const QString esperado = e2 < 0 ? QString() : arg.mid(e2 + 1);
+            QString visto;
+            if (oQue == QLatin1String("message"))
+                visto = ctx.ui.textoMensagem();
+            else if (oQue == QLatin1String("technical"))
+                visto = ctx.ui.textoMensagemTecnica();
+            else if (oQue == QLatin1String("step"))
+                visto = QString::number(ctx.operacaoTela.atalhoAcionado);
+            else {
+                out << "line " << numero << ": unknown expectation " << oQue << "\n";
+                ++falhas;
+                continue;
+            }
+            if (visto.trimmed() != esperado.trimmed()) {
+                out << "line " << numero << ": expected " << oQue << " \"" << esperado << "\", saw \""
+                    << visto << "\"\n";
+                ++falhas;
+            }
+        } else {
+            out << "line " << numero << ": unknown command " << cmd << "\n";
+            ++falhas;
+        }
+        esperar(0);
+        for (const QString& falha : tela.respostas().falhas) {
+            out << "line " << numero << ": " << falha << "\n";
+            ++falhas;
+        }
+        tela.respostas().falhas.clear();
+    }
+    tela.close();
+    out << (falhas == 0 ? "ok\n" : "failed\n");
+    out.flush();
+    return falhas == 0 ? 0 : 1;
 }
 
 } // namespace pcr1::station

@@ -16,3 +16,10 @@ QDialog* createStationScreen(QWidget* owner);
 int runStationScript(const QString& scriptPath, QTextStream& out);
 
 } // namespace pcr1::station
+
+#include <Qt>
+
+namespace pcr1::station {
+// Sends one key press and release to the focused control of `screen` (or the screen itself).
+void enviarTecla(QWidget* screen, int key, Qt::KeyboardModifiers mods, const QString& text);
+} // namespace pcr1::station

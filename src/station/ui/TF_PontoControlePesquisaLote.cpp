@@ -1,0 +1,90 @@
+#include "station/ui/TF_PontoControlePesquisaLote.h"
+
+#include "platform/db/Query.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace pcr1::station {
+
+TF_PontoControlePesquisaLote::TF_PontoControlePesquisaLote(db::Query& q, QWidget* owner)
+    : TCF_Single_Form7(owner) {
+    setObjectName(QStringLiteral("F_PontoControlePesquisaLote"));
+    setWindowTitle(QStringLiteral("Pesquisa Lote"));
+    B_Sair->setText(QStringLiteral("<F11> &Cancela"));
+    B_Ok = new QPushButton(QStringLiteral("<F12> &Ok"), ToolBar1);
+    B_Ok->setObjectName(QStringLiteral("B_Ok"));
+    placeInToolbar(B_Ok, 1);
+    connect(B_Ok, &QPushButton::clicked, this, [this] { B_OkClick(); });
+
+    static const char* const cols[][2] = {{"Seq", "SEQUENCIA_LOTE"},
+                                          {"Lote", "NUMERO_LOTE"},
+                                          {"Curral", "CURRAL"},
+                                          {"O.C.", "ID_ORDEM_COMPRA_GADO"},
+                                          {"Pecuarista", "PECUARISTA"},
+                                          {"Cidade", "PROCEDENCIA"},
+                                          {"Quantidade", "QUANTIDADE_CABECAS"},
+                                          {" ", "DESCRICAO_RASTREADO"},
+                                          {"Procedência", "SIGLA_DESTINO_REBAIXADA"},
+                                          {"Espécie", "ESPECIE"}};
+    gridLotes = new QTableWidget(clientArea());
+    gridLotes->setObjectName(QStringLiteral("gridLotes"));
+    gridLotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridLotes->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridLotes->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridLotes->verticalHeader()->hide();
+    gridLotes->setColumnCount(10);
+    QStringList titulos;
+    for (const auto& c : cols)
+        titulos << QString::fromUtf8(c[0]);
+    gridLotes->setHorizontalHeaderLabels(titulos);
+    gridLotes->setRowCount(q.recordCount());
+    for (int r = 0; r < q.recordCount(); ++r) {
+        q.setRecNo(r);
+        for (int c = 0; c < 10; ++c) {
+            const QString campo = QString::fromLatin1(cols[c][1]);
+            gridLotes->setItem(
+                r, c, new QTableWidgetItem(q.hasField(campo) ? q.field(campo).toString() : QString()));
+        }
+    }
+    q.first();
+    if (q.recordCount() > 0)
+        gridLotes->selectRow(0);
+    connect(gridLotes, &QTableWidget::cellDoubleClicked, this, [this] { gridLotesDblClick(); });
+    auto* lay = new QVBoxLayout(clientArea());
+    lay->addWidget(gridLotes);
+    resize(900, 420);
+}
+
+int TF_PontoControlePesquisaLote::linhaAtual() const {
+    return gridLotes->currentRow() < 0 ? 0 : gridLotes->currentRow();
+}
+
+void TF_PontoControlePesquisaLote::B_OkClick() {
+    accept();
+}
+void TF_PontoControlePesquisaLote::B_SairClick() {
+    reject();
+}
+void TF_PontoControlePesquisaLote::gridLotesDblClick() {
+    accept();
+}
+
+bool TF_PontoControlePesquisaLote::FormKeyDown(QObject* Sender, QKeyEvent* event) {
+    const int k = event->key();
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_F12) && B_Ok->isEnabled()) {
+        B_OkClick();
+        return true;
+    }
+    if ((k == Qt::Key_Escape || k == Qt::Key_F11) && B_Sair->isEnabled()) {
+        B_SairClick();
+        return true;
+    }
+    return TCF_Single_Form7::FormKeyDown(Sender, event);
+}
+
+} // namespace pcr1::station

@@ -1,0 +1,576 @@
+#include "station/ui/TF_PontoControleRastreabilidade1.h"
+
+#include "dialogs/TF_Aviso.h"
+#include "platform/Error.h"
+#include "platform/db/Query.h"
+#include "station/CamposCaptura.h"
+#include "station/Classificacao.h"
+#include "station/Identificacao.h"
+#include "station/Navegacao.h"
+#include "station/Parametros.h"
+#include "station/Registro.h"
+#include "station/ui/TF_PontoControlePesquisaLote.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace pcr1::station {
+
+namespace {
+
+enum Tipo { Painel, Rotulo, Campo, Lista, Botao, Checklist, Grade, Ferramenta };
+
+constexpr int kLarguraBase = 900;
+
+int vkDe(const QKeyEvent* e) {
+    const int k = e->key();
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12)
+        return VK_F1 + (k - Qt::Key_F1);
+    if (k == Qt::Key_Return || k == Qt::Key_Enter)
+        return VK_RETURN;
+    if (k == Qt::Key_Escape)
+        return VK_ESCAPE;
+    if (k == Qt::Key_Backspace)
+        return VK_BACK;
+    if (k == Qt::Key_Left)
+        return VK_LEFT;
+    if (k == Qt::Key_Up)
+        return VK_UP;
+    if (k == Qt::Key_Right)
+        return VK_RIGHT;
+    if (k == Qt::Key_Down)
+        return VK_DOWN;
+    if (k >= Qt::Key_A && k <= Qt::Key_Z)
+        return 'A' + (k - Qt::Key_A);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return '0' + (k - Qt::Key_0);
+    return k & 0xff;
+}
+
+TShiftState shiftDe(const QKeyEvent* e) {
+    TShiftState s;
+    s.shift = e->modifiers() & Qt::ShiftModifier;
+    s.ctrl = e->modifiers() & Qt::ControlModifier;
+    s.alt = e->modifiers() & Qt::AltModifier;
+    return s;
+}
+
+QString rgb(const Rgb& c) {
+    return QStringLiteral("rgb(%1,%2,%3)").arg(c.r).arg(c.g).arg(c.b);
+}
+
+const char* const kLookups[] = {"dblkRaca", "DBLkGenero", "dblkCarimbo", "DBLkTipificacao", "DBLkQualidade"};
+
+} // namespace
+
+TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connection& connection, QWidget* owner)
+    : TCF_Single_Form7(owner) {
+    m_ctx = std::make_unique<StationContext>(connection, static_cast<StationModal&>(*this));
+    setObjectName(QStringLiteral("F_PontoControleRastreabilidade1"));
+    setWindowTitle(QStringLiteral("Ponto de Controle da Rastreabilidade #1"));
+    m_ctx->ui.formWidth = kLarguraBase;
+    construir();
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(2000);
+    connect(m_timer, &QTimer::timeout, this, [this] { evento([this] { TimerLimpaMensagemTimer(*m_ctx); }); });
+    FormCreate();
+    station::FormCreate(*m_ctx, m_ctx->ui.formHeight);
+    resize(m_ctx->ui.formWidth, m_ctx->ui.formHeight);
+}
+
+TF_PontoControleRastreabilidade1::~TF_PontoControleRastreabilidade1() = default;
+
+QWidget* TF_PontoControleRastreabilidade1::criar(QWidget* pai, const QString& nome, int tipo, int x, int y,
+                                                 int w, int h) {
+    QWidget* wdg = nullptr;
+    switch (tipo) {
+    case Painel:
+    case Rotulo: {
+        auto* l = new QLabel(pai);
+        l->setAlignment(tipo == Painel ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        l->setWordWrap(true);
+        wdg = l;
+        break;
+    }
+    case Campo: {
+        auto* e = new QLineEdit(pai);
+        connect(e, &QLineEdit::textEdited, this, [this, nome](const QString& t) {
+            evento([this, nome, t] {
+                m_ctx->ui[nome].text = nome == QLatin1String("edtBrinco") ? t.toUpper() : t;
+                if (nome == QLatin1String("edtBrinco"))
+                    edtBrincoChange(*m_ctx);
+                else if (nome == QLatin1String("edtCracha"))
+                    edtCrachaChange(*m_ctx);
+            });
+        });
+        wdg = e;
+        break;
+    }
+    case Lista: {
+        auto* cb = new QComboBox(pai);
+        connect(cb, &QComboBox::activated, this, [this, nome](int i) {
+            if (m_renderizando)
+                return;
+            auto& l = m_ctx->ui.lookups[nome];
+            const int k = l.columnIndex(l.keyField);
+            if (k >= 0 && i >= 0 && i < int(l.rows.size()))
+                l.key = l.rows[size_t(i)][k];
+        });
+        wdg = cb;
+        break;
+    }
+    case Botao:
+        wdg = new QPushButton(pai);
+        break;
+    case Checklist: {
+        auto* lw = new QListWidget(pai);
+        lw->setFlow(QListView::LeftToRight);
+        connect(lw, &QListWidget::itemChanged, this, [this, lw](QListWidgetItem* it) {
+            if (m_renderizando)
+                return;
+            const int i = lw->row(it);
+            auto& d = m_ctx->ui.desclassificacoes;
+            if (i >= 0 && i < int(d.size()))
+                d[size_t(i)].checked = it->checkState() == Qt::Checked;
+        });
+        wdg = lw;
+        break;
+    }
+    case Grade: {
+        auto* t = new QTableWidget(pai);
+        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        t->setSelectionMode(QAbstractItemView::NoSelection);
+        t->verticalHeader()->hide();
+        wdg = t;
+        break;
+    }
+    default:
+        wdg = new QToolButton(pai);
+        break;
+    }
+    wdg->setObjectName(nome);
+    wdg->setGeometry(x, y, w, h);
+    wdg->installEventFilter(this);
+    m_widgets[nome] = wdg;
+    m_geometria[nome] = QRect(x, y, w, h);
+    return wdg;
+}
+
+void TF_PontoControleRastreabilidade1::construir() {
+    QWidget* area = clientArea();
+    area->setMinimumSize(kLarguraBase, 560);
+    auto atalho = [&](QWidget* pai, const char* n, int x, int y) {
+        criar(pai, QString::fromLatin1(n), Painel, x, y, 44, 64);
+    };
+    auto n = [](const char* s) { return QString::fromLatin1(s); };
+
+    // Lot row.
+    atalho(area, "pnlAtalhoLote", 8, 8);
+    QWidget* lote = criar(area, n("pnlLote"), Painel, 56, 8, 836, 64);
+    const char* const titulos[][2] = {{"lblTopoLote", "lblDescricaoLote"},
+                                      {"lblTopoQtd", "lblDescricaoQtd"},
+                                      {"lblTopoDestino", "lblDescricaoDestino"},
+                                      {"lblTopoDataAbate", "edtDataAbate"},
+                                      {"lblTopoSeqAbate", "lblDescricaoSeqAbate"}};
+    for (int i = 0; i < 5; ++i) {
+        criar(lote, n(titulos[i][0]), Rotulo, 4 + i * 166, 2, 160, 20);
+        criar(lote, n(titulos[i][1]), Painel, 4 + i * 166, 24, 160, 36);
+    }
+
+    // Ear tag, badge, RFID.
+    atalho(area, "pnlAtalhoBrinco", 8, 80);
+    QWidget* brinco = criar(area, n("pnlEdtBrinco"), Painel, 56, 80, 300, 64);
+    criar(brinco, n("lblTopoBrinco"), Rotulo, 4, 2, 292, 18);
+    criar(brinco, n("edtBrinco"), Campo, 4, 22, 292, 38);
+    criar(brinco, n("pnlAguardandoBrinco"), Painel, 4, 22, 292, 38);
+    atalho(area, "pnlAtalhoCracha", 364, 80);
+    QWidget* cracha = criar(area, n("pnlCracha"), Painel, 412, 80, layoutPadrao().crachaWidth, 64);
+    criar(cracha, n("lblTopoCracha"), Rotulo, 4, 2, 200, 18);
+    QWidget* edtCr = criar(cracha, n("pnlEdtCracha"), Painel, 4, 22, 370, 38);
+    criar(edtCr, n("edtCracha"), Campo, 0, 0, 240, 38);
+    criar(cracha, n("pnlAvisoPontoCracha"), Painel, 4, 22, layoutPadrao().crachaWidth - 8, 38);
+    QWidget* rfid = criar(area, n("pnlIdentificadorRFIDContainer"), Painel, 666, 80, 226, 64);
+    criar(rfid, n("lblTopoRFID"), Rotulo, 4, 2, 218, 18);
+    QWidget* edtRf = criar(rfid, n("pnlEdtIdentificadorRFID"), Painel, 4, 22, 218, 38);
+    auto* eRf = static_cast<QLineEdit*>(criar(edtRf, n("edtIdentificadorRFID"), Campo, 0, 0, 218, 38));
+    eRf->setReadOnly(true);
+    eRf->setMaxLength(15);
+
+    // Sex, age, breed.
+    atalho(area, "pnlAtalhoSexo", 8, 152);
+    QWidget* sexo = criar(area, n("pnlEdtSexo"), Painel, 56, 152, 120, 64);
+    criar(sexo, n("lblTopoSexo"), Rotulo, 4, 2, 112, 18);
+    static_cast<QLineEdit*>(criar(sexo, n("edtSexo"), Campo, 4, 22, 112, 38))->setMaxLength(1);
+    atalho(area, "pnlAtalhoIdade", 184, 152);
+    QWidget* idade = criar(area, n("pnlEdtIdade"), Painel, 232, 152, 180, 64);
+    criar(idade, n("lblTopoIdade"), Rotulo, 4, 2, 172, 18);
+    criar(idade, n("edtIdade"), Campo, 4, 22, 80, 38);
+    criar(idade, n("lblDescricaoIdadeMeses"), Rotulo, 90, 22, 86, 38);
+    atalho(area, "pnlAtalhoRaca", 420, 152);
+    QWidget* raca = criar(area, n("pnlEdtRaca"), Painel, 468, 152, 424, 64);
+    criar(raca, n("lblTopoRaca"), Rotulo, 4, 2, 416, 18);
+    criar(raca, n("dblkRaca"), Lista, 4, 22, 416, 38);
+
+    // Manual disqualification.
+    atalho(area, "pnlAtalhoDesclassificacao", 8, 224);
+    QWidget* desc = criar(area, n("pnlEdtDesclassificacao"), Painel, 56, 224, 836, 64);
+    criar(desc, n("lblTopoDesclassificacao"), Rotulo, 4, 2, 828, 18);
+    criar(desc, n("dblkDesclassificacao"), Checklist, 4, 22, 828, 38);
+
+    // Species and stamp share the bottom panel.
+    QWidget* gc = criar(area, n("pnlGeneroCarimbo"), Painel, 0, 296, kLarguraBase, 64);
+    QWidget* gen = criar(gc, n("pnlGeneroContainer"), Painel, 8, 0, 360, 64);
+    atalho(gen, "pnlAtalhoGenero", 0, 0);
+    QWidget* pg = criar(gen, n("pnlEdtGenero"), Painel, 48, 0, 350, 64);
+    criar(pg, n("lblTopoGenero"), Rotulo, 4, 2, 300, 18);
+    criar(pg, n("DBLkGenero"), Lista, 4, 22, 340, 38);
+    QWidget* car = criar(gc, n("pnlCarimboContainer"), Painel, 376, 0, 360, 64);
+    atalho(car, "pnlAtalhoCarimbo", 0, 0);
+    QWidget* pc = criar(car, n("pnlEdtCarimbo"), Painel, 48, 0, 350, 64);
+    criar(pc, n("lblTopoCarimbo"), Rotulo, 4, 2, 300, 18);
+    criar(pc, n("dblkCarimbo"), Lista, 4, 22, 340, 38);
+
+    // Typification and quality.
+    QWidget* tq = criar(area, n("pnlTipificacaoQualidade"), Painel, 0, 368, kLarguraBase, 64);
+    atalho(tq, "pnlAtalhoTipificacao", 8, 0);
+    QWidget* pt = criar(tq, n("pnlEdtTipificacao"), Painel, 56, 0, 380, 64);
+    criar(pt, n("lblTopoTipificacao"), Rotulo, 4, 2, 372, 18);
+    criar(pt, n("DBLkTipificacao"), Lista, 4, 22, 372, 38);
+    atalho(tq, "pnlAtalhoQualidade", 444, 0);
+    QWidget* pq = criar(tq, n("pnlEdtQualidade"), Painel, 492, 0, 400, 64);
+    criar(pq, n("lblTopoQualidade"), Rotulo, 4, 2, 392, 18);
+    criar(pq, n("DBLkQualidade"), Lista, 4, 22, 392, 38);
+
+    // Confirmation and second copy.
+    atalho(area, "pnlAtalhoConfirma", 8, 440);
+    auto* conf = static_cast<QPushButton*>(criar(area, n("btnConfirma"), Botao, 56, 440, 220, 64));
+    connect(conf, &QPushButton::clicked, this, [this] { evento([this] { btnConfirmaClick(*m_ctx); }); });
+    QWidget* sv = criar(area, n("PanelSequenciaAbate"), Painel, 290, 440, 300, 64);
+    criar(sv, n("edtSequenciaAbate"), Campo, 150, 14, 140, 36);
+
+    // Messages.
+    QWidget* msg = criar(area, n("pnlMensagem"), Painel, 8, 466, 884, 150);
+    auto* lm = static_cast<QLabel*>(criar(msg, n("lblMensagem"), Painel, 4, 4, 876, 96));
+    lm->setWordWrap(true);
+    criar(msg, n("lblMensagemTecnica"), Painel, 4, 102, 876, 44);
+
+    // Generated sequences.
+    QWidget* sg = criar(area, n("pnlSequenciaGerada"), Painel, kLarguraBase, 8, 263, 600);
+    criar(sg, n("lblTopoSequenciasGeradas"), Painel, 0, 0, 263, 24);
+    criar(sg, n("gridSequenciaGerada"), Grade, 0, 26, 263, 570);
+
+    // Toolbar: tags as the screen's toolbar arranges them.
+    struct Ferr {
+        const char* nome;
+        int tag;
+    };
+    for (const Ferr& f : {Ferr{"btnLeitorRFID", 1}, Ferr{"B_Porta", 2}, Ferr{"B_SegundaVia", 3},
+                          Ferr{"B_UltimaEtiqueta", 4}, Ferr{"B_Impressora", 5}, Ferr{"B_CarregarGRF", 6},
+                          Ferr{"lampLeitorRFID", 9}, Ferr{"lampLeitorCodBar", 10}}) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(n(f.nome));
+        b->setProperty("tag", f.tag);
+        if (f.tag >= 9)
+            b->setFixedSize(24, 24);
+        placeInToolbar(b, f.tag);
+        m_widgets[n(f.nome)] = b;
+    }
+    connect(static_cast<QToolButton*>(m_widgets[n("B_Porta")]), &QToolButton::clicked, this,
+            [this] { evento([this] { B_PortaClick(*m_ctx); }); });
+    connect(static_cast<QToolButton*>(m_widgets[n("btnLeitorRFID")]), &QToolButton::clicked, this,
+            [this] { evento([this] { btnLeitorRFIDClick(*m_ctx); }); });
+}
+
+void TF_PontoControleRastreabilidade1::render() {
+    if (m_renderizando)
+        return;
+    m_renderizando = true;
+    auto& ui = m_ctx->ui;
+    for (auto& [nome, w] : m_widgets) {
+        const ControlState* cs = ui.find(nome);
+        if (!cs)
+            continue;
+        w->setVisible(cs->visible);
+        w->setEnabled(cs->enabled);
+        const int fonte = cs->fontSize > 0 ? cs->fontSize : 14;
+        w->setStyleSheet(
+            QStringLiteral("#%1 { background-color: %2; color: %3; font-size: %4pt; font-weight: bold; }")
+                .arg(nome, rgb(cs->color), rgb(cs->fontColor))
+                .arg(fonte));
+        if (auto* l = qobject_cast<QLabel*>(w))
+            l->setText(cs->text);
+        else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (e->text() != cs->text)
+                e->setText(cs->text);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            b->setText(cs->text);
+        auto g = m_geometria.find(nome);
+        if (g != m_geometria.end()) {
+            QRect r = g->second;
+            if (cs->left >= 0)
+                r.moveLeft(cs->left);
+            if (cs->width >= 0)
+                r.setWidth(cs->width);
+            w->setGeometry(r);
+        }
+    }
+    // Rows below the typification panel follow its visibility.
+    const bool tip = ui["pnlTipificacaoQualidade"].visible;
+    const int yConf = tip ? 440 : 368;
+    m_widgets[QStringLiteral("pnlAtalhoConfirma")]->move(8, yConf);
+    m_widgets[QStringLiteral("btnConfirma")]->move(56, yConf);
+    m_widgets[QStringLiteral("PanelSequenciaAbate")]->move(290, yConf);
+    auto* lm = static_cast<QLabel*>(m_widgets[QStringLiteral("lblMensagem")]);
+    lm->setAlignment(Qt::AlignCenter);
+
+    for (const char* n : kLookups) {
+        const QString nome = QString::fromLatin1(n);
+        auto* cb = static_cast<QComboBox*>(m_widgets[nome]);
+        const auto& l = ui.lookups[nome];
+        const int col = l.columnIndex(l.listField);
+        QStringList itens;
+        for (const auto& row : l.rows)
+            itens << (col >= 0 ? row[col].toString() : QString());
+        QStringList atuais;
+        for (int i = 0; i < cb->count(); ++i)
+            atuais << cb->itemText(i);
+        if (atuais != itens) {
+            cb->clear();
+            cb->addItems(itens);
+        }
+        cb->setCurrentIndex(l.rowOfKey());
+        if (l.dropDownOpen && cb->isVisible())
+            cb->showPopup();
+    }
+    auto* lw = static_cast<QListWidget*>(m_widgets[QStringLiteral("dblkDesclassificacao")]);
+    lw->clear();
+    for (const auto& it : ui.desclassificacoes) {
+        auto* item = new QListWidgetItem(it.text, lw);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(it.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    auto* grid = static_cast<QTableWidget*>(m_widgets[QStringLiteral("gridSequenciaGerada")]);
+    const auto& g = ui.sequenciasGeradas;
+    grid->setColumnCount(int(g.captions.size()));
+    grid->setHorizontalHeaderLabels(g.captions);
+    grid->setRowCount(int(g.rows.size()));
+    for (int r = 0; r < int(g.rows.size()); ++r)
+        for (int col = 0; col < g.rows[size_t(r)].size(); ++col)
+            grid->setItem(r, col, new QTableWidgetItem(g.rows[size_t(r)][col]));
+
+    m_widgets[QStringLiteral("lampLeitorCodBar")]->setStyleSheet(
+        ui["lampLeitorCodBar"].enabled ? QStringLiteral("background-color: lime;")
+                                       : QStringLiteral("background-color: gray;"));
+    m_widgets[QStringLiteral("lampLeitorRFID")]->setStyleSheet(
+        ui["lampLeitorRFID"].enabled ? QStringLiteral("background-color: lime;")
+                                     : QStringLiteral("background-color: gray;"));
+
+    if (width() != ui.formWidth || height() != ui.formHeight)
+        resize(ui.formWidth, ui.formHeight);
+    m_widgets[QStringLiteral("pnlMensagem")]->move(8, clientArea()->height() - 158);
+
+    if (!ui.focus.isEmpty()) {
+        auto it = m_widgets.find(ui.focus);
+        if (it != m_widgets.end() && it->second->isEnabled()) {
+            it->second->setFocus(Qt::OtherFocusReason);
+            if (auto* e = qobject_cast<QLineEdit*>(it->second); e && ui.selectAllOnFocus)
+                e->selectAll();
+        }
+        ui.focus.clear();
+    }
+    if (ui.timerLimpaMensagem && !m_timer->isActive())
+        m_timer->start();
+    m_renderizando = false;
+}
+
+void TF_PontoControleRastreabilidade1::evento(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const SilentAbort&) {
+    } catch (const Error& e) {
+        m_ctx->ui.mensagemTecnica(e.message(), cores::vermelho, 11);
+    } catch (const std::exception& e) {
+        m_ctx->ui.mensagemTecnica(QString::fromUtf8(e.what()), cores::vermelho, 11);
+    }
+    if (m_ctx->aoMudar)
+        m_ctx->aoMudar();
+    render();
+}
+
+void TF_PontoControleRastreabilidade1::showEvent(QShowEvent* event) {
+    TCF_Single_Form7::showEvent(event);
+    if (m_mostrado)
+        return;
+    m_mostrado = true;
+    evento([this] { FormShow(*m_ctx); });
+}
+
+void TF_PontoControleRastreabilidade1::closeEvent(QCloseEvent* event) {
+    evento([this] { station::FormClose(*m_ctx); });
+    m_mostrado = false;
+    TCF_Single_Form7::closeEvent(event);
+}
+
+void TF_PontoControleRastreabilidade1::pacoteLeitor(const QString& pacote) {
+    evento([this, pacote] { ComDataPacketPacket(*m_ctx, pacote); });
+}
+
+void TF_PontoControleRastreabilidade1::pacoteRFID(const QString& pacote) {
+    evento([this, pacote] { ComDataPacketRFIDPacket(*m_ctx, pacote); });
+}
+
+void TF_PontoControleRastreabilidade1::FormKeyPress(QObject* Sender, QChar& Key) {
+    TCF_Single_Form7::FormKeyPress(Sender, Key);
+    const QString nome = Sender ? Sender->objectName() : QString();
+    if (m_ctx->ui.keyPreview)
+        evento([this, &Key] { station::FormKeyPress(*m_ctx, Key); });
+    if (Key.isNull())
+        return;
+    if (nome == QLatin1String("edtSexo"))
+        evento([this, &Key] { edtSexoKeyPress(*m_ctx, Key); });
+    else if (nome == QLatin1String("edtIdade"))
+        evento([this, &Key] { edtIdadeKeyPress(*m_ctx, Key); });
+}
+
+bool TF_PontoControleRastreabilidade1::FormKeyDown(QObject* Sender, QKeyEvent* event) {
+    int key = vkDe(event);
+    const TShiftState s = shiftDe(event);
+    const QString nome = Sender ? Sender->objectName() : QString();
+    if (m_ctx->ui.keyPreview)
+        evento([&] { station::FormKeyDown(*m_ctx, key, s); });
+    if (key == 0)
+        return true;
+    const QChar ch = event->text().isEmpty() ? QChar() : event->text().at(0);
+    bool campo = true;
+    evento([&] {
+        if (nome == QLatin1String("edtBrinco"))
+            edtBrincoKeyDown(*m_ctx, key, s);
+        else if (nome == QLatin1String("edtCracha"))
+            edtCrachaKeyDown(*m_ctx, key, s);
+        else if (nome == QLatin1String("edtIdentificadorRFID"))
+            edtIdentificadorRFIDKeyDown(*m_ctx, key, s);
+        else if (nome == QLatin1String("edtSexo"))
+            edtSexoKeyDown(*m_ctx, key, s);
+        else if (nome == QLatin1String("edtIdade"))
+            edtIdadeKeyDown(*m_ctx, key, s);
+        else if (nome == QLatin1String("dblkDesclassificacao"))
+            dblkDesclassificacaoKeyDown(*m_ctx, key, s);
+        else if (m_ctx->ui.lookups.count(nome) && nome != QLatin1String("dblkDesclassificacao"))
+            LookupKeyDown(*m_ctx, nome, key, ch, s);
+        else
+            campo = false;
+    });
+    // Function keys never reach the widgets themselves: the station handles them.
+    return key == 0 || isFunctionKey(vkDe(event)) || (campo && key == 0);
+}
+
+bool TF_PontoControleRastreabilidade1::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && !m_renderizando) {
+        const QString nome = watched->objectName();
+        const bool entra = event->type() == QEvent::FocusIn;
+        using Handler = void (*)(StationContext&);
+        static const std::map<QString, std::pair<Handler, Handler>> handlers = {
+            {QStringLiteral("edtBrinco"), {edtBrincoEnter, edtBrincoExit}},
+            {QStringLiteral("edtCracha"), {edtCrachaEnter, edtCrachaExit}},
+            {QStringLiteral("edtIdentificadorRFID"), {edtIdentificadorRFIDEnter, edtIdentificadorRFIDExit}},
+            {QStringLiteral("edtSexo"), {edtSexoEnter, edtSexoExit}},
+            {QStringLiteral("edtIdade"), {edtIdadeEnter, edtIdadeExit}},
+            {QStringLiteral("dblkDesclassificacao"), {dblkDesclassificacaoEnter, dblkDesclassificacaoExit}}};
+        auto h = handlers.find(nome);
+        if (h != handlers.end()) {
+            const Handler f = entra ? h->second.first : h->second.second;
+            evento([this, f] { f(*m_ctx); });
+        } else if (m_ctx->ui.lookups.count(nome)) {
+            evento([this, nome, entra] {
+                if (entra)
+                    LookupEnter(*m_ctx, nome);
+                else
+                    LookupExit(*m_ctx, nome);
+            });
+        }
+    }
+    return TCF_Single_Form7::eventFilter(watched, event);
+}
+
+std::optional<QString> TF_PontoControleRastreabilidade1::proximaResposta(const QString& oQue) {
+    if (!m_respostas.scripted)
+        return std::nullopt;
+    if (m_respostas.fila.empty()) {
+        m_respostas.falhas << (oQue + QStringLiteral(" aberto sem resposta"));
+        return QStringLiteral("cancel");
+    }
+    const QString r = m_respostas.fila.front();
+    m_respostas.fila.pop_front();
+    return r;
+}
+
+std::optional<int> TF_PontoControleRastreabilidade1::pesquisaLote(db::Query& q) {
+    if (auto r = proximaResposta(QStringLiteral("Pesquisa Lote"))) {
+        if (r->startsWith(QLatin1String("row ")))
+            return r->mid(4).trimmed().toInt() - 1;
+        if (*r == QLatin1String("ok"))
+            return q.isEmpty() ? -1 : 0;
+        return std::nullopt;
+    }
+    TF_PontoControlePesquisaLote dlg(q, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return q.isEmpty() ? -1 : dlg.linhaAtual();
+}
+
+void TF_PontoControleRastreabilidade1::exibeAviso(const QString& texto, int fontSize, bool som) {
+    m_respostas.avisos << texto;
+    if (m_respostas.scripted) {
+        proximaResposta(QStringLiteral("Aviso"));
+        return;
+    }
+    ExibeAviso(texto, fontSize, som);
+}
+
+QString TF_PontoControleRastreabilidade1::inputBox(const QString& titulo, const QString& prompt,
+                                                   const QString& padrao) {
+    if (auto r = proximaResposta(titulo))
+        return *r == QLatin1String("cancel") ? padrao : *r;
+    bool ok = false;
+    const QString t = QInputDialog::getText(this, titulo, prompt, QLineEdit::Normal, padrao, &ok);
+    return ok ? t : padrao;
+}
+
+bool TF_PontoControleRastreabilidade1::dialogoPorta(int) {
+    if (auto r = proximaResposta(QStringLiteral("Porta")))
+        return *r == QLatin1String("ok");
+    return false;
+}
+
+void TF_PontoControleRastreabilidade1::abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) {
+    // The serial ports are opened by the peripherals unit once it is wired here; until then the
+    // lamps stay off and packets arrive through the scripted mode and the input box.
+    m_portas[leitor == 2 ? 2 : 1] = false;
+}
+
+void TF_PontoControleRastreabilidade1::fecharPortaLeitor(int leitor) {
+    m_portas[leitor == 2 ? 2 : 1] = false;
+}
+
+bool TF_PontoControleRastreabilidade1::portaLeitorAberta(int leitor) const {
+    return m_portas[leitor == 2 ? 2 : 1];
+}
+
+void TF_PontoControleRastreabilidade1::processarEventos() {
+    render();
+    QCoreApplication::processEvents();
+}
+
+} // namespace pcr1::station

@@ -1,0 +1,102 @@
+#include "StationFixture.h"
+
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "platform/db/Query.h"
+#include "station/Parametros.h"
+
+namespace pcr1::station::test {
+
+void StationDb::sql(const QString& s, const std::vector<db::Bind>& binds) {
+    db::execute(conn, s, binds);
+}
+
+void StationDb::SetUp() {
+    hostdb::registerEmbeddedRoutines();
+    conn.setDriver(QStringLiteral("SQLite"));
+    conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+    conn.open();
+    hostdb::createSchema(conn);
+    sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (1)");
+    sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (2)");
+    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')");
+    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (2, 'MI')");
+    sql("INSERT INTO VEXOR_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, SEXO, ATIVO) VALUES (1, 'BOI', 'M', "
+        "1)");
+    const char* motivos[] = {"B#D.I.A.", "S#D.I.A.", "I#D.I.A.", "R#D.I.A.",
+                             "S#RECEB",  "SB",       "HEMAT",    "CONTUS"};
+    int id = 1;
+    for (const char* m : motivos) {
+        sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, "
+            "ATIVO, "
+            "VISIB_CALHA) VALUES (:ID, :SIGLA, :SIGLA, 1, 1)",
+            {{QStringLiteral("ID"), id}, {QStringLiteral("SIGLA"), QString::fromLatin1(m)}});
+        ++id;
+    }
+    // UE disqualifies for the document, sex, SB, HEMAT; not for CONTUS (row with 0).
+    int dm = 1;
+    for (int motivo : {1, 2, 6, 7}) {
+        sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
+            "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (:ID, 1, :M, 1)",
+            {{QStringLiteral("ID"), dm++}, {QStringLiteral("M"), motivo}});
+    }
+    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
+        "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (99, 1, 8, 0)");
+    ctx = std::make_unique<StationContext>(conn, modal);
+    ctx->Parametros.defaultCompany = 1;
+    ctx->setDataAbate(hoje);
+    // The fixed motive codes, as loading the parameters sets them.
+    auto& a = ctx->RegistroAbate.anomalias;
+    a.DIA.siglaMotivo = QStringLiteral("B#D.I.A.");
+    a.sexo.siglaMotivo = QStringLiteral("S#D.I.A.");
+    a.idade.siglaMotivo = QStringLiteral("I#D.I.A.");
+    a.raca.siglaMotivo = QStringLiteral("R#D.I.A.");
+    a.sexoRecebimento.siglaMotivo = QStringLiteral("S#RECEB");
+}
+
+void StationDb::lote(int id, int sequencia, int cabecas, int empresa, int destino, QDate data) {
+    if (!data.isValid())
+        data = hoje;
+    sql("INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE) "
+        "VALUES (:ID, :EMP, :DATA)",
+        {{QStringLiteral("ID"), id},
+         {QStringLiteral("EMP"), empresa},
+         {QStringLiteral("DATA"), Value(data)}});
+    sql("INSERT INTO VEXOR_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO) VALUES (:ID, "
+        ":ID)",
+        {{QStringLiteral("ID"), id}});
+    sql("INSERT INTO VEXOR_PEC.ITEM_RECEBIMENTO_GADO (ID_ITEM_RECEBIMENTO_GADO, ID_RECEBIMENTO_GADO, "
+        "ID_ESPECIE_GADO, QUANTIDADE) VALUES (:ID, :ID, 1, :Q)",
+        {{QStringLiteral("ID"), id}, {QStringLiteral("Q"), cabecas}});
+    sql("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
+        "NUMERO_LOTE, "
+        "ID_DESTINO_ABATE) VALUES (:ID, :ID, :DATA, :SEQ, :ID, :DEST)",
+        {{QStringLiteral("ID"), id},
+         {QStringLiteral("DATA"), Value(data)},
+         {QStringLiteral("SEQ"), sequencia},
+         {QStringLiteral("DEST"), destino}});
+    sql("INSERT INTO VEXOR_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, "
+        "ID_ITEM_RECEBIMENTO_GADO, "
+        "CURRAL, QUANTIDADE) VALUES (:ID, :ID, :ID, 'C1', :Q)",
+        {{QStringLiteral("ID"), id}, {QStringLiteral("Q"), cabecas}});
+}
+
+void StationDb::registro(int id, int lote, int sequencia, int empresa, QDate data) {
+    if (!data.isValid())
+        data = hoje;
+    sql("INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, NUMERO_BRINCO, "
+        "ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO) VALUES (:ID, :DATA, :EMP, :ID, :LOTE, :SEQ, 'M')",
+        {{QStringLiteral("ID"), id},
+         {QStringLiteral("DATA"), Value(data)},
+         {QStringLiteral("EMP"), empresa},
+         {QStringLiteral("LOTE"), lote},
+         {QStringLiteral("SEQ"), sequencia}});
+}
+
+void StationDb::parametro(const char* coluna, const Value& v) {
+    sql(QStringLiteral("UPDATE VEXOR_PEC.PARAMETROS SET ") + QLatin1String(coluna) +
+            QStringLiteral(" = :V WHERE CODIGO_EMPRESA = 1"),
+        {{QStringLiteral("V"), v}});
+}
+
+} // namespace pcr1::station::test
