@@ -1,0 +1,147 @@
+#include "StationFixture.h"
+
+#include "station/Elegibilidade.h"
+
+namespace pcr1::station::test {
+
+class ElegibilidadeTest : public StationDb {
+protected:
+    void SetUp() override {
+        StationDb::SetUp();
+        lote(11, 1, 10);
+        ctx->RegistroAbate.idLoteAbate = 11;
+        ctx->RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("UE");
+        ctx->SiglaRastreabilidade = {QStringLiteral("NR"), QStringLiteral("SB"), QStringLiteral("SB-EX")};
+        ConfigurarValidacoes(*ctx);
+        registro(500, 11, 1);
+    }
+    auto& a() { return ctx->RegistroAbate.anomalias; }
+    // History rows of registration 500 as "motive/result/point", in insertion order.
+    QStringList historico() {
+        db::Query q(conn,
+                    QStringLiteral("SELECT MOTIVO_DESCLASSIFICACAO, RESULTADO_CLASSIFICACAO, PONTO_CONTROLE "
+                                   "FROM VEXOR_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = 500 "
+                                   "ORDER BY ID_HISTORICO_ANOMALIA"));
+        q.open();
+        QStringList r;
+        for (; !q.eof(); q.next())
+            r << q.field(0).toString() + QLatin1Char('/') + q.field(1).toString() + QLatin1Char('/') +
+                     q.field(2).toString();
+        return r;
+    }
+    void gravar() {
+        ctx->RegistroAbate.idRegistroAbate = 500;
+        CalcularResultadoClassificacao(*ctx);
+        GravarHistoricoAnomalias(*ctx);
+    }
+};
+
+TEST_F(ElegibilidadeTest, ValidationsFollowTheDestination) {
+    EXPECT_TRUE(a().DIA.validar);
+    EXPECT_TRUE(a().sexo.validar);
+    EXPECT_FALSE(a().idade.validar);
+    EXPECT_FALSE(a().sexoRecebimento.validar);
+    EXPECT_TRUE(a().validarPreAbate);
+    EXPECT_EQ(a().formaClassificacao, QStringLiteral("DIA"));
+
+    // A lot without destination leaves every flag false and the form as it was.
+    ctx->RegistroAbate.destino.siglaDestinoAbate = QString();
+    ConfigurarValidacoes(*ctx);
+    EXPECT_FALSE(a().DIA.validar || a().sexo.validar);
+    EXPECT_EQ(a().formaClassificacao, QStringLiteral("DIA"));
+    ctx->RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("MI");
+    ConfigurarValidacoes(*ctx);
+    EXPECT_EQ(a().formaClassificacao, QStringLiteral("GTA"));
+}
+
+TEST_F(ElegibilidadeTest, ResultCode) {
+    struct Caso {
+        const char* brinco;
+        bool sexoDesclassificado;
+        bool preAbate;
+        bool recebimento;
+        const char* resultado;
+    };
+    const Caso casos[] = {
+        {"SB", true, true, false, "NR"},    {"NR", true, false, false, "NR"},
+        {"SB-EX", true, true, false, "EX"}, {"123", true, false, false, "NE"},
+        {"123", false, true, false, "NE"},  {"123", false, false, true, "EX"},
+        {"123", false, false, false, "EX"},
+    };
+    for (const auto& c : casos) {
+        ctx->RegistroAbate.numeroBrinco = QString::fromLatin1(c.brinco);
+        a().sexo.desclassificado = c.sexoDesclassificado;
+        a().desclassificadoPreAbate = c.preAbate;
+        a().sexoRecebimento.desclassificado = c.recebimento;
+        a().sexoRecebimento.validar = c.recebimento;
+        CalcularResultadoClassificacao(*ctx);
+        EXPECT_EQ(ctx->RegistroAbate.resultadoClassificacao.toString(), QString::fromLatin1(c.resultado))
+            << c.brinco;
+    }
+    // Without destination only the pre-slaughter check can give "NE".
+    ctx->RegistroAbate.destino.siglaDestinoAbate = QString();
+    ConfigurarValidacoes(*ctx);
+    ctx->RegistroAbate.numeroBrinco = QStringLiteral("123");
+    a().sexo.desclassificado = true;
+    a().desclassificadoPreAbate = false;
+    CalcularResultadoClassificacao(*ctx);
+    EXPECT_EQ(ctx->RegistroAbate.resultadoClassificacao.toString(), QStringLiteral("EX"));
+    a().desclassificadoPreAbate = true;
+    CalcularResultadoClassificacao(*ctx);
+    EXPECT_EQ(ctx->RegistroAbate.resultadoClassificacao.toString(), QStringLiteral("NE"));
+}
+
+TEST_F(ElegibilidadeTest, HistoryOfAPlainTagInOrderAndOnlyOnce) {
+    ctx->RegistroAbate.numeroBrinco = QStringLiteral("105000123456789");
+    a().DIA.desclassificado = true;
+    a().sexo.desclassificado = true;
+    a().desclassificadoCanaleta = true;
+    ctx->ui.desclassificacoes = {{QStringLiteral("HEMAT"), true},
+                                 {QStringLiteral("CONTUS"), true},
+                                 {QStringLiteral("FRAT"), true},
+                                 {QStringLiteral("S#D.I.A."), false}};
+    a().desclassificadoPreAbate = true;
+    a().preAbate = {{QStringLiteral("HEMAT"), false, false, QStringLiteral("NE")},
+                    {QStringLiteral("CONTUS"), false, false, QStringLiteral("NE")}};
+    gravar();
+    const QStringList esperado = {QStringLiteral("B#D.I.A./NE/CAL"), QStringLiteral("S#D.I.A./NE/CAL"),
+                                  QStringLiteral("HEMAT/NE/CAL"), QStringLiteral("CONTUS/EX/CAL"),
+                                  QStringLiteral("HEMAT/NE/CUR")};
+    EXPECT_EQ(historico(), esperado);
+    gravar();
+    EXPECT_EQ(historico(), esperado);
+}
+
+TEST_F(ElegibilidadeTest, HistoryOfAnAnimalWithoutEarTag) {
+    // SB with documents in the lot's GTAs: entry 2 only; the plain-tag entries are skipped.
+    sql("INSERT INTO VEXOR_PEC.GTA (ID_GTA, ID_RECEBIMENTO_GADO, FAIXA1_M) VALUES (1, 11, 10)");
+    sql("INSERT INTO VEXOR_PEC.DIA (ID_DIA, ID_GTA, NUMERO_DIA) VALUES (1, 1, '1050001234567890')");
+    CarregarContagensGta(*ctx);
+    EXPECT_EQ(ctx->RegistroAbate.Gta.qtdMacho, 10);
+    EXPECT_EQ(ctx->RegistroAbate.Gta.qtdDIAGTA, 1.0);
+    ctx->RegistroAbate.numeroBrinco = QStringLiteral("SB");
+    for (auto* i : {&a().DIA, &a().sexo, &a().idade, &a().raca})
+        i->desclassificado = true;
+    gravar();
+    EXPECT_EQ(ctx->RegistroAbate.resultadoClassificacao.toString(), QStringLiteral("NR"));
+    EXPECT_EQ(historico(), QStringList{QStringLiteral("SB/NE/CAL")});
+}
+
+TEST_F(ElegibilidadeTest, RegistrarAnomaliaTakesANullPointAsCal) {
+    RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QString());
+    RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QStringLiteral("CAL"));
+    RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QStringLiteral("CUR"));
+    EXPECT_EQ(historico(), (QStringList{QStringLiteral("X1/NE/CAL"), QStringLiteral("X1/NE/CUR")}));
+}
+
+TEST_F(ElegibilidadeTest, LotDataIsRefreshed) {
+    ctx->operacaoTela.selecionouLoteAbate = true;
+    AtualizarDadosLote(*ctx);
+    EXPECT_EQ(ctx->RegistroAbate.quantidadeCbLote.toDouble(), 10.0);
+    EXPECT_EQ(ctx->RegistroAbate.quantidadeCbAbatidaLote.toDouble(), 1.0);
+    EXPECT_EQ(ctx->RegistroAbate.qtdeMachoRecebimento.toInt(), 10);
+    EXPECT_EQ(ctx->ui["lblDescricaoQtd"].text, QStringLiteral("1 - 10"));
+    EXPECT_EQ(ctx->ui["lblDescricaoDestino"].text, QStringLiteral("UE"));
+}
+
+} // namespace pcr1::station::test

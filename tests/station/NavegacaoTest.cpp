@@ -1,0 +1,260 @@
+#include "StationFixture.h"
+
+#include "station/EstacaoHost.h"
+#include "station/Navegacao.h"
+#include "station/Parametros.h"
+
+namespace pcr1::station::test {
+
+class NavegacaoTest : public StationDb {
+protected:
+    void tecla(int key, TShiftState s = {}) { FormKeyDown(*ctx, key, s); }
+    void caracteres(const QString& texto) {
+        for (QChar ch : texto)
+            FormKeyPress(*ctx, ch);
+    }
+    QString msg() const { return ctx->ui.textoMensagem(); }
+    int passo() const { return ctx->operacaoTela.atalhoAcionado; }
+    bool algumCampoHabilitado() {
+        for (const char* p : {"pnlEdtBrinco", "pnlEdtCracha", "pnlEdtSexo", "pnlEdtIdade", "pnlEdtRaca",
+                              "pnlEdtDesclassificacao", "pnlEdtTipificacao", "pnlEdtQualidade"})
+            if (ctx->ui[QString::fromLatin1(p)].enabled)
+                return true;
+        return false;
+    }
+};
+
+// Each step checks its own precondition and falls back with a message.
+TEST_F(NavegacaoTest, FallBacksWithoutLotOrEarTag) {
+    struct Caso {
+        int tecla;
+        bool comLote;
+        const char* mensagem;
+        int passo;
+    };
+    const Caso casos[] = {
+        {VK_F2, false, "Selecione o Lote para informar o Brinco!", VK_F3},
+        {VK_F6, true, "É necessário LER O BRINCO antes !", VK_F2},
+        {VK_F7, true, "É necessário LER O BRINCO antes !", VK_F2},
+        {VK_F8, true, "É necessário LER O BRINCO antes !", VK_F2},
+        {VK_F5, true, "É necessário LER O BRINCO antes !", VK_F5},
+    };
+    for (const auto& c : casos) {
+        ctx->operacaoTela.selecionouLoteAbate = c.comLote;
+        ctx->ui.limparMensagens();
+        tecla(c.tecla);
+        EXPECT_EQ(msg(), QString::fromUtf8(c.mensagem)) << c.tecla;
+        EXPECT_EQ(passo(), c.passo) << c.tecla;
+    }
+}
+
+TEST_F(NavegacaoTest, F1AndF11HiddenLeaveEveryFieldDisabled) {
+    ctx->operacaoTela.selecionouLoteAbate = true;
+    ctx->operacaoTela.leuBrinco = true;
+    for (int k : {VK_F1, VK_F11}) {
+        tecla(VK_F2);
+        ASSERT_TRUE(ctx->ui["pnlEdtBrinco"].enabled);
+        ctx->ui.limparMensagens();
+        tecla(k);
+        EXPECT_FALSE(ctx->ui["pnlTipificacaoQualidade"].visible);
+        EXPECT_FALSE(algumCampoHabilitado());
+        EXPECT_EQ(msg(), QString());
+        EXPECT_EQ(passo(), k);
+    }
+}
+
+TEST_F(NavegacaoTest, CycleFromShowThroughF3ToTheEarTagStep) {
+    lote(11, 1, 10);
+    ctx->operacaoTela.atalhoAcionado = PassoInicio;
+    ExecutarPasso(*ctx);
+    EXPECT_EQ(passo(), VK_F3);
+    EXPECT_EQ(ctx->ui["pnlAtalhoLote"].color, cores::amareloClaro);
+    EXPECT_EQ(ctx->ui["lblDescricaoLote"].text, QStringLiteral("?"));
+
+    modal.lotes.push_back(0);
+    tecla(VK_F3);
+    EXPECT_EQ(passo(), VK_F2);
+    EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);
+    EXPECT_TRUE(ctx->ui["pnlAguardandoBrinco"].visible);
+    EXPECT_EQ(ctx->ui["lblDescricaoQtd"].text, QStringLiteral("0 - 10"));
+    EXPECT_EQ(ctx->ui["lblDescricaoSeqAbate"].text, QStringLiteral("1"));
+    EXPECT_EQ(ctx->ui["pnlAtalhoBrinco"].color, cores::amareloClaro);
+
+    tecla(VK_F2);
+    EXPECT_TRUE(ctx->ui["pnlEdtBrinco"].enabled);
+    EXPECT_FALSE(ctx->ui["pnlAguardandoBrinco"].visible);
+    EXPECT_EQ(ctx->ui.focus, QStringLiteral("edtBrinco"));
+    EXPECT_FALSE(ctx->ui["btnConfirma"].enabled);
+}
+
+TEST_F(NavegacaoTest, ScheduleModeTakesTheLotAndSaysSo) {
+    lote(11, 1, 10);
+    ctx->Parametros.utilizaSeqLoteAutomatica = 1;
+    tecla(VK_F3);
+    EXPECT_EQ(msg(), QStringLiteral("Está parametrizado para seguir a sequência da ESCALA DE ABATE."));
+    EXPECT_EQ(ctx->RegistroAbate.idLoteAbate, Value(11));
+    EXPECT_EQ(modal.semResposta, 0);
+}
+
+TEST_F(NavegacaoTest, FullLotIsClosedAtTheNextAnimal) {
+    lote(11, 1, 2);
+    registro(1, 11, 1);
+    registro(2, 11, 2);
+    modal.lotes.push_back(0);
+    tecla(VK_F3);
+    ctx->operacaoTela.atalhoAcionado = PassoProximoAnimal;
+    ExecutarPasso(*ctx);
+    EXPECT_EQ(msg(), QStringLiteral("LOTE ENCERRADO!"));
+    EXPECT_EQ(ctx->ui["lblMensagem"].fontColor, cores::vermelho);
+    ctx->operacaoTela.leuBrinco = true;
+    HabilitarConfirmacao(*ctx);
+    EXPECT_FALSE(ctx->ui["btnConfirma"].enabled);
+}
+
+TEST_F(NavegacaoTest, NextAnimalInALotWithRoomWaitsForTheEarTag) {
+    lote(11, 1, 5);
+    registro(1, 11, 1);
+    modal.lotes.push_back(0);
+    tecla(VK_F3);
+    ctx->operacaoTela.atalhoAcionado = PassoProximoAnimal;
+    ExecutarPasso(*ctx);
+    EXPECT_EQ(msg(), QStringLiteral("Aguardando Leitura do BRINCO!"));
+    EXPECT_EQ(passo(), VK_F2);
+    EXPECT_EQ(ctx->ui["lblDescricaoQtd"].text, QStringLiteral("1 - 5"));
+    EXPECT_EQ(ctx->ui["lblDescricaoSeqAbate"].text, QStringLiteral("2"));
+}
+
+// A wedge reader types X, the code and Enter; the code is handled as a read.
+TEST_F(NavegacaoTest, WedgeProtocolCollectsTheCodeAfterX) {
+    caracteres(QStringLiteral("xf5"));
+    EXPECT_EQ(ctx->vCodigoBarraUSB, QStringLiteral("xf5"));
+    QChar enter(13);
+    FormKeyPress(*ctx, enter);
+    EXPECT_TRUE(enter.isNull());
+    EXPECT_EQ(passo(), VK_F5);
+    EXPECT_EQ(msg(), QStringLiteral("É necessário LER O BRINCO antes !"));
+    EXPECT_TRUE(ctx->vCodigoBarraUSB.isEmpty());
+
+    QChar a(u'a');
+    FormKeyPress(*ctx, a); // empty buffer: passes on
+    EXPECT_EQ(a, QChar(u'a'));
+}
+
+TEST_F(NavegacaoTest, CtrlShiftDChangesTheSlaughterDateOrFallsBackToTheServerDate) {
+    const TShiftState cs{true, true, false};
+    modal.entradas.push_back(QStringLiteral("05/03/2026"));
+    tecla(68, cs);
+    EXPECT_EQ(ctx->dataAbate(), QDate(2026, 3, 5));
+    EXPECT_EQ(ctx->ui["edtDataAbate"].text, QStringLiteral("05/03/2026"));
+    modal.entradas.push_back(QStringLiteral("31/02/2026"));
+    tecla(100, cs);
+    EXPECT_EQ(ctx->dataAbate(), host::ServerDateTime(conn).date());
+    modal.entradas.push_back(QStringLiteral("   "));
+    ctx->setDataAbate(QDate(2026, 1, 1));
+    tecla(68, cs);
+    EXPECT_EQ(ctx->dataAbate(), QDate(2026, 1, 1));
+}
+
+TEST_F(NavegacaoTest, EnterWithoutSecondCopyHidesTheEntryAndPrintsNothing) {
+    int impressoes = 0;
+    ctx->imprimirEtiqueta = [&](StationContext&) { ++impressoes; };
+    ctx->segundaVia = true;
+    ctx->ui["PanelSequenciaAbate"].visible = true;
+    ctx->ui["edtSequenciaAbate"].text = QStringLiteral("0");
+    int k = VK_RETURN;
+    tecla(k);
+    EXPECT_EQ(impressoes, 0);
+    EXPECT_FALSE(ctx->ui["PanelSequenciaAbate"].visible);
+    EXPECT_FALSE(ctx->segundaVia);
+    EXPECT_TRUE(ctx->ui["edtSequenciaAbate"].text.isEmpty());
+    ctx->ui["edtSequenciaAbate"].text = QStringLiteral("12");
+    tecla(k);
+    EXPECT_EQ(impressoes, 1);
+}
+
+// Reader commands: whole-code commands first, then value prefixes, then "DM".
+TEST_F(NavegacaoTest, ReaderCommandsSelectStepsAndValues) {
+    ctx->operacaoTela.selecionouLoteAbate = true;
+    struct Caso {
+        const char* codigo;
+        int passo;
+    };
+    const Caso casos[] = {{"F1", VK_F1}, {"F3", VK_F3},   {"F4", VK_F4},  {"F5", VK_F5},  {"F6", VK_F2},
+                          {"F9", VK_F6}, {"F11", VK_F11}, {"S1", VK_F5},  {"SX", VK_F5},  {"I03", VK_F2},
+                          {"R7", VK_F2}, {"T2", VK_F1},   {"Q1", VK_F11}, {"F10", VK_F2}, {"F12", VK_F2}};
+    for (const auto& c : casos) {
+        ctx->operacaoTela.atalhoAcionado = VK_F2;
+        modal.lotes.push_back(std::nullopt);
+        ProcessarLeitura(*ctx, QString::fromLatin1(c.codigo));
+        EXPECT_EQ(passo(), c.passo) << c.codigo;
+    }
+    ProcessarLeitura(*ctx, QStringLiteral("  S1 "));
+    EXPECT_EQ(ctx->ui["edtSexo"].text, QStringLiteral("M"));
+    ProcessarLeitura(*ctx, QStringLiteral("S2"));
+    EXPECT_EQ(ctx->ui["edtSexo"].text, QStringLiteral("F"));
+    ProcessarLeitura(*ctx, QStringLiteral("S9"));
+    EXPECT_EQ(ctx->ui["edtSexo"].text, QStringLiteral("F"));
+    ProcessarLeitura(*ctx, QStringLiteral("I03"));
+    EXPECT_EQ(ctx->ui["edtIdade"].text, QStringLiteral("3"));
+
+    auto& racas = ctx->ui.lookups["dblkRaca"];
+    racas.setRows({{QStringLiteral("ID_RACA"), db::FieldType::Int32},
+                   {QStringLiteral("DESCRICAO"), db::FieldType::Text},
+                   {QStringLiteral("CODIGO_RACA"), db::FieldType::Int32}},
+                  {{Value(1), Value("NELORE"), Value(7)}, {Value(2), Value("ANGUS"), Value(8)}});
+    ProcessarLeitura(*ctx, QStringLiteral("R8"));
+    EXPECT_EQ(racas.key, Value(2));
+    ProcessarLeitura(*ctx, QStringLiteral("R99"));
+    EXPECT_EQ(racas.key, Value(2));
+}
+
+TEST_F(NavegacaoTest, DmReadsCollectCheckedMotives) {
+    auto& motivos = ctx->ui.lookups["dblkDesclassificacao"];
+    motivos.setRows({{QStringLiteral("SIGLA"), db::FieldType::Text}},
+                    {{Value("HEMAT")}, {Value("CONTUS")}, {Value("FRAT")}});
+    ProcessarLeitura(*ctx, QStringLiteral("DMHEMAT"));
+    ProcessarLeitura(*ctx, QStringLiteral("DM CONTUS"));
+    ProcessarLeitura(*ctx, QStringLiteral("DMNADA"));
+    ASSERT_EQ(ctx->ui.desclassificacoes.size(), 2u);
+    EXPECT_EQ(ctx->ui.desclassificacoes[0].text, QStringLiteral("HEMAT"));
+    EXPECT_EQ(ctx->ui.desclassificacoes[1].text, QStringLiteral("CONTUS"));
+    EXPECT_TRUE(ctx->ui.desclassificacoes[0].checked && ctx->ui.desclassificacoes[1].checked);
+    EXPECT_EQ(passo(), VK_F2); // F8 without an ear tag falls back
+}
+
+// Any sequence of keys and codes, with or without a lot, leaves a usable state.
+TEST_F(NavegacaoTest, ArbitraryInputNeverBreaksTheState) {
+    lote(11, 1, 3);
+    const QString codigos[] = {QString(),
+                               QStringLiteral("X"),
+                               QString(400, QLatin1Char('9')),
+                               QStringLiteral("\x01\x02\xff"),
+                               QStringLiteral("DM"),
+                               QStringLiteral("S"),
+                               QStringLiteral("G"),
+                               QStringLiteral("IABC"),
+                               QStringLiteral("900000")};
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        for (const QString& c : codigos)
+            EXPECT_NO_THROW(ProcessarLeitura(*ctx, c)) << c.size();
+        for (int k = VK_F1; k <= VK_F12; ++k) {
+            modal.lotes.push_back(0);
+            EXPECT_NO_THROW(tecla(k));
+        }
+        caracteres(QStringLiteral("X\x01Z\r"));
+    }
+    EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);
+}
+
+TEST_F(NavegacaoTest, MessageTimerClearsTheRfidError) {
+    ctx->operacaoTela.erroLeituraRFID = true;
+    ctx->ui.mensagem(QStringLiteral("O Identificador RFID já foi lido neste lote!"));
+    ctx->ui.timerLimpaMensagem = true;
+    TimerLimpaMensagemTimer(*ctx);
+    EXPECT_FALSE(ctx->operacaoTela.erroLeituraRFID);
+    EXPECT_FALSE(ctx->ui.timerLimpaMensagem);
+    EXPECT_TRUE(msg().isEmpty());
+    EXPECT_TRUE(ctx->ui["edtIdentificadorRFID"].text.isEmpty());
+}
+
+} // namespace pcr1::station::test
