@@ -1,0 +1,93 @@
+// Time and database statements per identification label, in the two layout forms, printed to a
+// file port on the demo plant (embedded database in memory).
+#include "hostdb/DemoSeed.h"
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "labels/LabelPrompts.h"
+#include "labels/SlaughterLabel.h"
+#include "labels/U_EtiquetaZPLD7.h"
+#include "library/U_Global_Library.h"
+#include "platform/db/Query.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace pcr1;
+
+namespace {
+
+class NoPrompts : public labels::LabelPrompts {
+public:
+    void notice(const QString&) override {}
+    void message(const QString&) override {}
+    bool confirm(const QString&) override { return true; }
+    void error(const QString&) override {}
+    void warning(const QString&) override {}
+    void information(const QString&) override {}
+};
+
+const QDate kDay(2024, 5, 17);
+
+struct Plant {
+    Plant() {
+        QDir::setCurrent(dir.path());
+        hostdb::registerEmbeddedRoutines();
+        Global_Library = new TGlobal_Library;
+        db::Connection& c = Global_Library->DBXConnection;
+        c.setDriver(QStringLiteral("SQLite"));
+        c.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+        c.setParam(QStringLiteral("Default Company"), QStringLiteral("1"));
+        c.open();
+        hostdb::createSchema(c);
+        hostdb::seedDemo(c, kDay, {labels::StationName()});
+        db::execute(c,
+                    QStringLiteral("INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, "
+                                   "CRACHA, NUMERO_BRINCO, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, RESULTADO_CLASSIFICACAO) "
+                                   "VALUES (9001, :d, 1, '000123', '105350001234567', 101, 17, 'M', 'NR')"),
+                    {db::Bind{QStringLiteral("d"), Value(kDay)}});
+    }
+    ~Plant() {
+        delete Global_Library;
+        Global_Library = nullptr;
+    }
+    QTemporaryDir dir;
+};
+
+void printLabel(benchmark::State& st, int layout, int novo) {
+    Plant plant;
+    NoPrompts prompts;
+    db::Connection& c = Global_Library->DBXConnection;
+    labels::SlaughterLabelState s;
+    s.defaultCompany = Value(1);
+    s.metodoIdentificaAnimalAbate = Value(QStringLiteral("E"));
+    s.idLayoutEtqIdentificaAbate = Value(layout);
+    s.layout_etiqueta_ativo = Value(1);
+    s.novo_layout = Value(novo);
+    s.portaImpressora = QStringLiteral("ETIQUETA");
+    s.idRegistroAbate = Value(9001.0);
+    s.dataAbate = kDay;
+    c.resetStats();
+    for (auto _ : st)
+        labels::PrintSlaughterLabel(s, prompts);
+    st.counters["statements/label"] = double(c.stats().statements) / double(st.iterations());
+    st.counters["round trips/label"] = double(c.stats().roundTrips) / double(st.iterations());
+}
+
+void BM_TemplateFormLabel(benchmark::State& st) { printLabel(st, hostdb::demo::kLayoutTemplate, 1); }
+void BM_RecordFormLabel(benchmark::State& st) { printLabel(st, hostdb::demo::kLayoutRecord, 0); }
+
+BENCHMARK(BM_TemplateFormLabel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordFormLabel)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
