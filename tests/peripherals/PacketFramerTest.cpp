@@ -1,4 +1,5 @@
 #include "platform/serial/PacketFramer.h"
+#include "ReaderSim.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -265,4 +266,26 @@ TEST(PacketFramer, ChangingStringsForgetsUnfinishedPacket) {
            "OK\r");
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("OK"));
+}
+
+// The simulator's --start/--end escapes.
+TEST(ReaderSim, Escapes) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"\\x02", true, "\x02"},     {"\\r\\n", true, "\r\n"},       {"\\t|\\\\", true, "\t|\\"},
+        {"<\\xfF>", true, "<\xff>"}, {"plain\\q", true, "plain\\q"}, {"\\x0", false, ""},
+        {"\\xZZ", false, ""},        {"end\\", true, "end\\"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(pcr1::readersim::unescape(c.text, out, &err), c.ok) << c.text;
+        if (c.ok)
+            EXPECT_EQ(out, c.bytes) << c.text;
+        else
+            EXPECT_FALSE(err.empty()) << c.text;
+    }
 }

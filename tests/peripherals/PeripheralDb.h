@@ -1,55 +1,29 @@
 #pragma once
 
-#include "hostdb/Schema.h"
-#include "platform/Error.h"
-#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "tests/fixtures/HostDb.h"
+#include "tests/fixtures/HostDbBuilder.h"
 
 #include <QMap>
-#include <gtest/gtest.h>
 
 namespace pcr1::test {
 
-// An embedded host database holding the workstation peripherals table, built from the host
-// database's own DDL.
+// The host database fixture with the workstation rows the peripheral tests need.
 class PeripheralDb {
 public:
-    PeripheralDb() {
-        conn.setDriver(QStringLiteral("SQLite"));
-        conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
-        conn.open();
-        QString ddl;
-        const QStringList statements = hostdb::schemaStatements();
-        for (const QString& s : statements)
-            if (s.contains(QLatin1String("TABLE VEXOR_PCP.PARAMETRO_BALANCA"), Qt::CaseInsensitive))
-                ddl = s;
-        EXPECT_FALSE(ddl.isEmpty());
-        try {
-            db::execute(conn, ddl);
-        } catch (const Error&) {
-            // Layer without schema names yet: the schema as an attached database.
-            db::execute(conn, QStringLiteral("ATTACH DATABASE ':memory:' AS VEXOR_PCP"));
-            db::execute(conn, ddl);
-        }
-    }
+    PeripheralDb() : conn(m_db.connection()) {}
 
-    // Inserts the row of a workstation with the columns given (the others null).
+    // The row of a workstation: exactly the columns given (the builder's reader defaults
+    // overridden, the rest null).
     void insert(int company, const QString& station, const QMap<QString, Value>& columns = {}) {
-        QString names = QStringLiteral("ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO");
-        QString values = QStringLiteral(":ID, :EMPRESA, :ESTACAO");
-        std::vector<db::Bind> binds{{QStringLiteral("ID"), Value(++m_id)},
-                                    {QStringLiteral("EMPRESA"), Value(company)},
-                                    {QStringLiteral("ESTACAO"), Value(station)}};
-        int n = 0;
-        for (auto it = columns.begin(); it != columns.end(); ++it, ++n) {
-            names += QStringLiteral(", ") + it.key();
-            values += QStringLiteral(", :V%1").arg(n);
-            binds.push_back({QStringLiteral("V%1").arg(n), it.value()});
-        }
-        db::execute(conn,
-                    QStringLiteral("INSERT INTO VEXOR_PCP.PARAMETRO_BALANCA (") + names +
-                        QStringLiteral(") VALUES (") + values + QStringLiteral(")"),
-                    binds);
+        fixtures::Row row{{QStringLiteral("TIPO_LEITOR"), Value()},
+                          {QStringLiteral("TIPO_LEITOR_2"), Value()},
+                          {QStringLiteral("ATIVA_LEITOR_2"), Value()},
+                          {QStringLiteral("TERMINAL_SEM_PORTA_SERIAL"), Value()},
+                          {QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA"), Value()}};
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            row.emplace_back(it.key(), it.value());
+        fixtures::Builder(conn).station(station, company, row);
     }
 
     // Sets one column of every row.
@@ -60,10 +34,11 @@ public:
                     {{QStringLiteral("V"), value}});
     }
 
-    db::Connection conn;
-
 private:
-    int m_id = 0;
+    fixtures::HostDb m_db;
+
+public:
+    db::Connection& conn;
 };
 
 } // namespace pcr1::test

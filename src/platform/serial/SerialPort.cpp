@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <poll.h>
+#include <utility>
 
 namespace pcr1::serial {
 
@@ -179,7 +180,7 @@ bool SerialPort::open() {
         setError(QStringLiteral("Nome de porta inválido: \"%1\"").arg(m_port));
         return false;
     }
-    m_serial = std::make_unique<QSerialPort>();
+    m_serial = new QSerialPort(this);
     m_device = device;
     m_serial->setPortName(device);
     // Settings go in before the open so the device never runs on stale ones.
@@ -192,19 +193,19 @@ bool SerialPort::open() {
     }
     if (!m_serial->open(QIODevice::ReadWrite)) {
         setError(m_serial->errorString());
-        m_serial.reset();
+        delete std::exchange(m_serial, nullptr);
         return false;
     }
     if (!applyAll()) {
         setError(m_serial->errorString());
         m_serial->close();
-        m_serial.reset();
+        delete std::exchange(m_serial, nullptr);
         return false;
     }
     m_serial->clearError();
     m_readErrors = 0;
-    connect(m_serial.get(), &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
-    connect(m_serial.get(), &QSerialPort::errorOccurred, this,
+    connect(m_serial, &QSerialPort::readyRead, this, &SerialPort::onReadyRead);
+    connect(m_serial, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError e) { onError(int(e)); });
     emit openChanged(true);
     return true;
@@ -217,7 +218,7 @@ void SerialPort::close() {
     m_serial->disconnect(this);
     m_serial->close();
     // Deleted later: close() may run inside one of the device's own signals.
-    m_serial.release()->deleteLater();
+    std::exchange(m_serial, nullptr)->deleteLater();
     if (wasOpen)
         emit openChanged(false);
 }

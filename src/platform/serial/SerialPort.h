@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <memory>
 
 class QSerialPort;
 
@@ -90,7 +89,7 @@ private:
     QString m_error;
     QString m_device; // what the open resolved the name to
     int m_readErrors = 0;
-    std::unique_ptr<QSerialPort> m_serial;
+    QSerialPort* m_serial = nullptr; // a child: the port's own, also when deleted later
 };
 
 // True when the named port's device can be opened exclusively right now (it exists and no
