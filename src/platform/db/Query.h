@@ -20,7 +20,7 @@ public:
     void setSql(const QString& sql);
     void addLine(const QString& line);
     void clearSql();
-    QString sql() const { return m_lines.join(QLatin1Char('\n')); }
+    QString sql() const { return m_lines.size() == 1 ? m_lines.front() : m_lines.join(QLatin1Char('\n')); }
 
     // Binds. A bind set to an empty text binds as null (Oracle: '' is null).
     void bind(const QString& name, const Value& value);

@@ -4,6 +4,7 @@
 #include "platform/db/OracleFunctions.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -18,14 +19,19 @@ std::vector<SqliteBackend::Extension>& extensions() {
     return e;
 }
 
+std::mutex g_autoMutex;
+} // namespace
+
 // Per-handle state reachable from the C callbacks (which only see the sqlite3*).
-struct AutonomousState {
-    int depth = 0; // statements of this layer running on the handle
+struct SqliteBackend::AutonomousState {
+    std::atomic<int> depth{0};  // statements of this layer running on the handle
+    std::atomic<int> queued{0}; // size of queue, read without the lock
     std::vector<std::function<void(sqlite3*)>> queue;
 };
-std::mutex g_autoMutex;
-std::map<sqlite3*, AutonomousState>& autonomousStates() {
-    static std::map<sqlite3*, AutonomousState> m;
+
+namespace {
+std::map<sqlite3*, SqliteBackend::AutonomousState*>& autonomousStates() {
+    static std::map<sqlite3*, SqliteBackend::AutonomousState*> m;
     return m;
 }
 } // namespace
@@ -36,8 +42,9 @@ void SqliteBackend::runAutonomous(sqlite3* db, std::function<void(sqlite3*)> wor
     {
         std::lock_guard lock(g_autoMutex);
         auto it = autonomousStates().find(db);
-        if (it != autonomousStates().end() && (it->second.depth > 0 || !sqlite3_get_autocommit(db))) {
-            it->second.queue.push_back(std::move(work));
+        if (it != autonomousStates().end() && (it->second->depth > 0 || !sqlite3_get_autocommit(db))) {
+            it->second->queue.push_back(std::move(work));
+            ++it->second->queued;
             return;
         }
     }
@@ -50,15 +57,16 @@ void SqliteBackend::runAutonomous(sqlite3* db, std::function<void(sqlite3*)> wor
 
 void SqliteBackend::drainAutonomous() {
     for (;;) {
+        if (!m_auto || m_auto->queued == 0 || m_auto->depth > 0 || !sqlite3_get_autocommit(m_db))
+            return;
         std::function<void(sqlite3*)> work;
         {
             std::lock_guard lock(g_autoMutex);
-            auto it = autonomousStates().find(m_db);
-            if (it == autonomousStates().end() || it->second.depth > 0 || it->second.queue.empty() ||
-                !sqlite3_get_autocommit(m_db))
+            if (m_auto->queue.empty())
                 return;
-            work = std::move(it->second.queue.front());
-            it->second.queue.erase(it->second.queue.begin());
+            work = std::move(m_auto->queue.front());
+            m_auto->queue.erase(m_auto->queue.begin());
+            --m_auto->queued;
         }
         try {
             work(m_db);
@@ -85,7 +93,8 @@ struct SqliteBackend::Prepared {
     sqlite3_stmt* st = nullptr;
     bool described = false;
     std::vector<Column> columns;
-    std::vector<bool> declared; // the column's type comes from its declared type
+    std::vector<bool> declared;  // the column's type comes from its declared type
+    std::vector<QString> params; // bind names, without the colon
     ~Prepared() { sqlite3_finalize(st); }
 };
 
@@ -142,7 +151,8 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     m_db = db;
     {
         std::lock_guard lock(g_autoMutex);
-        autonomousStates()[m_db] = AutonomousState{};
+        m_auto = new AutonomousState;
+        autonomousStates()[m_db] = m_auto;
     }
     bool okTimeout = false;
     const int busyMs = params.value(QStringLiteral("BUSYTIMEOUT")).toInt(&okTimeout);
@@ -213,11 +223,14 @@ void SqliteBackend::close() {
         {
             std::lock_guard lock(g_autoMutex);
             autonomousStates().erase(m_db);
+            delete m_auto;
+            m_auto = nullptr;
         }
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
     m_translator.reset();
+    m_recent.clear();
     m_routines.clear();
 }
 
@@ -279,19 +292,13 @@ Result SqliteBackend::execute(const QString& oracleSql, const std::vector<Bind>&
     if (!m_db)
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
     struct Depth {
-        sqlite3* db;
-        explicit Depth(sqlite3* d) : db(d) {
-            std::lock_guard lock(g_autoMutex);
-            ++autonomousStates()[db].depth;
-        }
-        ~Depth() {
-            std::lock_guard lock(g_autoMutex);
-            --autonomousStates()[db].depth;
-        }
+        std::atomic<int>& depth;
+        explicit Depth(std::atomic<int>& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
     };
     Result r;
     try {
-        Depth guard(m_db);
+        Depth guard(m_auto->depth);
         r = executeStatement(oracleSql, binds, stats);
     } catch (...) {
         drainAutonomous();
@@ -303,7 +310,14 @@ Result SqliteBackend::execute(const QString& oracleSql, const std::vector<Bind>&
 
 Result SqliteBackend::executeStatement(const QString& oracleSql, const std::vector<Bind>& binds,
                                        Stats& stats) {
-    const std::shared_ptr<const SqliteStatement> st = m_translator->translate(oracleSql);
+    // Per-connection front of the translation cache: no lock on the common path.
+    std::shared_ptr<const SqliteStatement> st = m_recent.value(oracleSql);
+    if (!st) {
+        st = m_translator->translate(oracleSql);
+        if (m_recent.size() >= 500)
+            m_recent.clear();
+        m_recent.insert(oracleSql, st);
+    }
     ++stats.roundTrips;
     switch (st->kind) {
     case SqliteStatement::Kind::Nothing:
@@ -355,6 +369,10 @@ SqliteBackend::Prepared* SqliteBackend::prepared(const QString& sql, bool& trans
         raise(rc);
     if (!p->st)
         throw DbError(QStringLiteral("Comando SQL vazio"));
+    for (int i = 1, n = sqlite3_bind_parameter_count(p->st); i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(p->st, i);
+        p->params.push_back(raw ? QString::fromUtf8(raw + 1) : QString());
+    }
     while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\t' || *tail == '\r'))
         ++tail;
     if (tail && *tail)
@@ -474,10 +492,9 @@ Result SqliteBackend::run(const SqliteStatement& statement, const std::vector<Bi
         }
     } reset{st};
 
-    const int nparams = sqlite3_bind_parameter_count(st);
+    const int nparams = int(p->params.size());
     for (int i = 1; i <= nparams; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(st, i);
-        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        const QString& name = p->params[size_t(i - 1)];
         const Bind* found = nullptr;
         for (const Bind& b : binds)
             if (b.name.compare(name, Qt::CaseInsensitive) == 0)

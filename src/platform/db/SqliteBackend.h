@@ -47,6 +47,8 @@ public:
     // or fail what the caller did.
     static void runAutonomous(sqlite3* db, std::function<void(sqlite3*)> work);
 
+    struct AutonomousState;
+
 private:
     struct Prepared;
     void exec(const char* sql);
@@ -60,9 +62,11 @@ private:
     [[noreturn]] void raise(int rc, const QString& context = QString()) const;
 
     sqlite3* m_db = nullptr;
+    AutonomousState* m_auto = nullptr;
     QString m_path;
     std::unique_ptr<OracleToSqlite> m_translator;
     QHash<QString, Prepared*> m_statements;
+    QHash<QString, std::shared_ptr<const SqliteStatement>> m_recent;
     QHash<QString, bool> m_routines;
 };
 
