@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace pcr1::labels {
 
@@ -18,6 +19,27 @@ public:
     virtual void error(const QString& text) = 0;
     virtual void warning(const QString& text) = 0;
     virtual void information(const QString& text) = 0;
+};
+
+// Prompts answered by plain functions, for callers that already have a modal interface of their
+// own (the station): unset functions show nothing, and a confirmation unset answers No.
+class CallbackLabelPrompts : public LabelPrompts {
+public:
+    std::function<void(const QString&)> onNotice, onMessage, onError, onWarning, onInformation;
+    std::function<bool(const QString&)> onConfirm;
+
+    void notice(const QString& t) override { call(onNotice, t); }
+    void message(const QString& t) override { call(onMessage, t); }
+    bool confirm(const QString& t) override { return onConfirm && onConfirm(t); }
+    void error(const QString& t) override { call(onError, t); }
+    void warning(const QString& t) override { call(onWarning, t); }
+    void information(const QString& t) override { call(onInformation, t); }
+
+private:
+    static void call(const std::function<void(const QString&)>& f, const QString& t) {
+        if (f)
+            f(t);
+    }
 };
 
 } // namespace pcr1::labels

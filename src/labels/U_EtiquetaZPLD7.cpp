@@ -198,9 +198,13 @@ void SendToPrinter(const QString& text, const QString& port) {
         return;
     // The operator sees the fixed texts; the cause goes to the log for whoever fixes the printer.
     auto fail = [&](const QString& message, const Error& cause) -> Error {
-        if (Global_Library)
-            Global_Library->SaveLog(message + QLatin1Char(' ') + cause.message(),
-                                    QStringLiteral("Impressao_"));
+        try {
+            if (Global_Library)
+                Global_Library->SaveLog(message + QLatin1Char(' ') + cause.message(),
+                                        QStringLiteral("Impressao_"));
+        } catch (...) {
+            // A log that cannot be written must not hide the printer's message.
+        }
         return Error(message);
     };
     std::unique_ptr<print::PrinterOutput> out;
