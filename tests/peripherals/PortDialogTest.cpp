@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,4 +122,24 @@ TEST_F(PortSetup, CancelStillStoresAndReopensAndErrorsStayQuiet) {
               QStringLiteral("/dev/pcr1-no-such-reader"));
     QObject notAPort;
     EXPECT_FALSE(ReconfigurePort(&notAPort, [](SerialPort&) {}));
+}
+
+TEST(PeripheralWarnings, ModalWarningBox) {
+    InstallPeripheralWarningBoxes();
+    QString title, text;
+    bool warningIcon = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        warningIcon = box->icon() == QMessageBox::Warning;
+        box->accept();
+    });
+    ShowPeripheralWarning(
+        QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
+    SetWarningHandler({});
+    EXPECT_EQ(title, QStringLiteral(".:: Advertência ::."));
+    EXPECT_EQ(text, QStringLiteral("Dispositivo desconhecido.\nEntre em contato com o suporte técnico!"));
+    EXPECT_TRUE(warningIcon);
 }
