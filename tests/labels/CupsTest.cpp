@@ -2,6 +2,7 @@
 // configuration of its own and a raw queue whose device is a local listener.
 #include "LabelsTestSupport.h"
 
+#include "labels/GrfPrinting.h"
 #include "labels/U_EtiquetaZPLD7.h"
 #include "platform/Error.h"
 
@@ -10,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -137,4 +139,36 @@ TEST(Spool, NoDefaultDestinationIsTheConnectionMessage) {
         EXPECT_EQ(e.message(),
                   QStringLiteral("Problemas ao abrir conexão com a porta TSPRN da impressora !"));
     }
+}
+
+TEST(Spool, EachGraphicFileIsAJobOfItsOwn) {
+    TcpSink printer;
+    Scheduler cups(QStringLiteral("socket://127.0.0.1:%1").arg(printer.port()));
+    if (!cups.problem().isEmpty())
+        GTEST_SKIP() << cups.problem().toStdString();
+    pcr1::labels::test::LabelsDb db;
+    db.exec(QStringLiteral("INSERT INTO VEXOR_PCP.PACOTE_GRF (ID_PACOTE_GRF, DESCRICAO) VALUES (1, 'Logo')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_PCP.ARQUIVOS_GRF (ID_ARQUIVOS_GRF, ID_PACOTE_GRF, NOME_ARQUIVO, ARQUIVO) "
+        "VALUES (1, 1, 'A.GRF', '~DGA,00001,001,FF')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_PCP.ARQUIVOS_GRF (ID_ARQUIVOS_GRF, ID_PACOTE_GRF, NOME_ARQUIVO, ARQUIVO) "
+        "VALUES (2, 1, 'B.GRF', '~DGB,00001,001,00')"));
+    Workstation ws;
+    writePortFile(QStringLiteral("TSPRN"));
+    GrfPrinting g;
+    g.load();
+    g.selectAll();
+    pcr1::labels::test::RecordingPrompts prompts;
+    EXPECT_TRUE(g.send(prompts));
+    auto jobs = printer.waitFor(2, 20000);
+    ASSERT_EQ(jobs.size(), 2u) << cups.log().toStdString();
+    std::sort(jobs.begin(), jobs.end());
+    EXPECT_EQ(jobs[0], QByteArray("~DGA,00001,001,FF\r\n"));
+    EXPECT_EQ(jobs[1], QByteArray("~DGB,00001,001,00\r\n"));
+    EXPECT_EQ(
+        db.value(QStringLiteral(
+                     "SELECT COUNT(*) FROM VEXOR_PCP.ARQUIVOS_GRF_IMPRESSAO WHERE PORTA_IMPRESSAO = 'TSPRN'"))
+            .toInt(),
+        2);
 }
