@@ -114,6 +114,24 @@ TEST_F(ReaderPorts, FromTheSettingsRow) {
     EXPECT_EQ(ini.value(QStringLiteral("ComPort/Parity")).toString(), QStringLiteral("Even"));
 }
 
+// Opening a port that is open (the screen shown again) saves and closes it first.
+TEST_F(ReaderPorts, OpeningAnOpenPortSavesAndReopens) {
+    PtyPeer reader;
+    const TParametrizacaoPeriferico s = rowFor(reader.path());
+    ASSERT_TRUE(OpenReaderPort(&port, &framer, s));
+    QSignalSpy lamp(&port, &SerialPort::openChanged);
+    ASSERT_TRUE(OpenReaderPort(&port, &framer, s));
+    ASSERT_EQ(lamp.count(), 2);
+    EXPECT_FALSE(lamp.at(0).at(0).toBool());
+    EXPECT_TRUE(lamp.at(1).at(0).toBool());
+    EXPECT_EQ(QSettings(portIni(), QSettings::IniFormat).value(QStringLiteral("ComPort/BaudRate")).toString(),
+              QStringLiteral("19200"));
+    reader.send("\x02"
+                "7\x03");
+    ASSERT_TRUE(waitPackets(1));
+    EXPECT_EQ(packets, QStringList{QStringLiteral("7")});
+}
+
 TEST_F(ReaderPorts, WithoutRowFromPortIni) {
     PtyPeer reader;
     {
