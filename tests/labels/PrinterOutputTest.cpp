@@ -124,6 +124,10 @@ TEST(PortResolution, NamesLeadWhereTheSettingsSay) {
                              {QStringLiteral("ZEBRA"), QStringLiteral("tcp://10.0.0.5:9100")}};
     using K = print::PortTarget::Kind;
     EXPECT_EQ(print::resolvePort(QStringLiteral("TSPRN"), map).kind, K::Spool);
+    EXPECT_EQ(print::resolvePort(QStringLiteral("TSPRN"),
+                                 {{QStringLiteral("TSPRN"), QStringLiteral("/tmp/demo.prn")}})
+                  .path,
+              QStringLiteral("/tmp/demo.prn"));
     EXPECT_EQ(print::resolvePort(QStringLiteral("tsprn"), map).path,
               QStringLiteral("tsprn")); // exact case only
     EXPECT_EQ(print::resolvePort(QStringLiteral("LPT1"), map).path, QStringLiteral("/dev/usb/lp0"));

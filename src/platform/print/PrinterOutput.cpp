@@ -221,10 +221,6 @@ private:
 
 PortTarget resolvePort(const QString& port, const PortMap& map) {
     PortTarget t;
-    if (port == QLatin1String(kSpoolPort)) {
-        t.kind = PortTarget::Kind::Spool;
-        return t;
-    }
     if (port.trimmed().isEmpty())
         throw PrintError(PrintError::Stage::Prepare, QStringLiteral("Porta da impressora não informada."));
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
@@ -246,6 +242,11 @@ PortTarget resolvePort(const QString& port, const PortMap& map) {
             throw PrintError(PrintError::Stage::Prepare,
                              QStringLiteral("A porta %1 está mapeada para um destino vazio.").arg(port));
         t.path = target;
+        return t;
+    }
+    // The spool, unless the settings send it elsewhere (a demo, or a plant without CUPS).
+    if (port == QLatin1String(kSpoolPort)) {
+        t.kind = PortTarget::Kind::Spool;
         return t;
     }
     // An unmapped name is a file in the current folder, never a path elsewhere.

@@ -41,8 +41,8 @@ struct PortTarget {
     quint16 tcpPort = 0;
 };
 
-// Resolves a port name: "TSPRN" (exact case) is the spool; a mapped name goes to its target;
-// any other name is a file of that name in the current folder. Raises PrintError(Prepare) for a
+// Resolves a port name: a mapped name goes to its target; "TSPRN" (exact case) unmapped is the
+// spool; any other name is a file of that name in the current folder. Raises PrintError(Prepare) for a
 // name that cannot be one (empty, or one that would leave the current folder) and for a mapped
 // network address that does not parse.
 PortTarget resolvePort(const QString& port, const PortMap& map);
