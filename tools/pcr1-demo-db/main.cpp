@@ -95,12 +95,14 @@ int main(int argc, char** argv) {
                 .toInt();
         };
         std::printf("Banco de demonstração criado: %s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
-        std::printf("  data de abate: %s; empresa %d; lotes: %d; D.I.A.: %d; estações: %s\n",
+        QStringList written;
+        db::Query q(c, QStringLiteral("SELECT ESTACAO FROM VEXOR_PCP.PARAMETRO_BALANCA ORDER BY ESTACAO"));
+        for (q.open(); !q.eof(); q.next())
+            written << q.field(QStringLiteral("ESTACAO")).toString();
+        std::printf("  data de abate: %s; empresa %d; lotes: %d; D.I.A.: %d\n",
                     qPrintable(today.toString(QStringLiteral("dd/MM/yyyy"))), hostdb::demo::kCompany,
-                    count("VEXOR_PEC.LOTE_ABATE"), count("VEXOR_PEC.DIA"),
-                    qPrintable(db::selectValue(
-                                   c, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PCP.PARAMETRO_BALANCA"))
-                                   .toString()));
+                    count("VEXOR_PEC.LOTE_ABATE"), count("VEXOR_PEC.DIA"));
+        std::printf("  estações: %s\n", qPrintable(written.join(QStringLiteral(", "))));
         std::printf("  serviço EcoTrace: %s\n", hostdb::demo::kServiceUrl);
         c.close();
     } catch (const Error& e) {
