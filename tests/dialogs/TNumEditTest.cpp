@@ -180,3 +180,26 @@ TEST_F(NumEdit, LeavingOutOfRangeKeepsTheFocus) {
     QApplication::processEvents();
     EXPECT_EQ(beeps, 1);
 }
+
+TEST_F(NumEdit, AClickThatGivesTheFocusSelectsAll) {
+    QWidget w;
+    auto* lay = new QVBoxLayout(&w);
+    auto* e = new TNumEdit(&w);
+    auto* other = new QLineEdit(&w);
+    lay->addWidget(e);
+    lay->addWidget(other);
+    e->setDecimals(0);
+    e->setValue(4321);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    other->setFocus();
+    QApplication::processEvents();
+    QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(5, e->height() / 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->selectedText(), QStringLiteral("4321"));
+    // A second click, with the focus already there, places the caret as usual.
+    QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(5, e->height() / 2));
+    EXPECT_TRUE(e->selectedText().isEmpty());
+}

@@ -6,6 +6,7 @@
 #include "labels/ui/TF_ImpressaoGRF7.h"
 #include "labels/ui/TF_Impressora.h"
 #include "labels/ui/TF_PortaImpressao7.h"
+#include "labels/ui/WidgetLabelPrompts.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -318,5 +319,29 @@ TEST(PortDialogs, PrinterChoiceAndPortFile) {
     dlg.B_OK->click();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(ws.read(QStringLiteral("PORT.INI")), QByteArray("[PORTA] ZEBRA2"));
+    dialogs::setMessageBoxHandler(nullptr);
+}
+
+TEST(WidgetPrompts, NoticesGoThroughExibeAvisoAndBoxesThroughTheSharedSeam) {
+    QStringList seen;
+    dialogs::setNoticeHandler([&](const QString& text, int size, bool sound) {
+        seen.append(QStringLiteral("%1|%2|%3").arg(text).arg(size).arg(sound));
+    });
+    dialogs::setMessageBoxHandler(
+        [&](QMessageBox::Icon icon, const QString&, const QString& text, QMessageBox::StandardButtons b) {
+            seen.append(QStringLiteral("%1|%2").arg(int(icon)).arg(text));
+            return b.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
+        });
+    WidgetLabelPrompts p;
+    p.notice(QStringLiteral(" Layout "));
+    p.message(QStringLiteral("Etiqueta não encontrada"));
+    EXPECT_FALSE(p.confirm(QStringLiteral("Enviar?")));
+    p.error(QStringLiteral("e"));
+    p.warning(QStringLiteral("w"));
+    p.information(QStringLiteral("i"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Layout|15|0"), QStringLiteral("0|Etiqueta não encontrada"),
+                                 QStringLiteral("4|Enviar?"), QStringLiteral("3|e"), QStringLiteral("2|w"),
+                                 QStringLiteral("1|i")}));
+    dialogs::setNoticeHandler(nullptr);
     dialogs::setMessageBoxHandler(nullptr);
 }
