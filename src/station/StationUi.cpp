@@ -85,6 +85,7 @@ StationUi::StationUi() {
     (*this)["btnConfirma"].text = QStringLiteral("Confirma");
     (*this)["btnConfirma"].enabled = false;
     (*this)["PanelSequenciaAbate"].visible = false;
+    (*this)["pnlSequenciaGerada"].visible = false;
     (*this)["lblTopoSequenciasGeradas"].text = QStringLiteral("Sequências Geradas");
     auto& msg = (*this)["lblMensagem"];
     msg.fontColor = cores::branco;

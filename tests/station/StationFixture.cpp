@@ -17,6 +17,7 @@ void StationDb::SetUp() {
     conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
     conn.open();
     hostdb::createSchema(conn);
+    sql("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;");
     sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (1)");
     sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (2)");
     sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')");
