@@ -1,0 +1,200 @@
+// The plug-in as the host sees it: loaded with dlopen, driven through its C exports only.
+#include "library/exports/Pcr1Exports.h"
+
+#include "../support/TestSupport.h"
+
+#ifdef PCR1_HAVE_FIXTURES
+#include "../fixtures/HostDb.h"
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+struct Plugin {
+    void* handle = nullptr;
+    Pcr1DBSyncXEFn DBSyncXE = nullptr;
+    Pcr1SetEmpresaFn SetEmpresa = nullptr;
+    Pcr1ExFFn ExF = nullptr;
+    Pcr1LibExitFn LibExit = nullptr;
+    Pcr1LastErrorFn LastError = nullptr;
+
+    QString error() const { return QString::fromUtf8(LastError()); }
+};
+
+QString libraryPath() {
+    return QDir(pcr1::test::libDir()).filePath(QStringLiteral("libpcr1.so"));
+}
+
+// Loaded once per process, like a host does; never unloaded.
+Plugin& plugin() {
+    static Plugin p = [] {
+        Plugin q;
+        q.handle = dlopen(QFile::encodeName(libraryPath()).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!q.handle)
+            return q;
+        q.DBSyncXE = reinterpret_cast<Pcr1DBSyncXEFn>(dlsym(q.handle, "DBSyncXE"));
+        q.SetEmpresa = reinterpret_cast<Pcr1SetEmpresaFn>(dlsym(q.handle, "SetEmpresa"));
+        q.ExF = reinterpret_cast<Pcr1ExFFn>(dlsym(q.handle, "Ex_F_PontoControleRastreabilidade1"));
+        q.LibExit = reinterpret_cast<Pcr1LibExitFn>(dlsym(q.handle, "LibExit"));
+        q.LastError = reinterpret_cast<Pcr1LastErrorFn>(dlsym(q.handle, "Pcr1LastError"));
+        return q;
+    }();
+    return p;
+}
+
+[[maybe_unused]] void closeModalSoon() {
+    auto* t = new QTimer(qApp);
+    QObject::connect(t, &QTimer::timeout, t, [t] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            w->close();
+            t->deleteLater();
+        }
+    });
+    t->start(50);
+}
+
+#ifdef PCR1_HAVE_FIXTURES
+// The demo plant in a file other processes can open; null (with the reason) while the host
+// database cannot be built on this tree yet.
+std::unique_ptr<pcr1::fixtures::HostDb> demoDatabase(QString& why) {
+    try {
+        return std::make_unique<pcr1::fixtures::HostDb>(pcr1::fixtures::HostDb::File,
+                                                        pcr1::fixtures::HostDb::Demo, QDate::currentDate());
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+}
+#endif
+
+} // namespace
+
+// One test: the host's order ends with LibExit, after which the plug-in is spent.
+TEST(Exports, HostOrderThroughDlopen) {
+    Plugin& p = plugin();
+    ASSERT_NE(p.handle, nullptr) << dlerror();
+    ASSERT_TRUE(p.DBSyncXE && p.SetEmpresa && p.ExF && p.LibExit && p.LastError);
+    EXPECT_NE(dlsym(p.handle, "Pcr1RunScript"), nullptr);
+    EXPECT_NE(dlsym(p.handle, "Pcr1OpenSearchDemo"), nullptr);
+    // Our own symbols stay inside.
+    EXPECT_EQ(dlsym(p.handle, "_ZN4pcr114Global_LibraryE"), nullptr);
+    EXPECT_EQ(p.error(), QString()) << "load hook";
+
+    // Failures come back as text; nothing crashes.
+    p.DBSyncXE(0, 0, nullptr);
+    EXPECT_TRUE(p.error().contains(QStringLiteral("SERVER NAME"))) << p.error().toStdString();
+    p.DBSyncXE(0, 0, "SERVER NAME=sqlite:/nonexistent/x.db\r\nPASSWORD=Segredo9\r\n");
+    EXPECT_TRUE(p.error().contains(QStringLiteral("não encontrado"))) << p.error().toStdString();
+    EXPECT_FALSE(p.error().contains(QStringLiteral("Segredo9")));
+    p.SetEmpresa(1);
+    EXPECT_FALSE(p.error().isEmpty());
+    p.ExF(0, false);
+    EXPECT_FALSE(p.error().isEmpty());
+
+#ifdef PCR1_HAVE_FIXTURES
+    QString why;
+    const auto db = demoDatabase(why);
+    if (!db) {
+        p.LibExit();
+        GTEST_SKIP() << "demo host database not available yet: " << why.toStdString();
+    }
+    const QByteArray login = "server name=sqlite:" + QFile::encodeName(db->path()) +
+                             "\r\nuser name=op\r\npassword=x=y\r\ndefault company=1\r\n";
+    p.DBSyncXE(0, 0, login.constData());
+    ASSERT_EQ(p.error(), QString());
+    p.SetEmpresa(2);
+    EXPECT_EQ(p.error(), QString());
+
+    // Non-modal: shown, and it stays after the call returns.
+    const int before = int(QApplication::topLevelWidgets().size());
+    p.ExF(0, false);
+    EXPECT_EQ(p.error(), QString());
+    EXPECT_GT(int(QApplication::topLevelWidgets().size()), before);
+    // Modal: the clocks agree, so the screen opens; closing it returns.
+    closeModalSoon();
+    p.ExF(0, true);
+    EXPECT_EQ(p.error(), QString());
+#endif
+
+    p.LibExit();
+    EXPECT_EQ(p.error(), QString());
+    p.SetEmpresa(1);
+    EXPECT_EQ(p.error(), QStringLiteral("Biblioteca não inicializada."));
+}
+
+namespace {
+
+struct HostRun {
+    int code = -1;
+    QString out;
+};
+
+HostRun host(const QStringList& args, const QProcessEnvironment& extra = {}) {
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const QString& k : extra.keys())
+        env.insert(k, extra.value(k));
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(QProcess::MergedChannels);
+    proc.start(QDir(pcr1::test::binDir()).filePath(QStringLiteral("pcr1-host")), args);
+    if (!proc.waitForFinished(60000)) {
+        proc.kill();
+        proc.waitForFinished();
+        return {-2, QString::fromLocal8Bit(proc.readAll())};
+    }
+    return {proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -3,
+            QString::fromLocal8Bit(proc.readAll())};
+}
+
+} // namespace
+
+TEST(HostShell, BadDatabasesFailWithAMessageAndWithoutThePassword) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("notes.db"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a database\n");
+    }
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PCR1_DB_PASSWORD"), QStringLiteral("Segredo9=x"));
+    const struct {
+        QString db;
+        const char* expected;
+    } cases[] = {{dir.filePath(QStringLiteral("missing.db")), "não encontrado"},
+                 {text, "not a database"},
+                 {QStringLiteral("sqlite:") + dir.path(), "não é um arquivo"}};
+    for (const auto& c : cases) {
+        const HostRun r = host(
+            {QStringLiteral("--offscreen"), QStringLiteral("--modal"), QStringLiteral("--db"), c.db}, env);
+        EXPECT_NE(r.code, 0) << c.db.toStdString();
+        EXPECT_GT(r.code, 0) << "crashed: " << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.expected))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Segredo9"))) << r.out.toStdString();
+    }
+}
+
+#ifdef PCR1_HAVE_FIXTURES
+TEST(HostShell, ModalStationStartsOffscreenAndIsClosedByTheTimeout) {
+    QString why;
+    const auto db = demoDatabase(why);
+    if (!db)
+        GTEST_SKIP() << "demo host database not available yet: " << why.toStdString();
+    const HostRun r =
+        host({QStringLiteral("--offscreen"), QStringLiteral("--modal"), QStringLiteral("--quit-after"),
+              QStringLiteral("300"), QStringLiteral("--db"), db->path()});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+}
+#endif
