@@ -73,6 +73,60 @@ const QHash<QString, QString>& functionNames() {
     return m;
 }
 
+// Oracle function -> PostgreSQL: native twins, and ORA_* helpers the PostgreSQL host database
+// defines where Oracle's behaviour differs (positions of SUBSTR, NULL for empty results, masks
+// with the NLS argument, month arithmetic).
+const QHash<QString, QString>& postgresFunctionNames() {
+    static const QHash<QString, QString> m{
+        {QStringLiteral("NVL"), QStringLiteral("COALESCE")},
+        {QStringLiteral("SUBSTR"), QStringLiteral("ORA_SUBSTR")},
+        {QStringLiteral("TRIM"), QStringLiteral("ORA_TRIM")},
+        {QStringLiteral("LTRIM"), QStringLiteral("ORA_LTRIM")},
+        {QStringLiteral("RTRIM"), QStringLiteral("ORA_RTRIM")},
+        {QStringLiteral("RPAD"), QStringLiteral("ORA_RPAD")},
+        {QStringLiteral("LPAD"), QStringLiteral("ORA_LPAD")},
+        {QStringLiteral("REPLACE"), QStringLiteral("ORA_REPLACE")},
+        {QStringLiteral("TO_CHAR"), QStringLiteral("ORA_TO_CHAR")},
+        {QStringLiteral("TO_DATE"), QStringLiteral("ORA_TO_DATE")},
+        {QStringLiteral("TO_NUMBER"), QStringLiteral("ORA_TO_NUMBER")},
+        {QStringLiteral("TRUNC"), QStringLiteral("ORA_TRUNC")},
+        {QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("ORA_MONTHS_BETWEEN")},
+        {QStringLiteral("ADD_MONTHS"), QStringLiteral("ORA_ADD_MONTHS")},
+        {QStringLiteral("LAST_DAY"), QStringLiteral("ORA_LAST_DAY")},
+        {QStringLiteral("INSTR"), QStringLiteral("STRPOS")},
+    };
+    return m;
+}
+
+// Oracle column type -> PostgreSQL.
+QString postgresType(const QString& type, const QStringList& args) {
+    const QString a =
+        args.isEmpty() ? QString() : QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (type == QLatin1String("NUMBER") || type == QLatin1String("NUMERIC") ||
+        type == QLatin1String("DECIMAL")) {
+        if (!args.isEmpty() && args[0] == QLatin1String("*"))
+            return args.size() > 1 ? QStringLiteral("NUMERIC(38,%1)").arg(args[1])
+                                   : QStringLiteral("NUMERIC");
+        return QStringLiteral("NUMERIC") + a;
+    }
+    if (type == QLatin1String("VARCHAR2") || type == QLatin1String("NVARCHAR2") ||
+        type == QLatin1String("VARCHAR"))
+        return QStringLiteral("VARCHAR") + a;
+    if (type == QLatin1String("DATE"))
+        return QStringLiteral("TIMESTAMP(0)");
+    if (type == QLatin1String("CLOB") || type == QLatin1String("NCLOB") || type == QLatin1String("LONG"))
+        return QStringLiteral("TEXT");
+    if (type == QLatin1String("BLOB") || type == QLatin1String("RAW"))
+        return QStringLiteral("BYTEA");
+    if (type == QLatin1String("FLOAT") || type == QLatin1String("BINARY_DOUBLE"))
+        return QStringLiteral("DOUBLE PRECISION");
+    if (type == QLatin1String("BINARY_FLOAT"))
+        return QStringLiteral("REAL");
+    if (type == QLatin1String("INTEGER") || type == QLatin1String("INT") || type == QLatin1String("SMALLINT"))
+        return QStringLiteral("NUMERIC(38)");
+    return type + a;
+}
+
 bool isIdentChar(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
 }
@@ -98,7 +152,8 @@ struct Tok {
 
 class Translator {
 public:
-    Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe) : m_probe(probe) {
+    Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe, bool postgres = false)
+        : m_probe(probe), m_pg(postgres) {
         QString lead;
         for (SqlToken& k : tokenizeSql(sql)) {
             if (k.kind == SqlToken::Space || k.kind == SqlToken::Comment) {
@@ -172,7 +227,7 @@ public:
         }
         if (first == QLatin1String("CREATE"))
             return create();
-        if (first == QLatin1String("DROP") && isW(1, "SEQUENCE")) {
+        if (first == QLatin1String("DROP") && isW(1, "SEQUENCE") && !m_pg) {
             QString name;
             int j = sequenceName(2, name);
             if (j != m_n)
@@ -192,7 +247,7 @@ public:
 
 private:
     [[noreturn]] static void fail(const QString& what) {
-        throw DbError(QStringLiteral("Construção Oracle não suportada no banco embutido: %1").arg(what));
+        throw DbError(QStringLiteral("Construção Oracle não suportada: %1").arg(what));
     }
 
     bool isW(int i, const char* w) const {
@@ -249,8 +304,12 @@ private:
                     j = term(k, e, next);
                     args << next.mid(tok(k).lead.size());
                 }
-                out += t.lead + QStringLiteral("ORA_CONCAT(") + args.join(QStringLiteral(", ")) +
-                       QLatin1Char(')');
+                if (m_pg)
+                    out += t.lead + QStringLiteral("NULLIF(CONCAT(") + args.join(QStringLiteral(", ")) +
+                           QStringLiteral("), '')");
+                else
+                    out += t.lead + QStringLiteral("ORA_CONCAT(") + args.join(QStringLiteral(", ")) +
+                           QLatin1Char(')');
                 return j;
             }
             out += first;
@@ -275,11 +334,13 @@ private:
         }
         if (t.kind == SqlToken::Word) {
             const QString& w = t.up;
-            if (w == QLatin1String("ORDER") && isW(i + 1, "BY"))
+            if (w == QLatin1String("ORDER") && isW(i + 1, "BY") && !m_pg) // PostgreSQL orders NULLs as Oracle
                 return orderBy(i, e, out);
+            if (m_pg && w == QLatin1String("FROM") && isW(i + 1, "DUAL") && !isSym(i + 2, "."))
+                return i + 2; // PostgreSQL selects without FROM
             if (w == QLatin1String("ORDER") && isW(i + 1, "SIBLINGS"))
                 fail(QStringLiteral("ORDER SIBLINGS BY"));
-            if (w == QLatin1String("FOR") && isW(i + 1, "UPDATE"))
+            if (w == QLatin1String("FOR") && isW(i + 1, "UPDATE") && !m_pg)
                 return e; // SQLite locks the whole database for writing; nothing to lock per row
             if (w == QLatin1String("DELETE") && !isW(i + 1, "FROM") && i + 1 < e && !isSym(i + 1, "(")) {
                 out += t.lead + QStringLiteral("DELETE FROM");
@@ -358,7 +419,7 @@ private:
                 out += t.lead + t.text + range(i + 1, m) + tok(m).lead + tok(m).text;
                 return m + 1;
             }
-            if (t.up == QLatin1String("DATE") && i + 1 < e && tok(i + 1).kind == SqlToken::String) {
+            if (t.up == QLatin1String("DATE") && i + 1 < e && tok(i + 1).kind == SqlToken::String && !m_pg) {
                 const QString lit = tok(i + 1).text;
                 out += t.lead + lit.left(lit.size() - 1) + QStringLiteral(" 00:00:00'");
                 return i + 2;
@@ -408,10 +469,16 @@ private:
             tok(parts.back()).kind == SqlToken::Word) {
             m_res.drawsSequence = m_res.drawsSequence || last == QLatin1String("NEXTVAL");
             const QString seq = names.mid(0, np - 1).join(QLatin1Char('.'));
-            out += t.lead +
-                   (last == QLatin1String("NEXTVAL") ? QStringLiteral("ORA_NEXTVAL(")
-                                                     : QStringLiteral("ORA_CURRVAL(")) +
-                   quoteText(seq) + QLatin1Char(')');
+            if (m_pg)
+                out += t.lead +
+                       (last == QLatin1String("NEXTVAL") ? QStringLiteral("nextval(")
+                                                         : QStringLiteral("currval(")) +
+                       quoteText(seq) + QLatin1Char(')');
+            else
+                out += t.lead +
+                       (last == QLatin1String("NEXTVAL") ? QStringLiteral("ORA_NEXTVAL(")
+                                                         : QStringLiteral("ORA_CURRVAL(")) +
+                       quoteText(seq) + QLatin1Char(')');
             return j;
         }
         const bool schema = np >= 2 && t.kind == SqlToken::Word && isHostSchema(names[0]);
@@ -425,7 +492,12 @@ private:
             const bool table = np == 2 && tablePosition(i);
             if (!table && (paren || np == 3 || m_inBlock || (m_probe && m_probe(sqliteRoutineName(names)))))
                 return call(t.lead, names, j, paren, out);
-            out += t.lead + quoteIdent(sqliteObjectName(names));
+            if (m_pg) {
+                for (int k = i; k < j; ++k)
+                    out += tok(k).lead + tok(k).text;
+            } else {
+                out += t.lead + quoteIdent(sqliteObjectName(names));
+            }
             return j;
         }
         if (np == 1 && t.kind == SqlToken::Word) {
@@ -438,18 +510,21 @@ private:
                         if (isW(k, "FROM") || isW(k, "LEADING") || isW(k, "TRAILING") || isW(k, "BOTH"))
                             fail(QStringLiteral("TRIM(... FROM ...)"));
                 }
-                const QString name = functionNames().value(w, t.text);
+                if (m_pg && (w == QLatin1String("DECODE") || w == QLatin1String("NVL2")))
+                    return caseOf(w, i, j, out);
+                const QString name = (m_pg ? postgresFunctionNames() : functionNames()).value(w, t.text);
                 const int m = match(j);
                 out += t.lead + name + tok(j).lead + QLatin1Char('(') + range(j + 1, m) + tok(m).lead +
                        QLatin1Char(')');
                 return m + 1;
             }
             if (w == QLatin1String("SYSDATE") || w == QLatin1String("SYSTIMESTAMP")) {
-                out += t.lead + QStringLiteral("ORA_SYSDATE()");
+                out += t.lead + (m_pg ? QStringLiteral("CAST(clock_timestamp() AS TIMESTAMP(0))")
+                                      : QStringLiteral("ORA_SYSDATE()"));
                 return j;
             }
             if (w == QLatin1String("USER")) {
-                out += t.lead + QStringLiteral("ORA_USER()");
+                out += t.lead + (m_pg ? QStringLiteral("UPPER(CURRENT_USER)") : QStringLiteral("ORA_USER()"));
                 return j;
             }
             if (w == QLatin1String("ROWNUM"))
@@ -460,8 +535,42 @@ private:
         return j;
     }
 
+    // DECODE and NVL2 as CASE, for PostgreSQL (no variadic function of mixed types there).
+    int caseOf(const QString& w, int i, int j, QString& out) {
+        const int m = match(j);
+        std::vector<QString> args;
+        int b = j + 1;
+        for (int k = j + 1; k <= m; ++k) {
+            if (k < m && (isSym(k, "(") || isW(k, "CASE"))) {
+                k = match(k);
+                continue;
+            }
+            if (k == m || isSym(k, ",")) {
+                args.push_back(QLatin1Char('(') + range(b, k).trimmed() + QLatin1Char(')'));
+                b = k + 1;
+            }
+        }
+        QString c = tok(i).lead + QStringLiteral("CASE");
+        if (w == QLatin1String("NVL2")) {
+            if (args.size() != 3)
+                fail(QStringLiteral("NVL2 com %1 argumentos").arg(args.size()));
+            c += QStringLiteral(" WHEN %1 IS NOT NULL THEN %2 ELSE %3").arg(args[0], args[1], args[2]);
+        } else {
+            if (args.size() < 3)
+                fail(QStringLiteral("DECODE com menos de 3 argumentos"));
+            size_t k = 1;
+            for (; k + 1 < args.size(); k += 2)
+                c += QStringLiteral(" WHEN %1 IS NOT DISTINCT FROM %2 THEN %3")
+                         .arg(args[0], args[k], args[k + 1]);
+            if (k < args.size())
+                c += QStringLiteral(" ELSE ") + args[k];
+        }
+        out += c + QStringLiteral(" END");
+        return m + 1;
+    }
+
     int call(const QString& lead, const QStringList& names, int j, bool paren, QString& out) {
-        out += lead + sqliteRoutineName(names) + QLatin1Char('(');
+        out += lead + (m_pg ? postgresRoutineName(names) : sqliteRoutineName(names)) + QLatin1Char('(');
         if (paren) {
             const int m = match(j);
             out += range(j + 1, m).trimmed() + QLatin1Char(')');
@@ -622,10 +731,37 @@ private:
             ++i;
         if (isW(i, "TABLE"))
             return createTable(i + 1);
+        if (m_pg && isW(i, "SEQUENCE")) {
+            for (int k = 0; k < m_n; ++k)
+                m_res.sql += tok(k).lead + tok(k).text;
+            m_res.sql = m_res.sql.trimmed();
+            return m_res;
+        }
         if (isW(i, "SEQUENCE"))
             return createSequence(i + 1);
+        if (m_pg && (isW(i, "INDEX") || (isW(i, "UNIQUE") && isW(i + 1, "INDEX")))) {
+            // PostgreSQL puts an index in its table's schema: the name takes no schema.
+            int k = isW(i, "INDEX") ? i + 1 : i + 2;
+            QString sql = QStringLiteral("CREATE ") +
+                          (isW(i, "UNIQUE") ? QStringLiteral("UNIQUE ") : QString()) +
+                          QStringLiteral("INDEX");
+            if (isSym(k + 1, ".") && tok(k + 2).kind == SqlToken::Word) {
+                sql += QLatin1Char(' ') + tok(k + 2).text;
+                k += 3;
+            } else {
+                sql += tok(k).lead + tok(k).text;
+                ++k;
+            }
+            m_res.sql = sql + range(k, m_n);
+            return m_res;
+        }
         if (isW(i, "INDEX") || (isW(i, "UNIQUE") && isW(i + 1, "INDEX"))) {
             m_res.sql = range(0, m_n).trimmed();
+            return m_res;
+        }
+        if (m_pg && isW(i, "VIEW")) {
+            m_res.sql = QStringLiteral("CREATE ") + (orReplace ? QStringLiteral("OR REPLACE ") : QString()) +
+                        QStringLiteral("VIEW") + range(i + 1, m_n);
             return m_res;
         }
         if (isW(i, "VIEW")) {
@@ -739,6 +875,8 @@ private:
         }
         const QString declared =
             args.isEmpty() ? type : type + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+        if (m_pg)
+            return c.lead + c.text + tok(b + 1).lead + postgresType(type, args) + range(k, e);
 
         static const QSet<QString> numbers{QStringLiteral("NUMBER"),
                                            QStringLiteral("NUMERIC"),
@@ -821,6 +959,7 @@ private:
     }
 
     const OracleToSqlite::RoutineProbe& m_probe;
+    const bool m_pg; // PostgreSQL instead of SQLite
     std::vector<Tok> m_t;
     std::vector<int> m_match;
     int m_n = 0;
@@ -840,6 +979,15 @@ QString sqliteRoutineName(const QStringList& parts) {
     for (const QString& p : parts)
         up << p.trimmed().toUpper();
     return up.join(QStringLiteral("__"));
+}
+
+QString postgresRoutineName(const QStringList& parts) {
+    QStringList up;
+    for (const QString& p : parts)
+        up << p.trimmed().toUpper();
+    if (up.size() < 2)
+        return up.join(QString());
+    return up.first() + QLatin1Char('.') + up.mid(1).join(QStringLiteral("__"));
 }
 
 QString sqliteObjectName(const QStringList& parts) {
@@ -961,6 +1109,28 @@ std::shared_ptr<const SqliteStatement> OracleToSqlite::translate(const QString& 
     auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, m_isRoutine));
     std::lock_guard lock(m_mutex);
     if (m_cache.size() > 4000) // statements built from data (search words) must not grow it forever
+        m_cache.clear();
+    m_cache.insert(oracleSql, result);
+    return result;
+}
+
+OracleToPostgres::OracleToPostgres() = default;
+
+SqliteStatement OracleToPostgres::translateUncached(const QString& oracleSql) {
+    static const OracleToSqlite::RoutineProbe none;
+    return Translator(oracleSql, none, true).run();
+}
+
+std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString& oracleSql) {
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_cache.constFind(oracleSql);
+        if (it != m_cache.constEnd())
+            return it.value();
+    }
+    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql));
+    std::lock_guard lock(m_mutex);
+    if (m_cache.size() > 4000)
         m_cache.clear();
     m_cache.insert(oracleSql, result);
     return result;

@@ -17,6 +17,10 @@ bool isHostSchema(const QString& name);
 // with "__" (VEXOR.PKG_VEXOR.SET_EMPRESA -> VEXOR__PKG_VEXOR__SET_EMPRESA).
 QString sqliteRoutineName(const QStringList& parts);
 
+// The PostgreSQL function that stands for a host routine: the schema, then the package and
+// routine joined with "__" (VEXOR.PKG_VEXOR.SET_EMPRESA -> VEXOR.PKG_VEXOR__SET_EMPRESA).
+QString postgresRoutineName(const QStringList& parts);
+
 // The single identifier under which a host-schema object is stored in SQLite
 // (vexor_pec.lote_abate -> VEXOR_PEC.LOTE_ABATE, used quoted).
 QString sqliteObjectName(const QStringList& parts);
@@ -78,6 +82,26 @@ public:
 
 private:
     RoutineProbe m_isRoutine;
+    std::mutex m_mutex;
+    QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
+};
+
+// Oracle SQL -> PostgreSQL, with the same tokenizer. Host-schema objects are native schemas;
+// routines -> postgresRoutineName(...) called with SELECT; SEQ.NEXTVAL -> nextval('SEQ');
+// SYSDATE -> the statement's clock time without zone; FROM DUAL is dropped; NVL -> COALESCE;
+// DECODE and NVL2 -> CASE; a || b -> NULLIF(CONCAT(a, b), ''); '' -> NULL; exact division;
+// MINUS -> EXCEPT; FOR UPDATE and the NULL ordering are kept (PostgreSQL's are Oracle's).
+// Functions whose Oracle behaviour PostgreSQL lacks become ORA_* helpers (ORA_SUBSTR,
+// ORA_TO_CHAR, ORA_TRUNC, ...) that the PostgreSQL host database defines. DDL: NUMBER ->
+// NUMERIC, VARCHAR2 -> VARCHAR, DATE -> TIMESTAMP(0), CLOB -> TEXT, BLOB -> BYTEA; sequences
+// and views native; index names lose their schema.
+class OracleToPostgres {
+public:
+    OracleToPostgres();
+    std::shared_ptr<const SqliteStatement> translate(const QString& oracleSql);
+    static SqliteStatement translateUncached(const QString& oracleSql);
+
+private:
     std::mutex m_mutex;
     QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
 };
