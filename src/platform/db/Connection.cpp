@@ -1,6 +1,9 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Error.h"
+#include "platform/db/QtSqlBackend.h"
+
+#include <QSqlDatabase>
 
 #include <mutex>
 
@@ -51,6 +54,7 @@ void Connection::open() {
     if (key == QLatin1String("SQLITE")) {
         b = makeSqliteBackend();
     } else {
+        QtSqlBackend::registerDrivers();
         Factory f;
         {
             std::lock_guard lock(g_factoriesMutex);
@@ -58,9 +62,12 @@ void Connection::open() {
             if (!f)
                 f = factories().value(QStringLiteral("QTSQL"));
         }
-        if (!f)
+        if (f)
+            b = f();
+        else if (QSqlDatabase::isDriverAvailable(key)) // any other Qt SQL driver, by name
+            b = std::make_unique<QtSqlBackend>(key);
+        else
             throw DbError(QStringLiteral("Driver de banco de dados não disponível: %1").arg(m_driver));
-        b = f();
     }
     b->open(m_params);
     m_backend = std::move(b);

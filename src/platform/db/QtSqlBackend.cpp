@@ -1,0 +1,322 @@
+#include "platform/db/QtSqlBackend.h"
+
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace pcr1::db {
+
+namespace {
+
+std::atomic<int> g_connectionCounter{0};
+
+QString errorText(const QSqlError& e) {
+    const QString db = e.databaseText().trimmed();
+    return db.isEmpty() ? e.text().trimmed() : db;
+}
+
+QVariant variantOf(const Bind& b) {
+    const Value& v = b.value;
+    if (v.isNull() || (v.isText() && v.toString().isEmpty())) { // Oracle: an empty text is NULL
+        switch (b.nullType) {
+        case FieldType::Int8:
+        case FieldType::Int16:
+        case FieldType::Int32:
+        case FieldType::Int64:
+            return QVariant(QMetaType(QMetaType::LongLong));
+        case FieldType::Double:
+            return QVariant(QMetaType(QMetaType::Double));
+        case FieldType::DateTime:
+            return QVariant(QMetaType(QMetaType::QDateTime));
+        default:
+            return QVariant(QMetaType(QMetaType::QString));
+        }
+    }
+    if (v.isInteger())
+        return QVariant(qlonglong(v.toInt64()));
+    if (v.isNumeric())
+        return QVariant(v.toDouble());
+    if (v.isDateTime())
+        return QVariant(v.toDateTime());
+    return QVariant(v.toString());
+}
+
+Value valueOf(const QVariant& v, FieldType t) {
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (t) {
+    case FieldType::Int8:
+    case FieldType::Int16:
+    case FieldType::Int32:
+    case FieldType::Int64: {
+        bool ok = false;
+        const qlonglong i = v.toLongLong(&ok);
+        if (ok)
+            return Value::ofInteger(i, valueTypeOf(t));
+        return Value::ofInteger(std::llround(v.toDouble()), valueTypeOf(t));
+    }
+    case FieldType::Double:
+        return Value(v.toDouble());
+    case FieldType::DateTime:
+        if (v.metaType().id() == QMetaType::QDate)
+            return Value(v.toDate());
+        return Value(v.toDateTime());
+    case FieldType::Blob:
+        return Value(QString::fromLatin1(v.toByteArray()));
+    default:
+        return Value(v.toString());
+    }
+}
+
+} // namespace
+
+QtSqlBackend::QtSqlBackend(const QString& driver) : m_driver(driver.toUpper()) {
+    m_dialect = m_driver == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::Oracle;
+    if (m_dialect == Dialect::PostgreSQL)
+        m_postgres = std::make_unique<OracleToPostgres>();
+}
+
+QtSqlBackend::~QtSqlBackend() {
+    close();
+}
+
+void QtSqlBackend::registerDrivers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* d : {"QOCI", "QPSQL"}) {
+            const QString name = QString::fromLatin1(d);
+            Connection::registerDriver(name, [name] { return std::make_unique<QtSqlBackend>(name); });
+        }
+    });
+}
+
+FieldType QtSqlBackend::fieldTypeOf(const QSqlField& field) {
+    switch (field.metaType().id()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return FieldType::DateTime;
+    case QMetaType::QString:
+        return FieldType::Text;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    case QMetaType::Bool:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const int digits = field.length();
+        const int decimals = field.precision();
+        const bool integral =
+            field.metaType().id() != QMetaType::Double && field.metaType().id() != QMetaType::Float;
+        // Exact numbers by precision and scale; a number without them is NUMBER: double.
+        if (decimals > 0 || digits <= 0 || digits > 38)
+            return integral && digits <= 0 ? FieldType::Int64 : FieldType::Double;
+        if (digits <= 2)
+            return FieldType::Int8;
+        if (digits <= 4)
+            return FieldType::Int16;
+        if (digits <= 8)
+            return FieldType::Int32;
+        return FieldType::Int64;
+    }
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+void QtSqlBackend::open(const QMap<QString, QString>& params) {
+    close();
+    if (!QSqlDatabase::isDriverAvailable(m_driver))
+        throw DbError(QStringLiteral("Driver de banco de dados não disponível: %1").arg(m_driver));
+    m_name = QStringLiteral("pcr1-%1").arg(++g_connectionCounter);
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_driver, m_name);
+    QString database = params.value(QStringLiteral("DATABASE"));
+    if (database.startsWith(QLatin1String("postgresql://")) ||
+        database.startsWith(QLatin1String("postgres://"))) {
+        const QUrl url(database);
+        database = url.path().mid(1);
+        if (!url.host().isEmpty())
+            db.setHostName(url.host());
+        if (url.port() > 0)
+            db.setPort(url.port());
+        if (!url.userName().isEmpty())
+            db.setUserName(url.userName());
+        if (!url.password().isEmpty())
+            db.setPassword(url.password());
+    }
+    db.setDatabaseName(database);
+    if (params.contains(QStringLiteral("USER_NAME")))
+        db.setUserName(params.value(QStringLiteral("USER_NAME")));
+    if (params.contains(QStringLiteral("PASSWORD")))
+        db.setPassword(params.value(QStringLiteral("PASSWORD")));
+    const QString host = params.value(QStringLiteral("HOSTNAME"), params.value(QStringLiteral("SERVER")));
+    if (!host.isEmpty())
+        db.setHostName(host);
+    if (params.contains(QStringLiteral("PORT")))
+        db.setPort(params.value(QStringLiteral("PORT")).toInt());
+    if (params.contains(QStringLiteral("CONNECTOPTIONS")))
+        db.setConnectOptions(params.value(QStringLiteral("CONNECTOPTIONS")));
+    if (!db.open()) {
+        // The driver's text; the password is never part of it.
+        const QString msg = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+        throw DbError(QStringLiteral("Não foi possível conectar ao banco de dados: %1").arg(msg));
+    }
+}
+
+void QtSqlBackend::close() {
+    if (m_name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            if (m_inTransaction)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_name.clear();
+    m_inTransaction = false;
+}
+
+bool QtSqlBackend::isOpen() const {
+    return !m_name.isEmpty() && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+void QtSqlBackend::begin() {
+    if (!isOpen())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.transaction())
+        throw DbError(errorText(db.lastError()));
+    m_inTransaction = true;
+}
+
+void QtSqlBackend::commit() {
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    m_inTransaction = false;
+    if (!db.commit())
+        throw DbError(errorText(db.lastError()));
+}
+
+void QtSqlBackend::rollback() {
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    m_inTransaction = false;
+    if (!db.rollback())
+        throw DbError(errorText(db.lastError()));
+}
+
+Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) {
+    if (!isOpen())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    SqliteStatement native;
+    const SqliteStatement* st = nullptr;
+    std::shared_ptr<const SqliteStatement> translated;
+    if (m_postgres) {
+        translated = m_postgres->translate(oracleSql);
+        st = translated.get();
+    } else {
+        // Oracle takes the text as written; only its kind and quoted names are needed here.
+        native.sql = oracleSql;
+        QString first;
+        for (const SqlToken& t : tokenizeSql(oracleSql)) {
+            if (t.kind == SqlToken::Quoted)
+                native.quotedNames << t.text.mid(1, t.text.size() - 2);
+            if (first.isEmpty() && t.kind == SqlToken::Word)
+                first = t.text.toUpper();
+        }
+        if (first == QLatin1String("SELECT") || first == QLatin1String("WITH"))
+            native.kind = SqliteStatement::Kind::Query;
+        else if (first == QLatin1String("BEGIN") || first == QLatin1String("DECLARE"))
+            native.kind = SqliteStatement::Kind::Call;
+        st = &native;
+    }
+    ++stats.roundTrips;
+    switch (st->kind) {
+    case SqliteStatement::Kind::Nothing:
+        return {};
+    case SqliteStatement::Kind::Commit:
+        commit();
+        return {};
+    case SqliteStatement::Kind::Rollback:
+        rollback();
+        return {};
+    default:
+        break;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    for (const QString& b : st->before) {
+        QSqlQuery q(db);
+        if (!q.exec(b))
+            throw DbError(errorText(q.lastError()));
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // Exact numbers as text; converted below by the column's precision and scale.
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(st->sql))
+        throw DbError(errorText(q.lastError()));
+    QStringList bound;
+    for (const SqlToken& t : tokenizeSql(st->sql)) {
+        if (t.kind != SqlToken::Bind)
+            continue;
+        const QString name = t.text.mid(1);
+        if (bound.contains(name, Qt::CaseInsensitive))
+            continue;
+        const Bind* found = nullptr;
+        for (const Bind& b : binds)
+            if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+                found = &b;
+        if (!found)
+            throw DbError(QStringLiteral("ORA-01008: parâmetro :%1 não informado").arg(name));
+        q.bindValue(t.text, variantOf(*found));
+        bound << name;
+    }
+    if (!q.exec())
+        throw DbError(errorText(q.lastError()));
+    Result r;
+    if (st->kind == SqliteStatement::Kind::Query) {
+        const QSqlRecord rec = q.record();
+        for (int c = 0; c < rec.count(); ++c) {
+            QString name = rec.fieldName(c);
+            if (!st->quotedNames.contains(name))
+                name = name.toUpper();
+            r.columns.push_back(Column{name, fieldTypeOf(rec.field(c))});
+        }
+        while (q.next()) {
+            Row row;
+            row.reserve(r.columns.size());
+            for (int c = 0; c < int(r.columns.size()); ++c)
+                row.push_back(valueOf(q.value(c), r.columns[size_t(c)].type));
+            r.rows.push_back(std::move(row));
+        }
+        if (q.lastError().isValid())
+            throw DbError(errorText(q.lastError()));
+    } else if (st->kind == SqliteStatement::Kind::Command) {
+        r.rowsAffected = q.numRowsAffected();
+    }
+    if (st->commitAfter)
+        commit();
+    return r;
+}
+
+} // namespace pcr1::db

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/db/Backend.h"
+#include "platform/db/OracleTranslator.h"
+
+#include <QString>
+#include <memory>
+
+class QSqlField;
+
+namespace pcr1::db {
+
+// Backend on any Qt SQL driver by name: QOCI (Oracle: the text goes as written), QPSQL
+// (translated by OracleToPostgres), or another driver (text as written). Same semantics as the
+// embedded backend: an empty text binds as NULL, unquoted names in upper case, types by the
+// host client's table (numbers arrive exact and are converted by declared precision and scale).
+//
+// Parameters: DATABASE (for QPSQL also postgresql://user:password@host:port/database),
+// USER_NAME, PASSWORD, HOSTNAME (or SERVER), PORT, CONNECTOPTIONS.
+class QtSqlBackend : public Backend {
+public:
+    explicit QtSqlBackend(const QString& driver);
+    ~QtSqlBackend() override;
+
+    Dialect dialect() const override { return m_dialect; }
+    void open(const QMap<QString, QString>& params) override;
+    void close() override;
+    bool isOpen() const override;
+    Result execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override { return m_inTransaction; }
+
+    // Registers QOCI and QPSQL with Connection::registerDriver (idempotent).
+    static void registerDrivers();
+
+    // The reported type of a column the driver describes (precision = digits, scale = decimals).
+    static FieldType fieldTypeOf(const QSqlField& field);
+
+private:
+    QString m_driver;
+    QString m_name; // the QSqlDatabase connection name
+    Dialect m_dialect;
+    bool m_inTransaction = false;
+    std::unique_ptr<OracleToPostgres> m_postgres;
+};
+
+} // namespace pcr1::db
