@@ -34,13 +34,13 @@ const LayoutPadrao& layoutPadrao() {
 void aplicarLayoutPadrao(StationUi& ui) {
     const auto& l = layoutPadrao();
     definirGeometria(ui, "pnlGeneroContainer", l.generoContainerLeft, l.generoContainerWidth);
-    definirGeometria(ui, "pnlEdtGenero", 0, l.generoContainerWidth - 10);
-    definirGeometria(ui, "DBLkGenero", 0, l.generoContainerWidth - 20);
-    definirGeometria(ui, "pnlAtalhoGenero", l.generoContainerLeft, l.atalhoWidth);
+    definirGeometria(ui, "pnlEdtGenero", -1, l.generoContainerWidth - 10 - l.atalhoWidth - 8);
+    definirGeometria(ui, "DBLkGenero", -1, l.generoContainerWidth - 20 - l.atalhoWidth - 8);
+    definirGeometria(ui, "pnlAtalhoGenero", -1, l.atalhoWidth);
     definirGeometria(ui, "pnlCarimboContainer", l.carimboContainerLeft, l.carimboContainerWidth);
-    definirGeometria(ui, "pnlEdtCarimbo", 0, l.carimboContainerWidth - 10);
-    definirGeometria(ui, "dblkCarimbo", 0, l.carimboContainerWidth - 20);
-    definirGeometria(ui, "pnlAtalhoCarimbo", l.carimboContainerLeft, l.atalhoWidth);
+    definirGeometria(ui, "pnlEdtCarimbo", -1, l.carimboContainerWidth - 10 - l.atalhoWidth - 8);
+    definirGeometria(ui, "dblkCarimbo", -1, l.carimboContainerWidth - 20 - l.atalhoWidth - 8);
+    definirGeometria(ui, "pnlAtalhoCarimbo", -1, l.atalhoWidth);
     ui["pnlGeneroContainer"].visible = true;
     ui["pnlCarimboContainer"].visible = true;
     ui["pnlGeneroCarimbo"].visible = true;
@@ -146,7 +146,6 @@ void AjustarLayoutParametros(StationContext& c) {
         ui["pnlGeneroContainer"].visible = false;
         ui["pnlAtalhoGenero"].visible = false;
         ui["pnlCarimboContainer"].left = l.racaLeft;
-        ui["pnlAtalhoCarimbo"].left = l.racaLeft;
         ui["pnlEdtCarimbo"].width += l.generoContainerWidth + 3;
         ui["dblkCarimbo"].width += l.generoContainerWidth - 7;
         ui["pnlCarimboContainer"].width += l.generoContainerWidth + 3;

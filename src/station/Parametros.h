@@ -27,11 +27,11 @@ namespace pcr1::station {
 // Design geometry of the parts the parameters rearrange (pixels).
 struct LayoutPadrao {
     int racaLeft = 8;
-    int atalhoWidth = 40;
+    int atalhoWidth = 44;
     int generoContainerLeft = 8;
-    int generoContainerWidth = 360;
-    int carimboContainerLeft = 376;
-    int carimboContainerWidth = 360;
+    int generoContainerWidth = 440;
+    int carimboContainerLeft = 452;
+    int carimboContainerWidth = 440;
     int crachaWidth = 250;
 };
 const LayoutPadrao& layoutPadrao();

@@ -104,6 +104,11 @@ StationUi::StationUi() {
     (*this)["B_UltimaEtiqueta"].text = QStringLiteral("Ultima Etiqueta");
     (*this)["B_Impressora"].text = QStringLiteral("Impressora");
     (*this)["B_CarregarGRF"].text = QStringLiteral("Carregar GRF");
+    for (const char* n : {"btnLeitorRFID", "B_Porta", "B_SegundaVia", "B_UltimaEtiqueta", "B_Impressora",
+                          "B_CarregarGRF", "B_Sair"}) {
+        (*this)[QString::fromLatin1(n)].fontSize = 9;
+        (*this)[QString::fromLatin1(n)].fontColor = cores::preto;
+    }
     (*this)["lampLeitorRFID"].enabled = false;
     (*this)["lampLeitorCodBar"].enabled = false;
 

@@ -1,5 +1,6 @@
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 
+#include "dialogs/ArrangeToolbar.h"
 #include "dialogs/TF_Aviso.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -87,7 +88,7 @@ TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connectio
     connect(m_timer, &QTimer::timeout, this, [this] { evento([this] { TimerLimpaMensagemTimer(*m_ctx); }); });
     FormCreate();
     station::FormCreate(*m_ctx, m_ctx->ui.formHeight);
-    resize(m_ctx->ui.formWidth, m_ctx->ui.formHeight);
+    setFixedSize(m_ctx->ui.formWidth, m_ctx->ui.formHeight);
 }
 
 TF_PontoControleRastreabilidade1::~TF_PontoControleRastreabilidade1() = default;
@@ -231,16 +232,19 @@ void TF_PontoControleRastreabilidade1::construir() {
 
     // Species and stamp share the bottom panel.
     QWidget* gc = criar(area, n("pnlGeneroCarimbo"), Painel, 0, 296, kLarguraBase, 64);
-    QWidget* gen = criar(gc, n("pnlGeneroContainer"), Painel, 8, 0, 360, 64);
+    const auto& lp = layoutPadrao();
+    QWidget* gen =
+        criar(gc, n("pnlGeneroContainer"), Painel, lp.generoContainerLeft, 0, lp.generoContainerWidth, 64);
     atalho(gen, "pnlAtalhoGenero", 0, 0);
-    QWidget* pg = criar(gen, n("pnlEdtGenero"), Painel, 48, 0, 350, 64);
+    QWidget* pg = criar(gen, n("pnlEdtGenero"), Painel, 48, 0, lp.generoContainerWidth - 58, 64);
     criar(pg, n("lblTopoGenero"), Rotulo, 4, 2, 300, 18);
-    criar(pg, n("DBLkGenero"), Lista, 4, 22, 340, 38);
-    QWidget* car = criar(gc, n("pnlCarimboContainer"), Painel, 376, 0, 360, 64);
+    criar(pg, n("DBLkGenero"), Lista, 4, 22, lp.generoContainerWidth - 68, 38);
+    QWidget* car =
+        criar(gc, n("pnlCarimboContainer"), Painel, lp.carimboContainerLeft, 0, lp.carimboContainerWidth, 64);
     atalho(car, "pnlAtalhoCarimbo", 0, 0);
-    QWidget* pc = criar(car, n("pnlEdtCarimbo"), Painel, 48, 0, 350, 64);
+    QWidget* pc = criar(car, n("pnlEdtCarimbo"), Painel, 48, 0, lp.carimboContainerWidth - 58, 64);
     criar(pc, n("lblTopoCarimbo"), Rotulo, 4, 2, 300, 18);
-    criar(pc, n("dblkCarimbo"), Lista, 4, 22, 340, 38);
+    criar(pc, n("dblkCarimbo"), Lista, 4, 22, lp.carimboContainerWidth - 68, 38);
 
     // Typification and quality.
     QWidget* tq = criar(area, n("pnlTipificacaoQualidade"), Painel, 0, 368, kLarguraBase, 64);
@@ -284,6 +288,8 @@ void TF_PontoControleRastreabilidade1::construir() {
         b->setProperty("tag", f.tag);
         if (f.tag >= 9)
             b->setFixedSize(24, 24);
+        else
+            b->setFixedSize(120, 28);
         placeInToolbar(b, f.tag);
         m_widgets[n(f.nome)] = b;
     }
@@ -369,6 +375,7 @@ void TF_PontoControleRastreabilidade1::render() {
     for (int r = 0; r < int(g.rows.size()); ++r)
         for (int col = 0; col < g.rows[size_t(r)].size(); ++col)
             grid->setItem(r, col, new QTableWidgetItem(g.rows[size_t(r)][col]));
+    grid->resizeColumnsToContents();
 
     m_widgets[QStringLiteral("lampLeitorCodBar")]->setStyleSheet(
         ui["lampLeitorCodBar"].enabled ? QStringLiteral("background-color: lime;")
@@ -377,9 +384,11 @@ void TF_PontoControleRastreabilidade1::render() {
         ui["lampLeitorRFID"].enabled ? QStringLiteral("background-color: lime;")
                                      : QStringLiteral("background-color: gray;"));
 
+    // A fixed single border: the parameters decide the size, the operator does not.
     if (width() != ui.formWidth || height() != ui.formHeight)
-        resize(ui.formWidth, ui.formHeight);
+        setFixedSize(ui.formWidth, ui.formHeight);
     m_widgets[QStringLiteral("pnlMensagem")]->move(8, clientArea()->height() - 158);
+    ArrangeToolbar(ToolBar1);
 
     if (!ui.focus.isEmpty()) {
         auto it = m_widgets.find(ui.focus);
