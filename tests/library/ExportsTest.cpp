@@ -127,8 +127,17 @@ TEST(Exports, HostOrderThroughDlopen) {
     EXPECT_EQ(p.error(), QString());
 #endif
 
+    const auto visible = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() ? 1 : 0;
+        return n;
+    };
+    const int shownBeforeExit = visible();
     p.LibExit();
     EXPECT_EQ(p.error(), QString());
+    // A station still open non-modally is not closed by LibExit.
+    EXPECT_EQ(visible(), shownBeforeExit);
     p.SetEmpresa(1);
     EXPECT_EQ(p.error(), QStringLiteral("Biblioteca não inicializada."));
 }
@@ -195,6 +204,19 @@ TEST(HostShell, ModalStationStartsOffscreenAndIsClosedByTheTimeout) {
     const HostRun r =
         host({QStringLiteral("--offscreen"), QStringLiteral("--modal"), QStringLiteral("--quit-after"),
               QStringLiteral("300"), QStringLiteral("--db"), db->path()});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+}
+#endif
+
+#ifdef PCR1_HAVE_FIXTURES
+TEST(HostShell, MainWindowStartsAndTheTimeoutEndsTheSession) {
+    QString why;
+    const auto db = demoDatabase(why);
+    if (!db)
+        GTEST_SKIP() << "demo host database not available yet: " << why.toStdString();
+    const HostRun r =
+        host({QStringLiteral("--offscreen"), QStringLiteral("--quit-after"), QStringLiteral("300"),
+              QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--db"), db->path()});
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
 }
 #endif

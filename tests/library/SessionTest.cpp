@@ -6,6 +6,11 @@
 #include "library/U_Global_Library.h"
 #include "platform/Error.h"
 
+#ifdef PCR1_HAVE_FIXTURES
+#include "../fixtures/HostDb.h"
+#include "library/U_VEXOR7.h"
+#endif
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -223,3 +228,29 @@ TEST(Session, ADriverMessageThatEchoesThePasswordIsRedacted) {
     EXPECT_FALSE(msg.contains(QStringLiteral("Tiger=77"))) << msg.toStdString();
     EXPECT_FALSE(msg.contains(QStringLiteral("R0LE"))) << msg.toStdString();
 }
+
+#ifdef PCR1_HAVE_FIXTURES
+TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresa) {
+    std::unique_ptr<fixtures::HostDb> db;
+    try {
+        db = std::make_unique<fixtures::HostDb>(fixtures::HostDb::File);
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << "host database fixture not available yet: " << e.what();
+    }
+    const struct {
+        const char* company;
+        int expected;
+    } cases[] = {{"3", 3}, {"", 0}, {"abc", 0}};
+    for (const auto& c : cases) {
+        TGlobal_Library lib;
+        connectWithLoginText(lib, "SERVER NAME=sqlite:" + QFile::encodeName(db->path()) +
+                                      "\r\nUSER NAME=op\r\n" + "DEFAULT COMPANY=" + QByteArray(c.company) +
+                                      "\r\n");
+        Global_Library = &lib;
+        EXPECT_EQ(CurrentCompany(), c.expected) << c.company;
+        lib.SetEmpresa(5);
+        EXPECT_EQ(CurrentCompany(), 5) << c.company;
+        Global_Library = nullptr;
+    }
+}
+#endif
