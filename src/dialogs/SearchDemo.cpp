@@ -57,7 +57,7 @@ void openSearchDemo(int which, QWidget* parent) {
         dialog = own.get();
     }
     dialog->parametrosPesquisa.Sql = lotsOfTheDayDemoSql();
-    dialog->parametrosPesquisa.DefaultField = 2;
+    dialog->parametrosPesquisa.DefaultField = 1;
     dialog->parametrosPesquisa.DefaultOperator = 1;
     dialog->parametrosPesquisa.utilizaMultiplasSelecao = true;
     dialog->ResultField = 0;

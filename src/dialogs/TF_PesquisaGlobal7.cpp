@@ -25,9 +25,6 @@ namespace pcr1 {
 
 TF_PesquisaGlobal7* F_PesquisaGlobal7 = nullptr;
 
-const QString TF_PesquisaGlobal7::kWhereMarker = QStringLiteral("/* Clausula WHERE */");
-const QString TF_PesquisaGlobal7::kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
-
 namespace {
 
 QToolButton* toolButton(QWidget* parent, const QString& name, const QString& caption) {
@@ -228,7 +225,7 @@ Value TF_PesquisaGlobal7::Open(const QString& Sql, int ResultField, int DefaultF
     m_model->clear();
     m_hasWhere = false;
     m_style = Style;
-    SQL = {QStringLiteral("SELECT * FROM ("), Sql, QStringLiteral(")"), kWhereMarker, kOrderByMarker};
+    SQL = {QStringLiteral("SELECT * FROM ("), Sql, QStringLiteral(")"), whereMarker(), orderByMarker()};
     if (!OrderField.trimmed().isEmpty())
         SQL << QStringLiteral("ORDER BY ") + quoted(OrderField.trimmed());
     reopen();
@@ -312,6 +309,8 @@ void TF_PesquisaGlobal7::searchRequested() {
         B_LocalizaClick();
     } catch (const Error& e) {
         reportError(e.message());
+    } catch (const std::exception& e) {
+        reportError(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -319,12 +318,12 @@ void TF_PesquisaGlobal7::B_LocalizaClick() {
     if (m_style != pgWordSearch)
         return;
     BusyCursor busy;
-    const int where = int(SQL.lastIndexOf(kWhereMarker));
-    const int orderBy = int(SQL.lastIndexOf(kOrderByMarker));
+    const int where = int(SQL.lastIndexOf(whereMarker()));
+    const int orderBy = int(SQL.lastIndexOf(orderByMarker()));
     if (where < 0 || orderBy < where)
         return;
     SQL.erase(SQL.begin() + where, SQL.begin() + orderBy);
-    SQL.insert(where, kWhereMarker);
+    SQL.insert(where, whereMarker());
     const Comparacao line = whereLine();
     SQL.insert(where + 1, line.texto);
     m_boundValue = line.valor;
@@ -341,13 +340,15 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int gridColumn) {
     const QString name = m_model->resultColumns()[size_t(c)].name;
     try {
         BusyCursor busy;
-        const int marker = int(SQL.lastIndexOf(kOrderByMarker));
+        const int marker = int(SQL.lastIndexOf(orderByMarker()));
         if (marker >= 0)
             SQL.erase(SQL.begin() + marker, SQL.end());
-        SQL << kOrderByMarker << QStringLiteral("ORDER BY ") + quoted(name);
+        SQL << orderByMarker() << QStringLiteral("ORDER BY ") + quoted(name);
         reopen();
     } catch (const Error& e) {
         reportError(e.message());
+    } catch (const std::exception& e) {
+        reportError(QString::fromLocal8Bit(e.what()));
     }
 }
 

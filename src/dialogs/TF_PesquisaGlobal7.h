@@ -78,8 +78,9 @@ public:
     // Title click: orders the rows by that grid column, ascending.
     virtual void DBGrid1TitleClick(int gridColumn);
 
-    static const QString kWhereMarker;
-    static const QString kOrderByMarker;
+    // The marker lines (functions: the dialogs are created before our static initialisers run).
+    static QString whereMarker() { return QStringLiteral("/* Clausula WHERE */"); }
+    static QString orderByMarker() { return QStringLiteral("/* Clausula ORDER BY */"); }
 
 signals:
     // The dialog is up and ready for the operator (after its opening work).

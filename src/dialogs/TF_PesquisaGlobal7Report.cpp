@@ -79,6 +79,8 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* owner) : TF_Pesquisa
             Pesquisar(true);
         } catch (const Error& e) {
             reportError(e.message());
+        } catch (const std::exception& e) {
+            reportError(QString::fromLocal8Bit(e.what()));
         }
         vAtualizandoCheck = false;
     };
@@ -115,8 +117,8 @@ std::optional<QStringList> TF_PesquisaGlobal7Report::Open() {
 }
 
 void TF_PesquisaGlobal7Report::rebuildStatement() {
-    SQL = {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "), kWhereMarker,
-           kOrderByMarker};
+    SQL = {QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
+           whereMarker(), orderByMarker()};
     m_hasWhere = false;
 }
 
@@ -260,6 +262,8 @@ void TF_PesquisaGlobal7Report::searchRequested() {
         Pesquisar(false);
     } catch (const Error& e) {
         reportError(e.message());
+    } catch (const std::exception& e) {
+        reportError(QString::fromLocal8Bit(e.what()));
     }
 }
 
@@ -270,7 +274,7 @@ void TF_PesquisaGlobal7Report::Pesquisar(bool fromBoxes) {
     }
     BusyCursor busy;
     rebuildStatement();
-    const int where = int(SQL.lastIndexOf(kWhereMarker));
+    const int where = int(SQL.lastIndexOf(whereMarker()));
     const Comparacao line = whereLine();
     SQL.insert(where + 1, line.texto);
     m_boundValue = line.valor;
@@ -332,6 +336,9 @@ void TF_PesquisaGlobal7Report::rowDoubleClicked() {
 }
 
 void createSearchDialogs() {
+    // A host without a graphical application object gets no dialogs (and no crash).
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
     if (!F_PesquisaGlobal7)
         F_PesquisaGlobal7 = new TF_PesquisaGlobal7();
     if (!F_PesquisaGlobal7Report)
