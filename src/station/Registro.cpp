@@ -1,18 +1,367 @@
 #include "station/Registro.h"
 
+#include "integration/Correlacionamento.h"
+#include "labels/SlaughterLabel.h"
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "station/Classificacao.h"
+#include "station/Elegibilidade.h"
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
+#include "station/Parametros.h"
+
+#include <cstdlib>
+#include <exception>
 
 namespace pcr1::station {
 
+namespace {
+
+// Named points where a test build can stop the process dead (PCR1_FAULT_POINT=after-insert),
+// to prove that a registration is all or nothing. Release builds compile them away.
+void pontoDeFalha([[maybe_unused]] const char* nome) {
+#ifdef PCR1_FAULT_INJECTION
+    const QByteArray alvo = qgetenv("PCR1_FAULT_POINT");
+    if (!alvo.isEmpty() && alvo == nome)
+        std::_Exit(86);
+#endif
+}
+
+// A stop of the precondition list: the step named becomes current and its key panel is lit.
+void parar(StationContext& c, int passo) {
+    c.operacaoTela.atalhoAcionado = passo;
+    DestacarAtalhos(c);
+}
+
+void mensagem(StationContext& c, const char* texto, Rgb cor = cores::branco) {
+    c.ui.mensagem(QString::fromUtf8(texto), cor);
+}
+
+// Serialises the confirmations that draw from the same slaughter sequence.
+//
+// The sequence is "highest committed + 1", so two stations must never read it at the same time
+// for the same day and company (or lot). The lock lives inside the registration's transaction and
+// is taken before the sequence is read, and held until the commit or rollback:
+// - SQLite: startTransaction() is BEGIN IMMEDIATE, which takes the database's writer lock at once;
+//   the statement below is a plain read there (the translator drops FOR UPDATE).
+// - Oracle / PostgreSQL: the company's row of VEXOR_PEC.PARAMETROS is locked with FOR UPDATE,
+//   every company's rows when the day sequence spans all companies. A second station blocks here
+//   until the first one commits, then reads the new highest sequence.
+// The service call happens inside this lock, so the others wait for it: the busy timeout
+// ([Database] BusyTimeoutMs, 60 s by default) stays above the client's worst case (3 attempts of
+// 1 s to connect plus 1 s without data, token request included: 12 s) times the stations that may
+// queue behind it. Oracle row locks wait without limit.
+void travarSequencia(StationContext& c) {
+    const bool todasEmpresas = !ehTexto(c.Parametros.tipo_sequencia_abate, "E");
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT CODIGO_EMPRESA FROM VEXOR_PEC.PARAMETROS"));
+    q.addLine(QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA OR :TODAS = 1"));
+    q.addLine(QStringLiteral("   FOR UPDATE"));
+    q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
+    q.bind(QStringLiteral("TODAS"), todasEmpresas ? 1 : 0);
+    q.open();
+}
+
+// The CRACHA column: with labels issued here the slaughter sequence, at least four digits.
+Value crachaDoRegistro(const StationContext& c) {
+    const auto& p = c.Parametros;
+    const auto& r = c.RegistroAbate;
+    if (ehTexto(p.metodoIdentificaAnimalAbate, "E") && ehUm(p.pontoLeituraCracha)) {
+        const qint64 seq = qint64(r.sequenciaAbate.toDouble());
+        return Value(QString::number(seq).rightJustified(4, QLatin1Char('0')));
+    }
+    return r.numeroCracha;
+}
+
+Value inteiro(const Value& v) {
+    return v.isNull() ? Value() : Value::ofInteger(v.toInt64(), Value::Type::Int32);
+}
+Value real(const Value& v) {
+    return v.isNull() ? Value() : Value(v.toDouble());
+}
+Value texto(const Value& v) {
+    return v.isNull() ? Value() : Value(v.toString());
+}
+
+void inserirRegistro(StationContext& c, const Value& cracha) {
+    const auto& r = c.RegistroAbate;
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("BEGIN"));
+    q.addLine(QStringLiteral("  INSERT INTO VEXOR_PEC.REGISTRO_ABATE"));
+    q.addLine(
+        QStringLiteral("    (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, CRACHA, NUMERO_BRINCO, ID_DIA,"));
+    q.addLine(QStringLiteral("     ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, ID_IDADE, IDADE_MESES, ID_RACA,"));
+    q.addLine(QStringLiteral("     RESULTADO_CLASSIFICACAO, MANUAL, ID_LINHA_ABATE, ID_ESPECIE,"));
+    q.addLine(QStringLiteral("     ID_RECEBIMENTO_GADO, TAG_RFID, ID_TIPIFICACAO, ID_QUALIDADE)"));
+    q.addLine(QStringLiteral("  VALUES"));
+    q.addLine(QStringLiteral(
+        "    (:ID_REGISTRO_ABATE, :DATA_ABATE, :CODIGO_EMPRESA, :CRACHA, :NUMERO_BRINCO, :ID_DIA,"));
+    q.addLine(
+        QStringLiteral("     :ID_LOTE_ABATE, :SEQUENCIA_ABATE, :SEXO, :ID_IDADE, :IDADE_MESES, :ID_RACA,"));
+    q.addLine(QStringLiteral("     :RESULTADO_CLASSIFICACAO, :MANUAL, :ID_LINHA_ABATE, :ID_ESPECIE,"));
+    q.addLine(QStringLiteral("     :ID_RECEBIMENTO_GADO, :TAG_RFID, :ID_TIPIFICACAO, :ID_QUALIDADE);"));
+    q.addLine(QStringLiteral("END;"));
+    q.bind(QStringLiteral("ID_REGISTRO_ABATE"), real(r.idRegistroAbate));
+    q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
+    q.bind(QStringLiteral("CODIGO_EMPRESA"), real(c.Parametros.defaultCompany));
+    q.bind(QStringLiteral("CRACHA"), texto(cracha));
+    q.bind(QStringLiteral("NUMERO_BRINCO"), texto(r.numeroBrinco));
+    q.bind(QStringLiteral("ID_DIA"), inteiro(r.DIA.idDIA));
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), real(r.idLoteAbate));
+    q.bind(QStringLiteral("SEQUENCIA_ABATE"), real(r.sequenciaAbate));
+    q.bind(QStringLiteral("SEXO"), texto(r.sexo.value));
+    q.bind(QStringLiteral("ID_IDADE"), real(r.idade.idFaixa));
+    q.bind(QStringLiteral("IDADE_MESES"), inteiro(r.idade.meses));
+    q.bind(QStringLiteral("ID_RACA"), inteiro(r.raca.idRaca));
+    q.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), texto(r.resultadoClassificacao));
+    q.bind(QStringLiteral("MANUAL"), Value::ofInteger(c.operacaoTela.brincoManual, Value::Type::Int32));
+    q.bind(QStringLiteral("ID_LINHA_ABATE"), real(r.idLinhaAbate));
+    q.bind(QStringLiteral("ID_ESPECIE"), real(r.especie.idEspecieGado));
+    q.bind(QStringLiteral("ID_RECEBIMENTO_GADO"), real(r.id_recebimento_gado));
+    q.bind(QStringLiteral("TAG_RFID"), texto(r.tagRFID));
+    q.bind(QStringLiteral("ID_TIPIFICACAO"), real(r.Tipificacao.idTipificacao));
+    q.bind(QStringLiteral("ID_QUALIDADE"), real(r.Qualidade.idQualidade));
+    q.execute();
+}
+
+bool servicoConfigurado(StationContext& c) {
+    if (!c.testaMetodoAberto) {
+        db::Query q(c.conn, QStringLiteral("SELECT ID_INTEGRACAO_API FROM VEXOR_MAT.INTEGRACAO_API WHERE "
+                                           "NOME = 'ECOTRACE'"));
+        q.open();
+        c.testaMetodoAberto = true;
+        c.testaMetodoTemLinha = !q.eof();
+    }
+    return c.testaMetodoTemLinha;
+}
+
+// After a label error the registration is committed but the animal is still on the screen: a
+// further confirmation of the same ear tag must not register it again.
+bool jaRegistradoSemEtiqueta(StationContext& c) {
+    if (c.registroSemEtiqueta.isNull())
+        return false;
+    const Value id = c.registroSemEtiqueta;
+    const Value brinco =
+        db::selectValue(c.conn,
+                        QStringLiteral("SELECT NUMERO_BRINCO FROM VEXOR_PEC.REGISTRO_ABATE WHERE "
+                                       "ID_REGISTRO_ABATE = :ID"),
+                        {{QStringLiteral("ID"), id}});
+    if (brinco.isNull() || brinco.toString() != c.RegistroAbate.numeroBrinco.toString()) {
+        c.registroSemEtiqueta = Value(); // another animal: the pending one is left behind
+        return false;
+    }
+    return true;
+}
+
+QString mensagemDe(const std::exception& e) {
+    if (const auto* erro = dynamic_cast<const Error*>(&e))
+        return erro->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+// Nothing of a failed registration may remain; a connection that went away has nothing to undo.
+void desfazer(StationContext& c) {
+    try {
+        if (c.conn.inTransaction())
+            c.conn.rollback();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void ImprimirEtiquetaAbate(StationContext& c) {
+    const auto& p = c.Parametros;
+    labels::SlaughterLabelState s;
+    s.defaultCompany = p.defaultCompany;
+    s.metodoIdentificaAnimalAbate = p.metodoIdentificaAnimalAbate;
+    s.idLayoutEtqIdentificaAbate = p.idLayoutEtqIdentificaAbate;
+    s.layout_etiqueta_ativo = p.layout_etiqueta_ativo;
+    s.novo_layout = p.novo_layout;
+    s.portaImpressora = p.portaImpressora;
+    s.idRegistroAbate = c.RegistroAbate.idRegistroAbate;
+    s.numeroCracha = crachaDoRegistro(c);
+    s.dataAbate = c.dataAbate();
+    const QString seq = c.ui["edtSequenciaAbate"].text.trimmed();
+    if (!seq.isEmpty())
+        s.sequenciaSegundaVia = Value(seq.toDouble());
+    s.segundaVia = c.segundaVia;
+    s.ultimaEtiqueta = c.ultimaEtiqueta;
+    s.endSecondCopyEntry = [&c] {
+        c.ui["edtSequenciaAbate"].text.clear();
+        c.ui["PanelSequenciaAbate"].visible = false;
+        ++c.ui.revision;
+    };
+    labels::CallbackLabelPrompts prompts;
+    const auto aviso = [&c](const QString& t) { c.modal.exibeAviso(t, 15, false); };
+    prompts.onNotice = aviso;
+    prompts.onMessage = aviso;
+    prompts.onError = aviso;
+    prompts.onWarning = aviso;
+    prompts.onInformation = aviso;
+    struct Devolve {
+        StationContext& c;
+        labels::SlaughterLabelState& s;
+        ~Devolve() {
+            c.segundaVia = s.segundaVia;
+            c.ultimaEtiqueta = s.ultimaEtiqueta;
+        }
+    } devolve{c, s};
+    if (c.ultimaEtiqueta)
+        labels::PrintLastLabel(s, prompts);
+    else
+        labels::PrintSlaughterLabel(s, prompts);
+}
+
 void btnConfirmaClick(StationContext& c) {
-    // The registration itself comes with the confirmation unit; until then the step only
-    // returns the focus to the ear tag for keyboard readers.
-    if (ehTexto(c.Parametros.tipo_leitor, "L")) {
-        c.operacaoTela.atalhoAcionado = VK_F2;
+    auto& r = c.RegistroAbate;
+    auto& op = c.operacaoTela;
+    const auto& p = c.Parametros;
+    auto& ui = c.ui;
+
+    const auto confirmar = [&] {
+        // 1
+        if (r.numeroBrinco.isNull() || r.numeroBrinco.toString().isEmpty())
+            r.numeroBrinco = Value(ui["edtBrinco"].text);
+        c.vDIAOld = r.numeroBrinco.toString();
+        // 2
+        if (!VerificarTagRFIDLote(c))
+            return;
+        // 3 to 10
+        if (!op.selecionouLoteAbate) {
+            mensagem(c, "Selecione o LOTE para poder CONFIRMAR!");
+            return parar(c, VK_F3);
+        }
+        if (!op.leuBrinco || r.numeroBrinco.toString().trimmed().size() < 2) {
+            mensagem(c, "Informe o BRINCO para poder CONFIRMAR!");
+            return parar(c, VK_F2);
+        }
+        if (ehUm(p.pontoLeituraCracha) && ehTexto(p.metodoIdentificaAnimalAbate, "C")) {
+            const QString cracha = r.numeroCracha.isNull() ? QString() : r.numeroCracha.toString();
+            if (!op.leuCracha || cracha == QLatin1String("?") || cracha.isEmpty()) {
+                mensagem(c, "Informe o CRACHÁ para poder CONFIRMAR!");
+                return parar(c, VK_F4);
+            }
+        }
+        if (ehUm(p.pontoLeituraCracha) && r.sexo.value.isNull()) {
+            mensagem(c, "Informe o SEXO para poder CONFIRMAR!");
+            return parar(c, VK_F5);
+        }
+        if (ehUm(p.pontoLeituraCracha) && r.idade.idFaixa.isNull()) {
+            const QString idade = ui["edtIdade"].text;
+            if (idade.trimmed().isEmpty())
+                mensagem(c, "Informe a IDADE para poder CONFIRMAR!");
+            else if (!IdadeCadastrada(c, idade))
+                mensagem(c, "IDADE informada não cadastrada!!");
+            return parar(c, VK_F6);
+        }
+        if (ehUm(p.obriga_raca_primeiro_ponto) && r.raca.idRaca.isNull()) {
+            mensagem(c, "Informe a RAÇA para poder CONFIRMAR!");
+            return parar(c, VK_F7);
+        }
+        if (ehUm(p.informa_genero_primeiro_ponto)) {
+            if (r.especie.idEspecieGado.isNull()) {
+                mensagem(c, "Informe o GÊNERO para poder CONFIRMAR!");
+                return parar(c, VK_F9);
+            }
+            const int especie = r.especie.idEspecieGado.toInt();
+            if (!ExisteClassificacaoPesagem(c, p.defaultCompany.toInt(), especie)) {
+                mensagem(c, "Não existe Classificação Pesagem para o Gênero Selecionado!", cores::vermelho);
+                return parar(c, VK_F9);
+            }
+            if (!SexoConfereGenero(c, especie, r.sexo.value.isNull() ? QString() : r.sexo.value.toString())) {
+                mensagem(c, "Sexo informado difere do Sexo do Gênero Selecionado!", cores::vermelho);
+                return parar(c, VK_F5);
+            }
+        }
+        if (ehUm(p.informar_veiculo_ponto1) && r.id_recebimento_gado.isNull()) {
+            mensagem(c, "Informe o CARIMBO para poder CONFIRMAR!", cores::vermelho);
+            return parar(c, VK_F10);
+        }
+        if (jaRegistradoSemEtiqueta(c)) {
+            ui.mensagem(
+                QStringLiteral("Animal já registrado na sequência ") + r.sequenciaAbate.toString() +
+                    QStringLiteral("! Reimprima a etiqueta em \"Ultima Etiqueta\" ou leia o próximo BRINCO."),
+                cores::vermelho);
+            return parar(c, VK_F12);
+        }
+
+        // 11
+        struct Sequencias {
+            StationContext& c;
+            ~Sequencias() {
+                try {
+                    AtualizarSequenciasGeradas(c);
+                } catch (...) {
+                }
+            }
+        } sequencias{c};
+        op.leuBrinco = true;
+        if (p.modoDesclassificacaoRastreab == Value(2))
+            ValidarIdade(c);
+        else
+            CarregarFaixaIdade(c);
+
+        // 12
+        if (c.conn.inTransaction())
+            c.conn.rollback();
+        c.conn.startTransaction();
+        bool comitado = false;
+        try {
+            // 13
+            travarSequencia(c);
+            r.idRegistroAbate =
+                Value(host::NextSequenceValue(c.conn, QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE")));
+            CalcularSequenciaAbate(c);
+            CalcularResultadoClassificacao(c);
+            const Value cracha = crachaDoRegistro(c);
+            inserirRegistro(c, cracha);
+            pontoDeFalha("after-insert");
+            GravarHistoricoAnomalias(c);
+            pontoDeFalha("after-history");
+            if (servicoConfigurado(c)) {
+                try {
+                    EnviarCorrelacionamento(c);
+                } catch (...) {
+                    mensagem(c, "Falha na Integração Ecotrace - Correlacionamento", cores::vermelho);
+                    parar(c, VK_F12);
+                    throw;
+                }
+            }
+            pontoDeFalha("before-commit");
+            c.conn.commit();
+            comitado = true;
+            if (ehTexto(p.metodoIdentificaAnimalAbate, "E")) {
+                // Until the label is out the animal stays here, and registered.
+                c.registroSemEtiqueta = r.idRegistroAbate;
+                if (c.imprimirEtiqueta)
+                    c.imprimirEtiqueta(c);
+                else
+                    ImprimirEtiquetaAbate(c);
+            }
+            c.registroSemEtiqueta = Value();
+            op.atalhoAcionado = PassoProximoAnimal;
+            ExecutarPasso(c);
+            LimparTagRFID(c);
+            mensagem(c, "CONFIRMADO!");
+        } catch (const SilentAbort&) {
+            if (!comitado)
+                desfazer(c);
+        } catch (const std::exception& e) {
+            if (!comitado)
+                desfazer(c);
+            ui.mensagemTecnica(QStringLiteral("Mensagem Técnica: ") + mensagemDe(e), cores::branco, 11);
+        }
+    };
+    confirmar();
+    // 15
+    if (ehTexto(p.tipo_leitor, "L")) {
+        op.atalhoAcionado = VK_F2;
         ExecutarPasso(c);
     }
+    if (c.aoMudar)
+        c.aoMudar();
 }
 
 void CalcularSequenciaAbate(StationContext& c) {
@@ -124,7 +473,10 @@ bool SexoConfereGenero(StationContext& c, int especie, const QString& sexo) {
     return q.field(QStringLiteral("SEXO")).toString() == sexo;
 }
 
-void EnviarCorrelacionamento(StationContext&) {}
+void EnviarCorrelacionamento(StationContext& c) {
+    integration::EnviarCorrelacionamento(c.conn, c.Parametros.defaultCompany.toInt(),
+                                         c.RegistroAbate.idLoteAbate, c.RegistroAbate.idRegistroAbate);
+}
 
 void AtualizarSequenciasGeradas(StationContext& c) {
     auto& ui = c.ui;

@@ -14,4 +14,9 @@ bool SexoConfereGenero(StationContext& c, int especie, const QString& sexo);
 void EnviarCorrelacionamento(StationContext& c);
 void AtualizarSequenciasGeradas(StationContext& c);
 
+// The station's label routine (the default of StationContext::imprimirEtiqueta): the label of the
+// registration just made, the second copy (segundaVia) or the last label (ultimaEtiqueta). Notices
+// go to ExibeAviso; may raise.
+void ImprimirEtiquetaAbate(StationContext& c);
+
 } // namespace pcr1::station

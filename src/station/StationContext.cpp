@@ -1,10 +1,13 @@
 #include "station/StationContext.h"
 
 #include "station/Identificacao.h"
+#include "station/Registro.h"
 
 namespace pcr1::station {
 
-StationContext::StationContext(db::Connection& connection, StationModal& m) : conn(connection), modal(m) {}
+StationContext::StationContext(db::Connection& connection, StationModal& m) : conn(connection), modal(m) {
+    imprimirEtiqueta = ImprimirEtiquetaAbate;
+}
 
 void StationContext::setDataAbate(const QDate& d) {
     m_dataAbate = d;

@@ -90,6 +90,10 @@ public:
     // ultimaEtiqueta). Wired to the label unit by whoever builds the context; may raise.
     std::function<void(StationContext&)> imprimirEtiqueta;
 
+    // Registration committed whose label failed (null otherwise): confirming the same animal
+    // again must not register it twice.
+    Value registroSemEtiqueta;
+
     // Observers of the scripted mode and the screen: called after message or step changes.
     std::function<void()> aoMudar;
 
