@@ -614,11 +614,10 @@ void edtIdentificadorRFIDKeyDown(StationContext& c, int& key, TShiftState) {
 namespace {
 
 void configurarPorta(StationContext& c, int leitor, const QString& lampada) {
+    // The port dialog closes the port, takes the operator's settings, keeps them in PORT.INI
+    // and opens the port again with them.
     try {
-        if (c.modal.portaLeitorAberta(leitor))
-            c.modal.fecharPortaLeitor(leitor);
         c.modal.dialogoPorta(leitor);
-        c.modal.abrirPortaLeitor(leitor, c.parametroPeriferico);
     } catch (...) {
         // Setting up a port never stops the station; the lamp tells whether it is open.
     }

@@ -453,9 +453,8 @@ TEST_F(Identificacao, PacoteDoLeitorComAvisoAbertoEsperaOAviso) {
 }
 
 TEST_F(Identificacao, BotoesDasPortasReabremEAcendemALampada) {
-    p.modal.portas[1] = true;
     B_PortaClick(c);
-    EXPECT_EQ(p.modal.chamadas, (std::vector<QString>{t("fechar 1"), t("dialogo 1"), t("abrir 1")}));
+    EXPECT_EQ(p.modal.chamadas, (std::vector<QString>{t("dialogo 1")}));
     EXPECT_TRUE(c.ui[t("lampLeitorCodBar")].enabled);
 
     p.modal.chamadas.clear();

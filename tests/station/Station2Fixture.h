@@ -47,10 +47,14 @@ public:
         if (aoAvisar)
             aoAvisar();
     }
+    // The real dialog closes the port, takes the settings and opens it again.
     bool dialogoPorta(int leitor) override {
         chamadas.push_back(QStringLiteral("dialogo %1").arg(leitor));
-        if (falharDialogo)
+        if (falharDialogo) {
+            portas[leitor] = false;
             throw Error(QStringLiteral("porta sumiu"));
+        }
+        portas[leitor] = true;
         return true;
     }
     void abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) override {

@@ -14,7 +14,8 @@ void StationDb::sql(const QString& s, const std::vector<db::Bind>& binds) {
 void StationDb::SetUp() {
     hostdb::registerEmbeddedRoutines();
     conn.setDriver(QStringLiteral("SQLite"));
-    conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+    conn.setParam(QStringLiteral("Database"), caminhoBanco());
+    conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
     conn.open();
     hostdb::createSchema(conn);
     sql("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;");

@@ -46,6 +46,8 @@ public:
 class StationDb : public ::testing::Test {
 protected:
     void SetUp() override;
+    // Where the database lives (a file for tests that open a second connection on it).
+    virtual QString caminhoBanco() { return QStringLiteral(":memory:"); }
 
     void sql(const QString& s, const std::vector<db::Bind>& binds = {});
     // A lot of `cabecas` heads of males in one pen, on `data` (default: the fixture's day).

@@ -124,13 +124,25 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
         }
         out.flush();
     };
+    int numero = 0;
+    tela.respostas().lerAdiante = [&]() -> std::optional<QString> {
+        for (int i = numero; i < linhas.size(); ++i) {
+            const QString l = linhas[i].trimmed();
+            if (l.isEmpty() || l.startsWith(QLatin1Char('#')))
+                continue;
+            if (!l.startsWith(QLatin1String("answer ")) && l != QLatin1String("answer"))
+                return std::nullopt;
+            numero = i + 1; // consumed here, skipped by the loop below
+            return l.mid(7).trimmed();
+        }
+        return std::nullopt;
+    };
     tela.show();
     esperar(0);
     int falhas = 0;
-    int numero = 0;
-    for (const QString& bruta : linhas) {
+    while (numero < linhas.size()) {
+        const QString linha = linhas[numero].trimmed();
         ++numero;
-        const QString linha = bruta.trimmed();
         if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
             continue;
         const int esp = linha.indexOf(QLatin1Char(' '));
@@ -156,7 +168,7 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
         } else if (cmd == QLatin1String("rfid")) {
             tela.pacoteRFID(arg);
         } else if (cmd == QLatin1String("answer")) {
-            tela.respostas().fila.push_back(arg);
+            tela.respostas().fila.push_back(arg.trimmed());
         } else if (cmd == QLatin1String("wait")) {
             esperar(arg.trimmed().toInt());
         } else if (cmd == QLatin1String("expect")) {

@@ -10,6 +10,7 @@
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
+#include "station/ui/Station2Leitores.h"
 #include "station/ui/TF_PontoControlePesquisaLote.h"
 
 #include <QApplication>
@@ -86,6 +87,9 @@ TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connectio
     m_timer->setSingleShot(true);
     m_timer->setInterval(2000);
     connect(m_timer, &QTimer::timeout, this, [this] { evento([this] { TimerLimpaMensagemTimer(*m_ctx); }); });
+    m_leitores = new LeitoresEstacao(this, [this](int leitor, const QString& pacote) {
+        leitor == 2 ? pacoteRFID(pacote) : pacoteLeitor(pacote);
+    });
     FormCreate();
     station::FormCreate(*m_ctx, m_ctx->ui.formHeight);
     setFixedSize(m_ctx->ui.formWidth, m_ctx->ui.formHeight);
@@ -516,6 +520,10 @@ bool TF_PontoControleRastreabilidade1::eventFilter(QObject* watched, QEvent* eve
 std::optional<QString> TF_PontoControleRastreabilidade1::proximaResposta(const QString& oQue) {
     if (!m_respostas.scripted)
         return std::nullopt;
+    if (m_respostas.fila.empty() && m_respostas.lerAdiante) {
+        if (auto r = m_respostas.lerAdiante())
+            return r;
+    }
     if (m_respostas.fila.empty()) {
         m_respostas.falhas << (oQue + QStringLiteral(" aberto sem resposta"));
         return QStringLiteral("cancel");
@@ -557,24 +565,23 @@ QString TF_PontoControleRastreabilidade1::inputBox(const QString& titulo, const 
     return ok ? t : padrao;
 }
 
-bool TF_PontoControleRastreabilidade1::dialogoPorta(int) {
+bool TF_PontoControleRastreabilidade1::dialogoPorta(int leitor) {
     if (auto r = proximaResposta(QStringLiteral("Porta")))
         return *r == QLatin1String("ok");
-    return false;
+    return m_leitores->configurar(leitor);
 }
 
 void TF_PontoControleRastreabilidade1::abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) {
-    // The serial ports are opened by the peripherals unit once it is wired here; until then the
-    // lamps stay off and packets arrive through the scripted mode and the input box.
-    m_portas[leitor == 2 ? 2 : 1] = false;
+    m_portas[leitor == 2 ? 2 : 1] = m_leitores->abrir(leitor, *m_ctx);
 }
 
 void TF_PontoControleRastreabilidade1::fecharPortaLeitor(int leitor) {
+    m_leitores->fechar(leitor);
     m_portas[leitor == 2 ? 2 : 1] = false;
 }
 
 bool TF_PontoControleRastreabilidade1::portaLeitorAberta(int leitor) const {
-    return m_portas[leitor == 2 ? 2 : 1];
+    return m_leitores->aberta(leitor);
 }
 
 void TF_PontoControleRastreabilidade1::processarEventos() {

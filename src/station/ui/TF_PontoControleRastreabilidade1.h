@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QTimer;
 class QKeyEvent;
@@ -25,10 +26,15 @@ struct RespostasModais {
     std::deque<QString> fila; // "ok", "cancel", "row N" or a text
     QStringList falhas;
     QStringList avisos; // notices shown
+    // Supplies an answer when none is queued (the scripted mode reads the script's next
+    // "answer" line, so a script may answer on the line after the key that opens the dialog).
+    std::function<std::optional<QString>()> lerAdiante;
 };
 
 // The station screen: renders the presentation model and turns widget events into calls of
 // the station's logic.
+class LeitoresEstacao;
+
 class TF_PontoControleRastreabilidade1 : public TCF_Single_Form7, private StationModal {
     Q_OBJECT
 public:
@@ -78,6 +84,7 @@ private:
     bool m_mostrado = false;
     bool m_renderizando = false;
     bool m_portas[3] = {false, false, false};
+    LeitoresEstacao* m_leitores = nullptr; // the reader ports
 };
 
 } // namespace pcr1::station

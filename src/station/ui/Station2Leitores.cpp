@@ -1,0 +1,52 @@
+#include "station/ui/Station2Leitores.h"
+
+#include "peripherals/U_Rotinas7.h"
+#include "peripherals/ui/PortSettingsDialog.h"
+#include "platform/serial/PacketFramer.h"
+#include "platform/serial/SerialPort.h"
+#include "station/StationContext.h"
+
+#include <QWidget>
+
+namespace pcr1::station {
+
+LeitoresEstacao::LeitoresEstacao(QWidget* tela, Pacote aoPacote) : QObject(tela), m_tela(tela) {
+    const char* const nomes[] = {"ComPort", "ComPortRFID"};
+    for (int i = 0; i < 2; ++i) {
+        m_portas[i] = new serial::SerialPort(this);
+        m_portas[i]->setObjectName(QString::fromLatin1(nomes[i]));
+        m_framers[i] = new serial::PacketFramer(this);
+        const int leitor = i + 1;
+        connect(m_framers[i], &serial::PacketFramer::packet, this,
+                [aoPacote, leitor](const QString& pacote) { aoPacote(leitor, pacote); });
+    }
+}
+
+LeitoresEstacao::~LeitoresEstacao() = default;
+
+serial::SerialPort* LeitoresEstacao::porta(int leitor) const {
+    return m_portas[leitor == 2 ? 1 : 0];
+}
+
+bool LeitoresEstacao::abrir(int leitor, StationContext& c) {
+    // The station keeps only what it uses of the settings; the ports need the whole record.
+    const TParametrizacaoPeriferico p =
+        LoadPeripheralSettings(c.conn, c.Parametros.defaultCompany.toInt(), c.Parametros.estacao.toString());
+    const int i = leitor == 2 ? 1 : 0;
+    return leitor == 2 ? OpenSecondReaderPort(m_portas[i], m_framers[i], p)
+                       : OpenReaderPort(m_portas[i], m_framers[i], p);
+}
+
+void LeitoresEstacao::fechar(int leitor) {
+    ClosePeripheralPort(porta(leitor));
+}
+
+bool LeitoresEstacao::aberta(int leitor) const {
+    return porta(leitor)->isOpen();
+}
+
+bool LeitoresEstacao::configurar(int leitor) {
+    return ConfigureReaderPort(porta(leitor), m_tela);
+}
+
+} // namespace pcr1::station

@@ -1,0 +1,45 @@
+#pragma once
+
+// The two reader ports of the station screen: the barcode reader ("ComPort") and the RFID reader
+// ("ComPortRFID"), each with its packet framer, opened, closed and set up through the
+// peripherals unit. Packets go to the station's handlers through `aoPacote`.
+
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace pcr1::serial {
+class SerialPort;
+class PacketFramer;
+} // namespace pcr1::serial
+
+namespace pcr1::station {
+
+class StationContext;
+
+class LeitoresEstacao : public QObject {
+public:
+    // leitor: 1 barcode, 2 RFID.
+    using Pacote = std::function<void(int leitor, const QString& pacote)>;
+
+    LeitoresEstacao(QWidget* tela, Pacote aoPacote);
+    ~LeitoresEstacao() override;
+
+    // Opens a reader as the screen's show does: the workstation's settings of the context's
+    // company and station, the first or second reader's routine. True when it is open.
+    bool abrir(int leitor, StationContext& c);
+    void fechar(int leitor);
+    bool aberta(int leitor) const;
+    // "Leitor CodBar" / "Leitor RFID": close, the settings dialog, PORT.INI, open again.
+    bool configurar(int leitor);
+
+    serial::SerialPort* porta(int leitor) const;
+
+private:
+    QWidget* m_tela;
+    serial::SerialPort* m_portas[2];
+    serial::PacketFramer* m_framers[2];
+};
+
+} // namespace pcr1::station

@@ -1,0 +1,123 @@
+// End to end: an ear tag sent by the reader simulator through a pseudo-terminal reaches the
+// real station screen on the demo plant and pre-fills the classification.
+
+#include "hostdb/DemoSeed.h"
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "platform/db/Query.h"
+#include "platform/os/Clock.h"
+#include "station/ui/StationEntry.h"
+#include "station/ui/TF_PontoControleRastreabilidade1.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace pcr1::station::test {
+namespace {
+
+const QDate kHojeDemo(2024, 5, 17);
+const char* const kEstacao = "ESTACAO-PONTA";
+
+bool esperarAte(const std::function<bool()>& condicao, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!condicao() && t.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return condicao();
+}
+
+TEST(LeituraPontaAPonta, BrincoDoSimuladorPreencheAClassificacao) {
+    const QString simulador = pcr1::test::binDir() + QStringLiteral("/pcr1-reader-sim");
+    if (!QFileInfo::exists(simulador))
+        GTEST_SKIP() << "pcr1-reader-sim not built";
+
+    QProcess sim;
+    struct Fim {
+        QProcess& p;
+        ~Fim() {
+            p.kill();
+            p.waitForFinished(2000);
+            qunsetenv("ClientName");
+            Clock::setLocal(nullptr);
+        }
+    } fim{sim};
+    // The demo plant's day is the station's today.
+    Clock::setLocal([] { return QDateTime(kHojeDemo, QTime(8, 0)); });
+    sim.start(simulador, {});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const QString pty = QString::fromUtf8(sim.readLine()).trimmed();
+    ASSERT_TRUE(pty.startsWith(QStringLiteral("/dev/"))) << pty.toStdString();
+
+    hostdb::registerEmbeddedRoutines();
+    db::Connection conn;
+    conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+    conn.open();
+    hostdb::createSchema(conn);
+    hostdb::seedDemo(conn, kHojeDemo, {QString::fromLatin1(kEstacao)});
+    db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:E); END;"),
+                {{QStringLiteral("E"), Value(hostdb::demo::kCompany)}});
+    db::execute(conn,
+                QStringLiteral("UPDATE VEXOR_PCP.PARAMETRO_BALANCA SET PORTA_LEITOR = :P, TIPO_LEITOR = 'S', "
+                               "TERMINAL_SEM_PORTA_SERIAL = 0 WHERE ESTACAO = :E"),
+                {{QStringLiteral("P"), Value(pty)}, {QStringLiteral("E"), Value(kEstacao)}});
+    qputenv("ClientName", kEstacao);
+
+    // A document of the first lot of the day, and what it says of the animal.
+    db::Query doc(conn);
+    doc.addLine(QStringLiteral("SELECT D.NUMERO_DIA, D.SEXO FROM VEXOR_PEC.DIA D"));
+    doc.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+    doc.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+    doc.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO"));
+    doc.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :L AND D.SEXO IS NOT NULL ORDER BY D.NUMERO_DIA"));
+    doc.bind(QStringLiteral("L"), Value(hostdb::demo::kLotIds[0]));
+    doc.open();
+    ASSERT_FALSE(doc.eof()) << "the demo lot has documents";
+    const QString numero = doc.field(0).toString();
+    const QString sexo = doc.field(1).toString();
+
+    {
+        TF_PontoControleRastreabilidade1 tela(conn);
+        tela.respostas().scripted = true;
+        tela.show();
+        QApplication::processEvents();
+        StationContext& c = tela.contexto();
+        ASSERT_TRUE(esperarAte([&] { return tela.respostas().falhas.isEmpty(); }, 100));
+
+        if (!c.operacaoTela.selecionouLoteAbate) {
+            tela.respostas().fila.push_back(QStringLiteral("row 1"));
+            enviarTecla(&tela, Qt::Key_F3, Qt::NoModifier, QString());
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(c.RegistroAbate.idLoteAbate.toInt(), hostdb::demo::kLotIds[0])
+            << c.ui.textoMensagem().toStdString();
+        ASSERT_EQ(c.operacaoTela.atalhoAcionado, 113);
+
+        sim.write((numero + QStringLiteral("\n")).toUtf8());
+        sim.closeWriteChannel();
+        EXPECT_TRUE(esperarAte([&] { return c.RegistroAbate.numeroBrinco == Value(numero); }, 10000))
+            << "no packet reached the screen";
+        EXPECT_EQ(c.RegistroAbate.sexo.value, Value(sexo));
+        auto* campoSexo = tela.findChild<QLineEdit*>(QStringLiteral("edtSexo"));
+        ASSERT_NE(campoSexo, nullptr);
+        EXPECT_EQ(campoSexo->text(), sexo);
+        auto* campoBrinco = tela.findChild<QLineEdit*>(QStringLiteral("edtBrinco"));
+        ASSERT_NE(campoBrinco, nullptr);
+        EXPECT_EQ(campoBrinco->text(), numero);
+        EXPECT_FALSE(c.RegistroAbate.idade.codigoFaixa.isNull());
+        tela.close();
+    }
+}
+
+} // namespace
+} // namespace pcr1::station::test

@@ -1,0 +1,101 @@
+#include "StationFixture.h"
+
+#include "library/U_Global_Library.h"
+#include "station/ui/StationEntry.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace pcr1::station::test {
+
+// The scripted mode runs the real screen on the library's connection.
+class ModoRoteiroTest : public StationDb {
+protected:
+    QString caminhoBanco() override { return dir.filePath(QStringLiteral("host.db")); }
+    void SetUp() override {
+        StationDb::SetUp();
+        lote(11, 1, 10);
+        lote(12, 2, 5, 1, 2);
+        conn.close();
+        anterior = Global_Library;
+        biblioteca = std::make_unique<TGlobal_Library>();
+        biblioteca->setLogFolder(dir.filePath(QStringLiteral("log")));
+        Global_Library = biblioteca.get();
+        auto& c = biblioteca->DBXConnection;
+        c.setDriver(QStringLiteral("SQLite"));
+        c.setParam(QStringLiteral("Database"), caminhoBanco());
+        c.open();
+        db::execute(c, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
+        db::execute(c, QStringLiteral("UPDATE VEXOR_PEC.LOTE_ABATE SET DATA = TRUNC(SYSDATE)"));
+    }
+    void TearDown() override {
+        biblioteca->DBXConnection.close();
+        Global_Library = anterior;
+        biblioteca.reset();
+    }
+    int rodar(const QString& roteiro, QString& saida) {
+        const QString caminho = dir.filePath(QStringLiteral("s.txt"));
+        QFile f(caminho);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(roteiro.toUtf8());
+        f.close();
+        QTextStream out(&saida);
+        return runStationScript(caminho, out);
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TGlobal_Library> biblioteca;
+    TGlobal_Library* anterior = nullptr;
+};
+
+TEST_F(ModoRoteiroTest, AnswerOnTheLineAfterTheKeyAndExpectationsHold) {
+    QString saida;
+    const int r = rodar(QStringLiteral("# the second lot of the day\n"
+                                       "key F3\n"
+                                       "answer row 2\n"
+                                       "expect step 113\n"
+                                       "key F6\n"
+                                       "expect message É necessário LER O BRINCO antes !\n"
+                                       "expect technical \n"
+                                       "wait 10\n"),
+                        saida);
+    EXPECT_EQ(r, 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("step: 113")));
+    EXPECT_TRUE(saida.contains(QStringLiteral("message: É necessário LER O BRINCO antes !")));
+    EXPECT_TRUE(saida.endsWith(QStringLiteral("ok\n")));
+}
+
+TEST_F(ModoRoteiroTest, FailedExpectationsAndUnansweredDialogsFailTheScript) {
+    struct Caso {
+        const char* roteiro;
+        const char* visto;
+    };
+    const Caso casos[] = {
+        {"key F2\nexpect message outra coisa\n", "saw \"Selecione o Lote para informar o Brinco!\""},
+        {"key F3\nexpect step 113\n", "Pesquisa Lote aberto sem resposta"},
+        {"key ctrl+shift+D\n", "Alteração Data Abate aberto sem resposta"},
+        {"dance\n", "unknown command dance"},
+        {"key F13\n", "unknown key F13"},
+    };
+    for (const auto& c : casos) {
+        QString saida;
+        EXPECT_EQ(rodar(QString::fromUtf8(c.roteiro), saida), 1) << c.roteiro;
+        EXPECT_TRUE(saida.contains(QString::fromUtf8(c.visto))) << saida.toStdString();
+    }
+}
+
+TEST_F(ModoRoteiroTest, AnswerQueuedBeforeTheKeyAndReadsOfCommands) {
+    QString saida;
+    const int r = rodar(QStringLiteral("answer row 1\n"
+                                       "key F3\n"
+                                       "read F5\n"
+                                       "expect step 116\n"
+                                       "type X\n"
+                                       "type F6\n"
+                                       "key Enter\n"
+                                       "expect step 113\n"),
+                        saida);
+    EXPECT_EQ(r, 0) << saida.toStdString();
+}
+
+} // namespace pcr1::station::test
