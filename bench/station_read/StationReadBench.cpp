@@ -1,0 +1,204 @@
+// One ear-tag read at the station (the reader's packet through the code interpreter, the
+// document look-up, the duplicate checks, the pre-slaughter anomalies, the pen registration and
+// the classification rules), on the demo plant and on the same plant grown to a million
+// documents and a million registrations of past days. The cost must not grow with the history:
+// every statement of the read reaches its rows through an index.
+//
+// PCR1_BENCH_ROWS overrides the size of the grown history (default 1000000).
+#include "hostdb/DemoSeed.h"
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "platform/db/OracleFunctions.h"
+#include "platform/db/Query.h"
+#include "station/Classificacao.h"
+#include "station/Elegibilidade.h"
+#include "station/Navegacao.h"
+#include "station/Parametros.h"
+#include "station/SelecaoLote.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace pcr1;
+using namespace pcr1::station;
+
+namespace {
+
+const QDate kHoje(2024, 5, 17);
+constexpr int kLote = hostdb::demo::kLotIds[0];
+
+long long linhasDeHistorico() {
+    const QByteArray v = qgetenv("PCR1_BENCH_ROWS");
+    return v.isEmpty() ? 1000000 : v.toLongLong();
+}
+
+// Past days of another plant's history, written straight into the file with SQLite's own SQL
+// (this is set-up, not the product): orders, receivings, GTAs and lots over a thousand days,
+// `n` documents and `n` registrations.
+void crescer(const QString& arquivo, long long n) {
+    sqlite3* db = nullptr;
+    sqlite3_open(arquivo.toUtf8().constData(), &db);
+    // The schema's indexes call the Oracle functions the layer registers on its connections.
+    db::oracle::registerSqliteFunctions(db, QStringLiteral("BENCH"));
+    const long long lotes = std::max(1LL, n / 100);
+    const QString dia = QStringLiteral("date('2020-01-01', '+' || (%1 % 1000) || ' days') || ' 00:00:00'");
+    const QString sql =
+        QStringLiteral(
+            "BEGIN;"
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)"
+            " INSERT INTO \"VEXOR_PEC.ORDEM_COMPRA_GADO\" (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE)"
+            " SELECT 9000000 + i, 1, %2 FROM k;"
+            "INSERT INTO \"VEXOR_PEC.RECEBIMENTO_GADO\" (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO)"
+            " SELECT ID_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO FROM \"VEXOR_PEC.ORDEM_COMPRA_GADO\""
+            " WHERE ID_ORDEM_COMPRA_GADO > 9000000;"
+            "INSERT INTO \"VEXOR_PEC.GTA\" (ID_GTA, ID_RECEBIMENTO_GADO, DESCLASSIFICADO)"
+            " SELECT ID_RECEBIMENTO_GADO, ID_RECEBIMENTO_GADO, 0 FROM \"VEXOR_PEC.RECEBIMENTO_GADO\""
+            " WHERE ID_RECEBIMENTO_GADO > 9000000;"
+            "INSERT INTO \"VEXOR_PEC.LOTE_ABATE\" (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
+            "NUMERO_LOTE)"
+            " SELECT ID_ORDEM_COMPRA_GADO, ID_ORDEM_COMPRA_GADO, DATA_ABATE, 1, 1 FROM "
+            "\"VEXOR_PEC.ORDEM_COMPRA_GADO\""
+            " WHERE ID_ORDEM_COMPRA_GADO > 9000000;"
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %3)"
+            " INSERT INTO \"VEXOR_PEC.DIA\" (ID_DIA, NUMERO_DIA, ID_GTA, SEXO, IDADE_MESES, ID_RACA, "
+            "DESCLASSIFICADO)"
+            " SELECT 50000000 + i, '09' || printf('%014d', i), 9000001 + (i % %1), 'M', 20, NULL, 0 FROM k;"
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %3)"
+            " INSERT INTO \"VEXOR_PEC.REGISTRO_ABATE\" (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, "
+            "NUMERO_BRINCO,"
+            " ID_DIA, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, RESULTADO_CLASSIFICACAO, MANUAL)"
+            " SELECT 50000000 + i, %4, 1, '09' || printf('%014d', i), 50000000 + i, 9000001 + (i % %1),"
+            " 1 + i / %1, 'M', 'EX', 0 FROM k;"
+            "COMMIT;")
+            .arg(lotes)
+            .arg(dia.arg(QStringLiteral("i")))
+            .arg(n)
+            .arg(dia.arg(QStringLiteral("(1 + (i % %1))").arg(lotes)));
+    char* erro = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        fprintf(stderr, "growing the database failed: %s\n", erro ? erro : "?");
+        sqlite3_free(erro);
+    }
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+struct Estacao {
+    QTemporaryDir pasta;
+    // PCR1_BENCH_KEEP=folder keeps the databases there for a look with pcr1-sql.
+    QString arquivo = (qEnvironmentVariableIsSet("PCR1_BENCH_KEEP") ? qEnvironmentVariable("PCR1_BENCH_KEEP")
+                                                                    : pasta.path()) +
+                      QStringLiteral("/host-%1.db").arg(linhasDeHistorico());
+    std::unique_ptr<db::Connection> conn;
+    StationModalNulo modal;
+    std::unique_ptr<StationContext> c;
+    QStringList brincos;
+
+    explicit Estacao(long long historico) {
+        hostdb::registerEmbeddedRoutines();
+        if (historico == 0)
+            arquivo = pasta.filePath(QStringLiteral("demo.db"));
+        QFile::remove(arquivo);
+        {
+            db::Connection inicial;
+            inicial.setParam(QStringLiteral("Database"), arquivo);
+            inicial.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+            inicial.open();
+            hostdb::createSchema(inicial);
+            hostdb::seedDemo(inicial, kHoje, {QStringLiteral("BENCH")});
+            inicial.close();
+        }
+        if (historico > 0)
+            crescer(arquivo, historico);
+        conn = std::make_unique<db::Connection>();
+        conn->setParam(QStringLiteral("Database"), arquivo);
+        conn->open();
+        c = std::make_unique<StationContext>(*conn, modal);
+        CarregarParametros(*c);
+        c->Parametros.defaultCompany = Value(hostdb::demo::kCompany);
+        c->setDataAbate(kHoje);
+        CarregarRacas(*c);
+        c->RegistroAbate.idLoteAbate = Value(kLote);
+        c->operacaoTela.selecionouLoteAbate = true;
+        AtualizarDadosLote(*c);
+        CarregarSiglasRastreabilidade(*c, kLote);
+
+        db::Query q(*conn);
+        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+        q.addLine(QStringLiteral(
+            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
+                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
+        q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :LOTE ORDER BY D.NUMERO_DIA"));
+        q.bind(QStringLiteral("LOTE"), Value(kLote));
+        q.open();
+        for (; !q.eof(); q.next())
+            if (!brincos.contains(q.field(0).toString()))
+                brincos << q.field(0).toString();
+    }
+};
+
+std::unique_ptr<Estacao> g_demo, g_grande;
+
+Estacao& estacao(bool crescida) {
+    auto& e = crescida ? g_grande : g_demo;
+    if (!e)
+        e = std::make_unique<Estacao>(crescida ? linhasDeHistorico() : 0);
+    return *e;
+}
+
+void lerBrincos(benchmark::State& state, bool crescida, bool curto) {
+    Estacao& e = estacao(crescida);
+    if (e.brincos.isEmpty()) {
+        state.SkipWithError("the demo lot has no documents");
+        return;
+    }
+    StationContext& c = *e.c;
+    const long long antes = e.conn->stats().statements;
+    long long leituras = 0;
+    for (auto _ : state) {
+        const QString& numero = e.brincos[int(leituras % e.brincos.size())];
+        c.operacaoTela.atalhoAcionado = 113;
+        ProcessarLeitura(c, curto ? numero.mid(9, 6) : numero);
+        ++leituras;
+    }
+    state.counters["statements_per_read"] =
+        benchmark::Counter(double(e.conn->stats().statements - antes) / double(std::max(1LL, leituras)));
+    state.SetLabel(c.ui.textoMensagem().toStdString());
+}
+
+void BM_LeituraBrinco_Demo(benchmark::State& s) {
+    lerBrincos(s, false, false);
+}
+void BM_LeituraBrinco_Crescida(benchmark::State& s) {
+    lerBrincos(s, true, false);
+}
+void BM_LeituraNumeroCurto_Demo(benchmark::State& s) {
+    lerBrincos(s, false, true);
+}
+void BM_LeituraNumeroCurto_Crescida(benchmark::State& s) {
+    lerBrincos(s, true, true);
+}
+
+BENCHMARK(BM_LeituraBrinco_Demo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LeituraNumeroCurto_Demo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LeituraBrinco_Crescida)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LeituraNumeroCurto_Crescida)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_demo.reset();
+    g_grande.reset();
+    return 0;
+}
