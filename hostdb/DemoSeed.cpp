@@ -215,7 +215,8 @@ void seedDemo(db::Connection& c, const QDate& today, const QStringList& stationN
                                      {"CADASTRAR_GTA_LOTE_ABATE", 0},
                                      {"ABATE_GENERO_NAO_NEGOCIADO", 1}});
 
-        // --- workstation peripherals: barcode reader on COM1, RFID reader on COM2 ------------
+        // --- workstation peripherals: barcode reader on COM1; the RFID field is shown and its
+        // reader set up on COM2, but its port is opened only once TIPO_LEITOR_2 is "S" --------
         int stationRow = 0;
         QStringList seen;
         for (const QString& station : stationNames) {
@@ -242,7 +243,7 @@ void seedDemo(db::Connection& c, const QDate& today, const QStringList& stationN
                                                 {"ENVIAR_FEEDBACK_LEITOR_SERIAL", 0},
                                                 {"ATIVA_LEITOR_2", 1},
                                                 {"PORTA_LEITOR_2", text("COM2")},
-                                                {"TIPO_LEITOR_2", text("S")},
+                                                {"TIPO_LEITOR_2", text("N")},
                                                 {"STRING_INICIO_LEITOR_2", text("\x02")},
                                                 {"STRING_FIM_LEITOR_2", text("\x03")},
                                                 {"BITS_SEGUNDOS_LEITOR_2", 9600},

@@ -1,5 +1,6 @@
 #include "hostdb/Schema.h"
 #include "platform/Error.h"
+#include "platform/db/OracleTranslator.h"
 #include "platform/db/Query.h"
 #include "tests/fixtures/HostDb.h"
 #include "tests/fixtures/HostDbBuilder.h"
@@ -164,6 +165,22 @@ TEST(Schema, FixtureRegistrationsAndTheStationsNextOneDoNotCollide) {
               db::selectValue(db.connection(),
                               "SELECT MAX(ID_HISTORICO_ANOMALIA) M FROM VEXOR_PEC.HISTORICO_ANOMALIA")
                   .toInt64());
+}
+
+} // namespace
+
+namespace {
+
+// The same script creates test databases on Oracle, where names have at most 30 characters.
+TEST(Schema, NamesFitOracle) {
+    for (const QString& statement : hostdb::schemaStatements()) {
+        for (const db::SqlToken& t : db::tokenizeSql(statement)) {
+            if (t.kind != db::SqlToken::Word)
+                continue;
+            for (const QString& part : t.text.split(QLatin1Char('.')))
+                EXPECT_LE(part.size(), 30) << part.toStdString();
+        }
+    }
 }
 
 } // namespace
