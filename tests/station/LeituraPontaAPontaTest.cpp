@@ -4,6 +4,7 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
 #include "platform/os/Clock.h"
 #include "station/ui/StationEntry.h"
@@ -12,10 +13,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace pcr1::station::test {
@@ -117,6 +121,70 @@ TEST(LeituraPontaAPonta, BrincoDoSimuladorPreencheAClassificacao) {
         EXPECT_FALSE(c.RegistroAbate.idade.codigoFaixa.isNull());
         tela.close();
     }
+}
+
+TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
+    QTemporaryDir dir;
+    const QString banco = dir.filePath(QStringLiteral("host.db"));
+    Clock::setLocal([] { return QDateTime(kHojeDemo, QTime(8, 0)); });
+    hostdb::registerEmbeddedRoutines();
+    QString numero;
+    {
+        db::Connection c;
+        c.setParam(QStringLiteral("Database"), banco);
+        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+        c.open();
+        hostdb::createSchema(c);
+        hostdb::seedDemo(c, kHojeDemo, {QString::fromLatin1(kEstacao)});
+        db::Query q(c);
+        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+        q.addLine(QStringLiteral(
+            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
+                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
+        q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :L ORDER BY D.NUMERO_DIA"));
+        q.bind(QStringLiteral("L"), Value(hostdb::demo::kLotIds[0]));
+        q.open();
+        numero = q.field(0).toString();
+    }
+    ASSERT_FALSE(numero.isEmpty());
+
+    TGlobal_Library* anterior = Global_Library;
+    auto biblioteca = std::make_unique<TGlobal_Library>();
+    biblioteca->setLogFolder(dir.filePath(QStringLiteral("log")));
+    Global_Library = biblioteca.get();
+    auto& conn = biblioteca->DBXConnection;
+    conn.setDriver(QStringLiteral("SQLite"));
+    conn.setParam(QStringLiteral("Database"), banco);
+    conn.open();
+    db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
+
+    const QString roteiro = dir.filePath(QStringLiteral("s.txt"));
+    QFile f(roteiro);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("answer row 1\n"
+                           "key F3\n"
+                           "expect step 113\n"
+                           "read NR\n"
+                           "expect message Animal Não Rastreado!\n"
+                           "key F2\n"
+                           "read %1\n"
+                           "rfid 0123456ABCDEFGHIJKLMNO0123456789ABCDEFGH\n")
+                .arg(numero)
+                .toUtf8());
+    f.close();
+    QString saida;
+    QTextStream out(&saida);
+    const int r = runStationScript(roteiro, out);
+    conn.close();
+    Global_Library = anterior;
+    Clock::setLocal(nullptr);
+
+    EXPECT_EQ(r, 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("message: Animal Não Rastreado!"))) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("Brinco já foi lido"))) << saida.toStdString();
+    EXPECT_FALSE(saida.contains(QStringLiteral("D.I.A. Não Localizado!"))) << saida.toStdString();
 }
 
 } // namespace
