@@ -1,0 +1,116 @@
+// Screen-level events of the station on the demo plant, run headless (the logic and every
+// statement it sends; the drawing of the widgets is not included) and, for showing the screen,
+// also with the real screen off-screen.
+#include "hostdb/DemoSeed.h"
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "platform/db/Query.h"
+#include "station/EstacaoHost.h"
+#include "station/Navegacao.h"
+#include "station/Parametros.h"
+#include "station/ui/TF_PontoControleRastreabilidade1.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace pcr1;
+using namespace pcr1::station;
+
+namespace {
+
+struct Planta {
+    QTemporaryDir dir;
+    db::Connection conn;
+    Planta() {
+        hostdb::registerEmbeddedRoutines();
+        conn.setDriver(QStringLiteral("SQLite"));
+        conn.setParam(QStringLiteral("Database"), dir.filePath(QStringLiteral("demo.db")));
+        conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+        conn.open();
+        hostdb::createSchema(conn);
+        hostdb::seedDemo(conn, host::ServerDateTime(conn).date(), {host::StationName()});
+        db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
+    }
+};
+
+Planta& planta() {
+    static Planta p;
+    return p;
+}
+
+void contar(benchmark::State& state, long long antes) {
+    state.counters["statements"] = benchmark::Counter(double(planta().conn.stats().statements - antes),
+                                                      benchmark::Counter::kAvgIterations);
+}
+
+void BM_MostrarTela_Logica(benchmark::State& state) {
+    StationModalNulo modal;
+    const long long antes = planta().conn.stats().statements;
+    for (auto _ : state) {
+        StationContext c(planta().conn, modal);
+        FormShow(c);
+    }
+    contar(state, antes);
+}
+BENCHMARK(BM_MostrarTela_Logica)->Unit(benchmark::kMillisecond);
+
+void BM_MostrarTela_Real(benchmark::State& state) {
+    const long long antes = planta().conn.stats().statements;
+    for (auto _ : state) {
+        TF_PontoControleRastreabilidade1 tela(planta().conn);
+        tela.respostas().scripted = true;
+        tela.show();
+        QApplication::processEvents();
+        tela.close();
+    }
+    contar(state, antes);
+}
+BENCHMARK(BM_MostrarTela_Real)->Unit(benchmark::kMillisecond);
+
+void BM_F3Escala(benchmark::State& state) {
+    StationModalNulo modal;
+    StationContext c(planta().conn, modal);
+    FormShow(c);
+    c.Parametros.utilizaSeqLoteAutomatica = 1;
+    const long long antes = planta().conn.stats().statements;
+    for (auto _ : state) {
+        int k = VK_F3;
+        FormKeyDown(c, k, {});
+    }
+    contar(state, antes);
+    if (!c.operacaoTela.selecionouLoteAbate)
+        state.SkipWithError("no lot in the schedule");
+}
+BENCHMARK(BM_F3Escala)->Unit(benchmark::kMillisecond);
+
+void BM_ProximoAnimal(benchmark::State& state) {
+    StationModalNulo modal;
+    StationContext c(planta().conn, modal);
+    FormShow(c);
+    c.Parametros.utilizaSeqLoteAutomatica = 1;
+    int k = VK_F3;
+    FormKeyDown(c, k, {});
+    c.Parametros.utilizaSeqLoteAutomatica = 0;
+    const long long antes = planta().conn.stats().statements;
+    for (auto _ : state) {
+        c.operacaoTela.atalhoAcionado = PassoProximoAnimal;
+        ExecutarPasso(c);
+    }
+    contar(state, antes);
+}
+BENCHMARK(BM_ProximoAnimal)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
