@@ -11,6 +11,7 @@
 
 #include "dialogs/ModalSeam.h"
 #include "dialogs/SearchDemo.h"
+#include "dialogs/TF_PesquisaGlobal7Report.h"
 #include "library/LibrarySettings.h"
 #include "library/SessionEntry.h"
 #include "library/U_Global_Library.h"
@@ -120,7 +121,8 @@ __attribute__((constructor)) void pcr1Load() {
         ensureApplication();
         // 2. The session object, its connection closed.
         pcr1::Global_Library = new pcr1::TGlobal_Library();
-        // 3. The search dialogs are created here once they exist (they live until LibExit).
+        // 3. The search dialogs, hidden; they live until LibExit.
+        pcr1::createSearchDialogs();
         // 4. Every date text of the library reads day/month/four-digit year.
         pcr1::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
 #ifdef PCR1_HAS_EMBEDDED_ROUTINES
@@ -173,7 +175,8 @@ PCR1_EXPORT void Ex_F_PontoControleRastreabilidade1(intptr_t, bool modal) {
 
 PCR1_EXPORT void LibExit(void) {
     guarded([] {
-        // 1-2. The search dialogs go first, once they exist.
+        // 1-2. The search dialogs go first.
+        pcr1::destroySearchDialogs();
         // 3. The session object, closing the main connection.
         pcr1::TGlobal_Library* lib = pcr1::Global_Library;
         pcr1::Global_Library = nullptr;
