@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
+#include "station/EtiquetaAbate.h"
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
@@ -301,6 +302,10 @@ void TF_PontoControleRastreabilidade1::construir() {
             [this] { evento([this] { B_PortaClick(*m_ctx); }); });
     connect(static_cast<QToolButton*>(m_widgets[n("btnLeitorRFID")]), &QToolButton::clicked, this,
             [this] { evento([this] { btnLeitorRFIDClick(*m_ctx); }); });
+    connect(static_cast<QToolButton*>(m_widgets[n("B_SegundaVia")]), &QToolButton::clicked, this,
+            [this] { evento([this] { B_SegundaViaClick(*m_ctx); }); });
+    connect(static_cast<QToolButton*>(m_widgets[n("B_UltimaEtiqueta")]), &QToolButton::clicked, this,
+            [this] { evento([this] { B_UltimaEtiquetaClick(*m_ctx); }); });
 }
 
 void TF_PontoControleRastreabilidade1::render() {

@@ -1,0 +1,31 @@
+#include "StationFixture.h"
+
+#include "station/EtiquetaAbate.h"
+
+namespace pcr1::station::test {
+
+class BotoesEtiquetaTest : public StationDb {};
+
+TEST_F(BotoesEtiquetaTest, LabelButtonsActOnlyWhenAnimalsAreIdentifiedByLabel) {
+    int impressoes = 0;
+    bool ultimaNaImpressao = false;
+    ctx->imprimirEtiqueta = [&](StationContext& c) {
+        ++impressoes;
+        ultimaNaImpressao = c.ultimaEtiqueta;
+    };
+    for (const char* metodo : {"C", "E"}) {
+        const bool etiqueta = QLatin1String(metodo) == QLatin1String("E");
+        ctx->Parametros.metodoIdentificaAnimalAbate = QString::fromLatin1(metodo);
+        ctx->ui["PanelSequenciaAbate"].visible = false;
+        B_SegundaViaClick(*ctx);
+        EXPECT_EQ(ctx->segundaVia, etiqueta);
+        EXPECT_EQ(ctx->ui["PanelSequenciaAbate"].visible, etiqueta);
+        EXPECT_EQ(impressoes, 0);
+        B_UltimaEtiquetaClick(*ctx);
+        EXPECT_EQ(impressoes, etiqueta ? 1 : 0);
+    }
+    EXPECT_TRUE(ultimaNaImpressao);
+    EXPECT_EQ(ctx->ui.focus, QStringLiteral("edtSequenciaAbate"));
+}
+
+} // namespace pcr1::station::test
