@@ -70,19 +70,27 @@ struct Resultado14 {
 };
 Resultado14 consultar14Digitos(StationContext& c, const QString& sisbov) {
     db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT D.NUMERO_DIA, O.DATA_ABATE,"));
+    // One branch per number length, each reached through its own short-number index, so the
+    // look-up never walks the documents of other days.
+    q.addLine(QStringLiteral("SELECT X.NUMERO_DIA, O.DATA_ABATE,"));
     q.addLine(QStringLiteral("       COUNT(*) OVER (PARTITION BY O.DATA_ABATE) QTDE_DATA"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+    q.addLine(QStringLiteral("  FROM (SELECT D.ID_DIA, D.NUMERO_DIA, D.ID_GTA"));
+    q.addLine(QStringLiteral("          FROM VEXOR_PEC.DIA D"));
+    q.addLine(
+        QStringLiteral("         WHERE SUBSTR(D.NUMERO_DIA, 8, 6) = :SISBOV AND LENGTH(D.NUMERO_DIA) = 14"));
+    q.addLine(QStringLiteral("        UNION ALL"));
+    q.addLine(QStringLiteral("        SELECT D.ID_DIA, D.NUMERO_DIA, D.ID_GTA"));
+    q.addLine(QStringLiteral("          FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral(
+        "         WHERE SUBSTR(D.NUMERO_DIA, 10, 6) = :SISBOV AND LENGTH(D.NUMERO_DIA) = 16) X"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = X.ID_GTA"));
     q.addLine(QStringLiteral(
         "  JOIN VEXOR_PEC.RECEBIMENTO_GADO RG ON RG.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
     q.addLine(QStringLiteral(
         "  JOIN VEXOR_PEC.ORDEM_COMPRA_GADO O ON O.ID_ORDEM_COMPRA_GADO = RG.ID_ORDEM_COMPRA_GADO"));
-    q.addLine(QStringLiteral(" WHERE ((LENGTH(D.NUMERO_DIA) = 14 AND SUBSTR(D.NUMERO_DIA, 8, 6) = :SISBOV)"));
-    q.addLine(
-        QStringLiteral("     OR (LENGTH(D.NUMERO_DIA) = 16 AND SUBSTR(D.NUMERO_DIA, 10, 6) = :SISBOV))"));
-    q.addLine(QString::fromLatin1(kNaoRegistrado));
-    q.addLine(QStringLiteral(" ORDER BY O.DATA_ABATE DESC, D.NUMERO_DIA"));
+    q.addLine(QStringLiteral(
+        " WHERE NOT EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE RA WHERE RA.ID_DIA = X.ID_DIA)"));
+    q.addLine(QStringLiteral(" ORDER BY O.DATA_ABATE DESC, X.NUMERO_DIA"));
     q.bind(QStringLiteral("SISBOV"), Value(sisbov));
     q.open();
     if (q.isEmpty())
