@@ -57,14 +57,15 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget* owner) : TCF_Global_Form7(owner)
     setObjectName(QStringLiteral("F_PesquisaGlobal7"));
     setWindowTitle(QStringLiteral("Pesquisa "));
 
-    B_OK = toolButton(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"));
-    B_Cancela = toolButton(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-    B_Localiza = toolButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"));
+    // Each button goes into the toolbar right after the ones before it.
+    B_OK = toolButton(nullptr, QStringLiteral("B_OK"), QStringLiteral("&OK"));
+    placeInToolbar(B_OK, 1);
+    B_Cancela = toolButton(nullptr, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
+    placeInToolbar(B_Cancela, 2);
+    B_Localiza = toolButton(nullptr, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"));
+    placeInToolbar(B_Localiza, 3);
     B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
     B_Localiza->setEnabled(false);
-    placeInToolbar(B_OK, 1);
-    placeInToolbar(B_Cancela, 2);
-    placeInToolbar(B_Localiza, 3);
     connect(B_OK, &QToolButton::clicked, this, [this] { B_OKClick(); });
     connect(B_Cancela, &QToolButton::clicked, this, [this] { B_CancelaClick(); });
     connect(B_Localiza, &QToolButton::clicked, this, [this] { searchRequested(); });

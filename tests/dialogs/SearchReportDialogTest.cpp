@@ -7,6 +7,7 @@
 #include "platform/os/Clock.h"
 
 #include "tests/fixtures/HostDb.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -320,6 +321,7 @@ TEST(SearchDemo, QueriesRunOnTheDemoDatabase) {
     int breedRows = 0;
     whenOpened(breeds, [&] {
         breedRows = breeds.model()->rowCount();
+        breeds.grab().save(test::outputDir() + QStringLiteral("/search-breeds.png"));
         breeds.B_OK->click();
     });
     const Value breed =
@@ -336,6 +338,7 @@ TEST(SearchDemo, QueriesRunOnTheDemoDatabase) {
         lotRows = lots.model()->rowCount();
         filter = lots.pnlAtivo->isVisible();
         lots.b_SelecionarTodos->click();
+        lots.grab().save(test::outputDir() + QStringLiteral("/search-lots.png"));
         lots.B_OK->click();
     });
     lots.parametrosPesquisa.Sql = dialogs::lotsOfTheDayDemoSql();
