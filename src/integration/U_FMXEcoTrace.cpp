@@ -441,7 +441,7 @@ void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJ
 
 bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query* ADataSet) {
     static const char* rotina = "EnviaCorrelacionamentoAbateMETODO";
-    auto retorno = [](const QString& m) {
+    auto retorno = [](const QString& m) -> QString {
         return QStringLiteral("{\"msg\":\"") + m + QStringLiteral("\",\"success\":\"false\"}");
     };
     FIntegracao = TIntegracao::tiCorrelacionamento;
@@ -581,8 +581,8 @@ void TFMXEcoTrace::GravaCarcacaPesagem(const QString& AResposta, int AIdCarcacaP
         "INSERT INTO VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE (ID_CARCACA_PESAGEM, CODIGO_BARRA, DATA_ABATE,"));
     q.addLine(QStringLiteral(
         "  SEQUENCIAL, NUMERO_LOTE_ABATE, TIPO_SELO, PESO_VIVO, PESO_CARCACA, PESO_PAGADORIA, NUMERO_LADO)"));
-    q.addLine(QStringLiteral(
-        "VALUES (:ID_CARCACA_PESAGEM, :CODIGO_BARRA, :DATA_ABATE, :SEQUENCIAL, :NUMERO_LOTE_ABATE,"));
+    q.addLine(QStringLiteral("VALUES (:ID_CARCACA_PESAGEM, :CODIGO_BARRA, TO_DATE(:DATA_ABATE, "
+                             "'DD/MM/YYYY'), :SEQUENCIAL, :NUMERO_LOTE_ABATE,"));
     q.addLine(QStringLiteral("  :TIPO_SELO, :PESO_VIVO, :PESO_CARCACA, :PESO_PAGADORIA, :NUMERO_LADO)"));
     q.bind(QStringLiteral("ID_CARCACA_PESAGEM"), Value(AIdCarcacaPesagem));
     q.bind(QStringLiteral("CODIGO_BARRA"), Value(texto("cod_barra")));

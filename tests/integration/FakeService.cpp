@@ -13,10 +13,15 @@ namespace pcr1::test {
 
 FakeService::FakeService(const QStringList& extraArgs) {
     const QString ready = m_dir.filePath(QStringLiteral("ready"));
-    QStringList args{QStringLiteral("--port"),       QStringLiteral("0"),
-                     QStringLiteral("--cert-dir"),   m_dir.filePath(QStringLiteral("cert")),
-                     QStringLiteral("--record"),     m_dir.filePath(QStringLiteral("requests.jsonl")),
-                     QStringLiteral("--ready-file"), ready};
+    QStringList args{QStringLiteral("--exit-with-parent"),
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--cert-dir"),
+                     m_dir.filePath(QStringLiteral("cert")),
+                     QStringLiteral("--record"),
+                     m_dir.filePath(QStringLiteral("requests.jsonl")),
+                     QStringLiteral("--ready-file"),
+                     ready};
     args += extraArgs;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);

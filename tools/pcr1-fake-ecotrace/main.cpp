@@ -7,7 +7,7 @@
 //
 //   pcr1-fake-ecotrace [--port N] [--host H] [--cert F --key F] [--cert-dir D]
 //                      [--record FILE] [--ready-file FILE] [--user U --password P]
-//                      [--script PATH=BEHAVIOUR]...
+//                      [--exit-with-parent] [--script PATH=BEHAVIOUR]...
 //
 // Behaviours: ok | fail | empty | status:CODE:BODY | json:BODY | text:BODY | delay:MS |
 // huge:BYTES | binary:BYTES. Giving one path several scripts queues them: each request takes
@@ -30,7 +30,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <sys/prctl.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <map>
@@ -240,6 +243,8 @@ int main(int argc, char** argv) {
             user = value();
         else if (a == QLatin1String("--password"))
             password = value();
+        else if (a == QLatin1String("--exit-with-parent"))
+            prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that crashes leaves no service behind
         else if (a == QLatin1String("--script"))
             state.addScript(value());
         else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {

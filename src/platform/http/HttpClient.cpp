@@ -1,6 +1,7 @@
 #include "platform/http/HttpClient.h"
 
 #include <QUrl>
+#include <chrono>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -14,12 +15,41 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
 struct Sink {
     QByteArray body;
     QByteArray statusLine;
     qint64 limit = 0;
     bool overflow = false;
+    // Idle watch: the connect timeout covers the time before the connection is up; after it,
+    // any byte either way restarts the clock.
+    CURL* curl = nullptr;
+    bool https = true;
+    std::chrono::milliseconds idle{1000};
+    curl_off_t lastBytes = -1;
+    SteadyClock::time_point lastActivity = SteadyClock::now();
+    bool idleExpired = false;
 };
+
+int onProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+    auto* sink = static_cast<Sink*>(user);
+    const auto now = SteadyClock::now();
+    curl_off_t connected = 0;
+    curl_easy_getinfo(sink->curl, sink->https ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
+                      &connected);
+    const curl_off_t bytes = dlnow + ulnow;
+    if (connected == 0 || bytes != sink->lastBytes) {
+        sink->lastBytes = bytes;
+        sink->lastActivity = now;
+        return 0;
+    }
+    if (now - sink->lastActivity > sink->idle) {
+        sink->idleExpired = true;
+        return 1; // aborts the transfer
+    }
+    return 0;
+}
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
@@ -29,6 +59,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0; // aborts the transfer
     }
     sink->body.append(data, qsizetype(n));
+    sink->lastActivity = SteadyClock::now();
     return n;
 }
 
@@ -39,6 +70,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // The last status line wins (an interim "100 Continue" precedes the real one).
     if (line.startsWith("HTTP/"))
         sink->statusLine = line;
+    sink->lastActivity = SteadyClock::now();
     return n;
 }
 
@@ -72,6 +104,9 @@ Response perform(const Request& request, const Options& options) {
 
     Sink sink;
     sink.limit = options.maxResponseBytes;
+    sink.curl = c;
+    sink.https = scheme == QLatin1String("https");
+    sink.idle = std::chrono::milliseconds(options.idleTimeoutMs);
     char errbuf[CURL_ERROR_SIZE] = {0};
     const QByteArray url = request.url.toUtf8();
     const QByteArray caFile = options.caFile.toLocal8Bit();
@@ -101,6 +136,9 @@ Response perform(const Request& request, const Options& options) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &onHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &sink);
     if (request.method == "POST") {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.constData());
@@ -138,6 +176,9 @@ Response perform(const Request& request, const Options& options) {
         throw TransportError(TransportError::Kind::Timeout,
                              QStringLiteral("Tempo esgotado aguardando a resposta do serviço."));
     }
+    case CURLE_ABORTED_BY_CALLBACK:
+        throw TransportError(TransportError::Kind::Timeout,
+                             QStringLiteral("Tempo esgotado aguardando a resposta do serviço."));
     case CURLE_GOT_NOTHING:
         throw TransportError(TransportError::Kind::Other,
                              QStringLiteral("O serviço encerrou a conexão sem responder."));

@@ -1,0 +1,213 @@
+#include "FakeService.h"
+#include "HostDb.h"
+
+#include "integration/Correlacionamento.h"
+#include "integration/EcoTraceSettings.h"
+#include "integration/NamedConnections.h"
+#include "integration/U_FMXAutenticacao.h"
+#include "integration/U_FMXRecursosAPI.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+using namespace pcr1::integration;
+using pcr1::test::FakeService;
+using pcr1::test::HostDb;
+
+namespace {
+
+// A lot of 40 heads (two pens) of purchase order 123, lot sequence 1, with two invoices; the
+// registration under test is sequence 15 of the lot, whose first registered sequence is 11.
+void registration(HostDb& db, bool withProperty = true) {
+    const char* const rows[] = {
+        "INSERT INTO VEXOR_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ, RG_INSCRICAO) VALUES (7, 'Joao', "
+        "'11122233344', 'RG9')",
+        "INSERT INTO VEXOR_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, SEXO, ATIVO) VALUES (1, 'Boi', 'M', "
+        "1)",
+        "INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE, "
+        "ID_ENTIDADE_PROPRIETARIO, ID_PROPRIEDADE_RURAL) VALUES (123, 1, DATE '2024-05-10', 7, 3)",
+        "INSERT INTO VEXOR_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
+        "NUMERO_NOTA_FISCAL_PRODUTOR) VALUES (1, 123, '1001')",
+        "INSERT INTO VEXOR_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
+        "NUMERO_NOTA_FISCAL_PRODUTOR) VALUES (2, 123, '1002')",
+        "INSERT INTO VEXOR_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO) VALUES (50, 123)",
+        "INSERT INTO VEXOR_PEC.ITEM_RECEBIMENTO_GADO (ID_ITEM_RECEBIMENTO_GADO, ID_RECEBIMENTO_GADO, "
+        "ID_ESPECIE_GADO, "
+        "QUANTIDADE) VALUES (60, 50, 1, 40)",
+        "INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
+        "NUMERO_LOTE) "
+        "VALUES (500, 123, DATE '2024-05-10', 1, 1)",
+        "INSERT INTO VEXOR_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, "
+        "ID_ITEM_RECEBIMENTO_GADO, "
+        "QUANTIDADE) VALUES (1, 500, 60, 25)",
+        "INSERT INTO VEXOR_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, "
+        "ID_ITEM_RECEBIMENTO_GADO, "
+        "QUANTIDADE) VALUES (2, 500, 60, 15)",
+        "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, ID_LOTE_ABATE, "
+        "SEQUENCIA_ABATE, ID_ESPECIE) VALUES (900, DATE '2024-05-10', 1, 500, 11, 1)",
+        "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, ID_LOTE_ABATE, "
+        "SEQUENCIA_ABATE, ID_ESPECIE) VALUES (901, DATE '2024-05-10', 1, 500, 15, 1)",
+    };
+    for (const char* r : rows)
+        db.exec(QString::fromLatin1(r));
+    if (withProperty)
+        db.exec(QStringLiteral(
+            "INSERT INTO VEXOR_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, "
+            "CNPJ_PROPRIEDADE, INSCRICAO_PRODUTOR) VALUES (3, 'Fazenda Boa Vista', NULL, 'IE-55')"));
+}
+
+class Correlation : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qunsetenv("https_proxy");
+        qunsetenv("HTTPS_PROXY");
+        fake = new FakeService;
+        setEcoTraceCaFile(fake->caFile());
+    }
+    static void TearDownTestSuite() {
+        setEcoTraceCaFile(QString());
+        delete fake;
+        fake = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(fake->started()) << qPrintable(fake->error());
+        fake->clear();
+    }
+    static FakeService* fake;
+    HostDb db;
+};
+FakeService* Correlation::fake = nullptr;
+
+TEST_F(Correlation, PostsTheEightMembersOfTheRegistration) {
+    db.configureService(fake->baseUrl());
+    registration(db);
+    db.conn.startTransaction();
+    EnviarCorrelacionamento(db.conn, 1, Value(500), Value(901));
+    db.conn.commit();
+    const auto sent = fake->requestsTo(QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate"));
+    ASSERT_EQ(sent.size(), 1u);
+    // Property without CNPJ: the owner's; property's state registration; invoices joined.
+    EXPECT_EQ(
+        sent[0].value(QStringLiteral("body")).toString(),
+        QStringLiteral(
+            "{\"v_dt_abate\":\"2024-05-10\",\"v_forn_cpf_cnpj\":\"11122233344\",\"v_forn_ie\":\"IE-55\","
+            "\"v_forn_nfes\":\"1001\\u002C1002\",\"v_nr_lote_abate\":\"123-1\",\"v_nr_sequencial\":15,"
+            "\"v_nr_sequencial_final\":50,\"v_nr_escala_abate\":1}"));
+    const auto log = db.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].identificador, QStringLiteral("Lote 123-1 - Sequêncial 15"));
+    EXPECT_EQ(log[0].situacao, QStringLiteral("Executada"));
+}
+
+TEST_F(Correlation, AddressWithoutPortOrWithPathDoesNotStopTheRegistration) {
+    // The port is only carried along; the request goes to the stored address.
+    db.configureService(fake->baseUrl());
+    registration(db);
+    EXPECT_EQ(portaComoInteiro(QStringLiteral("8443")), 8443);
+    EXPECT_EQ(portaComoInteiro(QString()), 0);
+    EXPECT_EQ(portaComoInteiro(QStringLiteral("8443/api/v")), 0);
+    const QString withPath = fake->baseUrl() + QStringLiteral("/api");
+    db.exec(QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U"),
+            {{QStringLiteral("U"), Value(withPath)}});
+    EnviarCorrelacionamento(db.conn, 1, Value(500), Value(901));
+    EXPECT_EQ(fake->requestsTo(QStringLiteral("/api/Ecotrace/Autenticacao")).size(), 1u);
+}
+
+TEST_F(Correlation, UnreachableServiceRaisesTheOperatorText) {
+    db.configureService(QStringLiteral("https://127.0.0.1:%1").arg(pcr1::test::closedPort()));
+    registration(db);
+    db.conn.startTransaction();
+    try {
+        EnviarCorrelacionamento(db.conn, 1, Value(500), Value(901));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Autenticação falhou: Socket Error - Servidor não Localizado"));
+    }
+    db.conn.rollback();
+    // The log lines are written on their own and survive the registration's rollback.
+    EXPECT_EQ(db.log().size(), 3u);
+}
+
+TEST_F(Correlation, MissingAddressIsRaised) {
+    db.configureService(QStringLiteral("   "));
+    registration(db);
+    try {
+        EnviarCorrelacionamento(db.conn, 1, Value(500), Value(901));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Atenção! URL não informada na API ECOTRACE"));
+    }
+}
+
+TEST(Resources, LookupByNameInAnyCaseOrById) {
+    HostDb db;
+    db.configureService(QStringLiteral("https://eco.example:8443"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (7, 'Outra', 'x')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO VALUES (70, 7, 'EscalaAbate', ' /outra/escala ')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO VALUES (71, 1, 'ConsultaSequencialIA', '/errado')"));
+
+    TFMXRecursosAPI byName(&db.conn, QStringLiteral("ecotrace"), 0);
+    EXPECT_EQ(byName.EscalaAbate(), QStringLiteral("/Ecotrace/EscalaAbate"));
+    EXPECT_EQ(byName.ULTIMOIDINTEGRACAO(), 10);
+    EXPECT_EQ(byName.ConsultaSequencialIA(), QStringLiteral("/Ecotrace/ConsultaSequencial"));
+    EXPECT_EQ(byName.ULTIMOIDINTEGRACAO(), 18);
+    // An id selects the API whatever the name says; addresses are trimmed.
+    TFMXRecursosAPI byId(&db.conn, QStringLiteral("ECOTRACE"), 7);
+    EXPECT_EQ(byId.EscalaAbate(), QStringLiteral("/outra/escala"));
+    try {
+        byId.CancelaPeso();
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("CancelaPeso , Recurso não encontrado/não cadastrado"));
+    }
+    EXPECT_EQ(byId.ULTIMOIDINTEGRACAO(), 0);
+    // A hostile API name is only ever a value.
+    TFMXRecursosAPI hostile(&db.conn, QStringLiteral("X' OR '1'='1"), 0);
+    EXPECT_THROW(hostile.EscalaAbate(), Error);
+
+    registerNamedConnection(QStringLiteral("Fabrica"), &db.conn);
+    TFMXRecursosAPI named(QStringLiteral("FABRICA"), QStringLiteral("EcoTrace"), 0);
+    EXPECT_FALSE(named.IsDBX());
+    EXPECT_EQ(named.AtualizaPeso(), QStringLiteral("/Ecotrace/AtualizaPeso"));
+    unregisterNamedConnection(QStringLiteral("Fabrica"));
+    EXPECT_THROW(named.AtualizaPeso(), Error);
+}
+
+TEST(Resources, CredentialsAndAddressSplitting) {
+    HostDb db;
+    db.configureService(QStringLiteral("https://eco.example:8443"));
+    const TFMXAutenticacao a(&db.conn, 1, QStringLiteral("ECOTRACE"), 0);
+    EXPECT_EQ(a.CNPJ(), QStringLiteral("12345678000190"));
+    EXPECT_EQ(a.EMAIL(), QStringLiteral("usuario@frigorifico.com.br"));
+    EXPECT_EQ(a.SENHA(), QStringLiteral("s3nh@"));
+    EXPECT_EQ(a.HOST(), QStringLiteral("eco.example"));
+    EXPECT_EQ(a.PORTA(), QStringLiteral("8443"));
+    EXPECT_TRUE(a.IsDBX());
+    const TFMXAutenticacao unknownCompany(&db.conn, 99, QStringLiteral("ECOTRACE"), 0);
+    EXPECT_TRUE(unknownCompany.CNPJ().isEmpty());
+    EXPECT_THROW(TFMXAutenticacao(&db.conn, 1, QStringLiteral("ECOTRACE"), 5), Error); // no API 5: no URL
+
+    const struct {
+        const char* url;
+        const char* host;
+        const char* porta;
+    } cases[] = {
+        {"https://eco.example:8443", "eco.example", "8443"},
+        {"https://eco.example", "eco.example", ""},
+        {"https://eco.example:8443/api/v1/ecotrace", "eco.example", "8443/api/v"},
+        {"https://eco.example/api", "eco.example/api", ""},
+        {"eco.example:99", "co.example", "99"},
+    };
+    for (const auto& c : cases) {
+        QString host, porta;
+        TFMXAutenticacao::SplitURL(QString::fromLatin1(c.url), host, porta);
+        EXPECT_EQ(host, QString::fromLatin1(c.host)) << c.url;
+        EXPECT_EQ(porta, QString::fromLatin1(c.porta)) << c.url;
+    }
+}
+
+} // namespace

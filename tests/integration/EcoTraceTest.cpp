@@ -1,0 +1,523 @@
+#include "FakeService.h"
+#include "HostDb.h"
+
+#include "integration/EcoTraceSettings.h"
+#include "integration/NamedConnections.h"
+#include "integration/U_FMXEcoTrace.h"
+#include "platform/Error.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace pcr1;
+using namespace pcr1::integration;
+using pcr1::test::FakeService;
+using pcr1::test::HostDb;
+
+namespace {
+
+const QString kCorrelacao = QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate");
+const QString kAuth = QStringLiteral("/Ecotrace/Autenticacao");
+const QString kPayload =
+    QStringLiteral("{\"v_dt_abate\":\"2024-05-10\",\"v_forn_cpf_cnpj\":\"12345678000190\","
+                   "\"v_forn_ie\":\"IE\\u00201\",\"v_forn_nfes\":\"10\\u002C11\","
+                   "\"v_nr_lote_abate\":\"123-1\",\"v_nr_sequencial\":15,"
+                   "\"v_nr_sequencial_final\":40,\"v_nr_escala_abate\":1}");
+const QString kSocket = QStringLiteral("Autenticação falhou: Socket Error - Servidor não Localizado");
+
+class EcoTrace : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qunsetenv("https_proxy");
+        qunsetenv("HTTPS_PROXY");
+        fake = new FakeService;
+        setEcoTraceCaFile(fake->caFile());
+    }
+    static void TearDownTestSuite() {
+        setEcoTraceCaFile(QString());
+        delete fake;
+        fake = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(fake->started()) << qPrintable(fake->error());
+        fake->clear();
+        db = std::make_unique<HostDb>();
+        db->configureService(fake->baseUrl());
+    }
+    std::unique_ptr<TFMXEcoTrace> client() {
+        auto c = std::make_unique<TFMXEcoTrace>(QStringLiteral("127.0.0.1"), fake->port());
+        c->setSQLConexao(&db->conn);
+        c->setCodigoEmpresaAutenticacao(1);
+        c->setIdentificador(QStringLiteral("Lote 123-1 - Sequêncial 15"));
+        return c;
+    }
+    std::unique_ptr<db::Query> correlationRow() {
+        auto q = std::make_unique<db::Query>(
+            db->conn,
+            QStringLiteral("SELECT DATE '2024-05-10' AS data_abate, '12345678000190' AS st_forn_cpf_cnpj, "
+                           "'IE 1' AS st_forn_ie, '10,11' AS forn_nfs, '123-1' AS nr_lote_abate, "
+                           "15 AS nr_sequencial, 40 AS nr_sequencial_final, 1 AS id_escala_abate FROM DUAL"));
+        q->open();
+        return q;
+    }
+    // Runs a correlation; returns the result, or the raised text in *raised.
+    bool correlate(QString* raised = nullptr) {
+        auto q = correlationRow();
+        auto c = client();
+        try {
+            return c->EnviaCorrelacionamentoAbateEcotraceMETODO(q.get());
+        } catch (const Error& e) {
+            if (raised)
+                *raised = e.message();
+            else
+                ADD_FAILURE() << qPrintable(e.message());
+        }
+        return false;
+    }
+    void expectNoSecrets() {
+        for (const auto& l : db->log()) {
+            for (const QString& t : {l.jsonEnvio, l.jsonRetorno, l.mensagem, l.identificador}) {
+                EXPECT_FALSE(t.contains(QStringLiteral("s3nh@"))) << qPrintable(t);
+                EXPECT_FALSE(t.contains(QStringLiteral("token-fake"))) << qPrintable(t);
+            }
+        }
+    }
+    static FakeService* fake;
+    std::unique_ptr<HostDb> db;
+};
+FakeService* EcoTrace::fake = nullptr;
+
+TEST_F(EcoTrace, CorrelationAcceptedIsLoggedOnce) {
+    EXPECT_TRUE(correlate());
+    const auto auth = fake->requestsTo(kAuth);
+    ASSERT_EQ(auth.size(), 1u);
+    EXPECT_EQ(
+        auth[0].value(QStringLiteral("body")).toString(),
+        QStringLiteral(
+            "{\"cnpj\":\"12345678000190\",\"email\":\"usuario@frigorifico.com.br\",\"password\":\"s3nh@\"}"));
+    const auto sent = fake->requestsTo(kCorrelacao);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    EXPECT_EQ(sent[0].value(QStringLiteral("body")).toString(), kPayload);
+    const QJsonObject h = sent[0].value(QStringLiteral("headers")).toObject();
+    EXPECT_EQ(h.value(QStringLiteral("x-access-token")).toString(), QStringLiteral("token-fake-ecotrace"));
+    EXPECT_EQ(h.value(QStringLiteral("content-type")).toString(), QStringLiteral("application/json"));
+    EXPECT_EQ(h.value(QStringLiteral("cache-control")).toString(), QStringLiteral("no-cache"));
+
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].situacao, QStringLiteral("Executada"));
+    EXPECT_EQ(log[0].mensagem, QStringLiteral("Executada com sucesso"));
+    EXPECT_EQ(log[0].identificador, QStringLiteral("Lote 123-1 - Sequêncial 15"));
+    EXPECT_EQ(log[0].idRecurso, 11);
+    EXPECT_EQ(log[0].chave, 11);
+    EXPECT_EQ(log[0].jsonEnvio, kPayload);
+    EXPECT_TRUE(log[0].jsonRetorno.contains(QStringLiteral("\"success\":true")));
+    expectNoSecrets();
+}
+
+TEST_F(EcoTrace, CorrelationAnswers) {
+    const struct {
+        const char* name;
+        QString behaviour;
+        int lines;
+        const char* situacao;
+        QString mensagem;
+        const char* retorno; // expected json_retorno, "" = any
+    } cases[] = {
+        {"success false", QStringLiteral("fail"), 1, "Falha na Execução",
+         QStringLiteral("Registro recusado pelo servico"), ""},
+        {"empty body: nothing to log", QStringLiteral("empty"), 0, "", QString(), ""},
+        {"not JSON", QStringLiteral("text:Servico em manutencao"), 1, "Falha na Execução",
+         QStringLiteral("Servico em manutencao"), "<null>"},
+        {"truncated JSON", QStringLiteral("json:{\"msg\":\"ok\",\"succ"), 1, "Falha na Execução",
+         QStringLiteral("{\"msg\":\"ok\",\"succ"), "<null>"},
+        {"JSON of the wrong shape", QStringLiteral("json:[1,2]"), 1, "Falha na Execução",
+         QStringLiteral("[1,2]"), "<null>"},
+        {"JSON without success: no line", QStringLiteral("json:{\"msg\":\"x\"}"), 0, "", QString(), ""},
+        {"success as a string", QStringLiteral("json:{\"msg\":\"m\",\"success\":\"true\"}"), 1, "Executada",
+         QStringLiteral("m"), ""},
+        {"without msg: the whole answer", QStringLiteral("json:{\"success\":true}"), 1, "Executada",
+         QStringLiteral("{\"success\":true}"), ""},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fake->script({kCorrelacao + QLatin1Char('=') + c.behaviour});
+        EXPECT_TRUE(correlate()) << c.name;
+        const auto log = db->log();
+        ASSERT_EQ(int(log.size()), c.lines) << c.name;
+        if (c.lines) {
+            EXPECT_EQ(log[0].situacao, QString::fromUtf8(c.situacao)) << c.name;
+            EXPECT_EQ(log[0].mensagem, c.mensagem) << c.name;
+            if (*c.retorno) {
+                EXPECT_EQ(log[0].jsonRetorno, QString::fromUtf8(c.retorno)) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(EcoTrace, CorrelationFailuresRaiseAfterThreeAttempts) {
+    const struct {
+        const char* name;
+        QStringList script;
+        bool unreachable;
+        QString raised;
+    } cases[] = {
+        {"error status with error member",
+         {kCorrelacao + QStringLiteral("=status:500:{\"error\":\"Lote inexistente\"}")},
+         false,
+         QStringLiteral("Lote inexistente")},
+        {"error status with code only",
+         {kCorrelacao + QStringLiteral("=status:422:{\"code\":\"E42\"}")},
+         false,
+         QStringLiteral("E42")},
+        {"error status with text body",
+         {kCorrelacao + QStringLiteral("=status:502:Bad gateway")},
+         false,
+         QStringLiteral("Bad gateway")},
+        {"error status with empty body",
+         {kCorrelacao + QStringLiteral("=status:503:")},
+         false,
+         QStringLiteral("HTTP/1.1 503 Service Unavailable")},
+        {"authentication refused",
+         {kAuth + QStringLiteral("=status:401:{\"message\":\"Credenciais invalidas\"}")},
+         false,
+         QStringLiteral("Credenciais invalidas")},
+        {"authentication error body not JSON",
+         {kAuth + QStringLiteral("=status:500:oops")},
+         false,
+         QStringLiteral("Autenticação falhou: oops")},
+        {"authentication answer without token",
+         {kAuth + QStringLiteral("=json:{\"tok\":1}")},
+         false,
+         QStringLiteral("Autenticação falhou: resposta do serviço sem o token de acesso.")},
+        {"oversized answer",
+         {kCorrelacao + QStringLiteral("=huge:6000000")},
+         false,
+         QStringLiteral("A resposta do serviço excede o tamanho máximo de 4194304 bytes.")},
+        {"unreachable service", {}, true, kSocket},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        if (c.unreachable)
+            db->exec(QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U"),
+                     {{QStringLiteral("U"),
+                       Value(QStringLiteral("https://127.0.0.1:%1").arg(pcr1::test::closedPort()))}});
+        fake->script(c.script);
+        QString raised;
+        EXPECT_FALSE(correlate(&raised)) << c.name;
+        EXPECT_EQ(raised, c.raised) << c.name;
+        const auto log = db->log();
+        ASSERT_EQ(log.size(), 3u) << c.name;
+        for (const auto& l : log) {
+            EXPECT_EQ(l.jsonEnvio, kPayload) << c.name;
+            EXPECT_EQ(l.situacao, QStringLiteral("Falha na Execução")) << c.name;
+            EXPECT_EQ(l.mensagem, c.raised) << c.name;
+        }
+        if (!c.unreachable) {
+            EXPECT_EQ(fake->requestsTo(kAuth).size(), 3u) << c.name;
+        }
+        expectNoSecrets();
+    }
+}
+
+TEST_F(EcoTrace, ServiceThatNeverAnswersIsBoundedByTheTimeouts) {
+    fake->script({kCorrelacao + QStringLiteral("=delay:5000")});
+    QElapsedTimer t;
+    t.start();
+    QString raised;
+    EXPECT_FALSE(correlate(&raised));
+    EXPECT_EQ(raised, QStringLiteral("Tempo esgotado aguardando a resposta do serviço."));
+    EXPECT_EQ(db->log().size(), 3u);
+    EXPECT_LT(t.elapsed(), 9000);
+}
+
+TEST_F(EcoTrace, MissingResourceIsLoggedAndNotRaised) {
+    db->removeResource(QStringLiteral("EnviaCorrelacionamentoAbate"));
+    EXPECT_FALSE(correlate());
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].jsonEnvio,
+              QStringLiteral("Problema com a geração do JSON em EnviaCorrelacionamentoAbateMETODO"));
+    EXPECT_EQ(log[0].mensagem,
+              QStringLiteral("EnviaCorrelacionamentoAbate , Recurso não encontrado/não cadastrado"));
+    EXPECT_EQ(log[0].situacao, QStringLiteral("Falha na Execução"));
+    EXPECT_EQ(log[0].idRecurso, 0);
+    EXPECT_TRUE(fake->requests().empty());
+    // Blanks count as missing too.
+    SetUp();
+    db->setResource(QStringLiteral("EnviaCorrelacionamentoAbate"), QStringLiteral("   "), 50);
+    EXPECT_FALSE(correlate());
+    EXPECT_EQ(db->log().size(), 1u);
+}
+
+TEST_F(EcoTrace, CorrelationWithoutResultSetOrBinding) {
+    auto c = client();
+    EXPECT_FALSE(c->EnviaCorrelacionamentoAbateEcotraceMETODO(nullptr));
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].mensagem,
+              QStringLiteral("Não foi possível gerar o JSON em EnviaCorrelacionamentoAbateMETODO."));
+    TFMXEcoTrace unbound(QString(), 0);
+    auto q = correlationRow();
+    EXPECT_FALSE(unbound.EnviaCorrelacionamentoAbateEcotraceMETODO(q.get()));
+    EXPECT_THROW(unbound.EnviaClassificaoAbateEcotraceMETODO(q.get()), Error);
+}
+
+TEST_F(EcoTrace, UntrustedCertificateIsRefused) {
+    auto c = client();
+    http::Options o = c->httpOptions();
+    o.caFile.clear(); // the system's trust store does not know the fake's certificate
+    c->setHttpOptions(o);
+    auto q = correlationRow();
+    try {
+        c->EnviaCorrelacionamentoAbateEcotraceMETODO(q.get());
+        ADD_FAILURE() << "accepted an untrusted certificate";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Autenticação falhou: Falha na conexão segura")))
+            << qPrintable(e.message());
+    }
+    EXPECT_TRUE(fake->requests().empty());
+}
+
+TEST_F(EcoTrace, ClassificationSendsOneRequestPerRow) {
+    const QString path = QStringLiteral("/Ecotrace/EnviaClassificacaoAbate");
+    fake->script({path + QStringLiteral("=status:500:{\"error\":\"x\"}"),
+                  path + QStringLiteral("=status:500:{\"error\":\"x\"}"),
+                  path + QStringLiteral("=status:500:{\"error\":\"x\"}"), path + QStringLiteral("=ok")});
+    db::Query q(db->conn, QStringLiteral(
+                              "SELECT 1 AS nr_sequencial, 10.5 AS peso FROM DUAL UNION ALL SELECT 2, 11 FROM "
+                              "DUAL UNION ALL SELECT 3, 12 FROM DUAL"));
+    q.open();
+    auto c = client();
+    // The first row fails three times and is given up; the other two go through.
+    EXPECT_TRUE(c->EnviaClassificaoAbateEcotraceMETODO(&q));
+    const auto sent = fake->requestsTo(path);
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_TRUE(
+        sent[3].value(QStringLiteral("body")).toString().contains(QStringLiteral("\"in_nr_sequencial\":2")));
+    EXPECT_TRUE(
+        sent[4].value(QStringLiteral("body")).toString().contains(QStringLiteral("\"in_nr_sequencial\":3")));
+    EXPECT_EQ(db->log().size(), 5u);
+    EXPECT_TRUE(q.eof());
+}
+
+TEST_F(EcoTrace, BarcodeResponseIsStoredByTheClientBoundByName) {
+    registerNamedConnection(QStringLiteral("HOSTDB"), &db->conn);
+    const QString path = QStringLiteral("/Ecotrace/SolicitaCodigoBarras");
+    fake->script(
+        {path + QStringLiteral("=json:{\"msg\":{\"cod_barra\":\"7891\",\"dt_abate\":\"2024-05-10T08:30:00\","
+                               "\"nr_sequencial\":15,\"nr_lote_abate\":\"123-1\",\"tipo_selo\":\"SIF\","
+                               "\"pesoVivo\":450.5,\"pesoPagadoria\":250,\"nr_lado\":1},\"success\":true}")});
+    db::Query q(db->conn,
+                QStringLiteral("SELECT DATE '2024-05-10' AS dt_abate, 15 AS nr_sequencial, '123-1' AS "
+                               "nr_lote_abate, 1 AS nr_lado, 900 AS ID_CARCACA_PESAGEM FROM DUAL"));
+    q.open();
+    TFMXEcoTrace c(QString(), 0);
+    c.setDataBaseNameLog(QStringLiteral("HOSTDB"));
+    c.setCodigoEmpresaAutenticacao(1);
+    EXPECT_TRUE(c.SolicitaCodigoBarrasEcotraceMETODO(&q));
+    unregisterNamedConnection(QStringLiteral("HOSTDB"));
+
+    const auto sent = fake->requestsTo(path);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("method")).toString(), QStringLiteral("GET"));
+    EXPECT_EQ(sent[0].value(QStringLiteral("target")).toString(),
+              path + QStringLiteral(
+                         "?in_dt_abate=2024-05-10&in_nr_sequencial=15&in_nr_lote_abate=123-1&in_nr_lado=1"));
+    db::Query row(db->conn, QStringLiteral("SELECT ID_CARCACA_PESAGEM, CODIGO_BARRA, DATA_ABATE, SEQUENCIAL, "
+                                           "PESO_VIVO, PESO_CARCACA, PESO_PAGADORIA, NUMERO_LADO "
+                                           "FROM VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE"));
+    row.open();
+    ASSERT_EQ(row.recordCount(), 1);
+    EXPECT_EQ(row.field(QStringLiteral("ID_CARCACA_PESAGEM")).toInt(), 900);
+    EXPECT_EQ(row.field(QStringLiteral("CODIGO_BARRA")).toString(), QStringLiteral("7891"));
+    EXPECT_EQ(row.field(QStringLiteral("DATA_ABATE")).toDate(), QDate(2024, 5, 10));
+    EXPECT_EQ(row.field(QStringLiteral("PESO_VIVO")).toDouble(), 450.5);
+    EXPECT_EQ(row.field(QStringLiteral("PESO_CARCACA")).toDouble(), 0.0);
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].identificador, QStringLiteral("Sequência: 15 Banda: 1 Lote: 123-1"));
+    EXPECT_EQ(log[0].mensagem, QStringLiteral("Código Solicitado com Sucesso"));
+    EXPECT_EQ(c.SeqCodBarras(), QStringLiteral("Sequência: 15"));
+    EXPECT_EQ(TFMXEcoTrace::InverteData(QStringLiteral("2024/05/10")), QStringLiteral("10/05/2024"));
+}
+
+TEST_F(EcoTrace, BarcodeAnswerMissingAMemberFailsTheAttempt) {
+    registerNamedConnection(QStringLiteral("HOSTDB"), &db->conn);
+    fake->script({QStringLiteral(
+        "/Ecotrace/SolicitaCodigoBarras=json:{\"msg\":{\"cod_barra\":\"1\"},\"success\":true}")});
+    db::Query q(db->conn, QStringLiteral("SELECT 15 AS nr_sequencial, 1 AS ID_CARCACA_PESAGEM FROM DUAL"));
+    q.open();
+    TFMXEcoTrace c(QString(), 0);
+    c.setDataBaseNameLog(QStringLiteral("HOSTDB"));
+    c.setCodigoEmpresaAutenticacao(1);
+    EXPECT_FALSE(c.SolicitaCodigoBarrasEcotraceMETODO(&q));
+    unregisterNamedConnection(QStringLiteral("HOSTDB"));
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 3u);
+    // The answer had arrived: it is what the line records as sent.
+    EXPECT_TRUE(log[0].jsonEnvio.contains(QStringLiteral("cod_barra"))) << qPrintable(log[0].jsonEnvio);
+    EXPECT_EQ(log[0].situacao, QStringLiteral("Falha na Execução"));
+}
+
+TEST_F(EcoTrace, SequenceQueryUsesTheBearerTransport) {
+    auto c = client();
+    QString retorno = QStringLiteral("antes");
+    fake->script({QStringLiteral(
+        "/Ecotrace/ConsultaSequencial=json:{\"msg\":\"achou\",\"success\":true,\"seq\":15}")});
+    EXPECT_TRUE(c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 5, 10), QTime(13, 0)),
+                                               QStringLiteral("15"), 2, retorno));
+    EXPECT_EQ(retorno, QStringLiteral("{\"msg\":\"achou\",\"success\":true,\"seq\":15}"));
+    const auto sent = fake->requestsTo(QStringLiteral("/Ecotrace/ConsultaSequencial"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("target")).toString(),
+              QStringLiteral("/Ecotrace/ConsultaSequencial?sequenceNr=15&sideNr=2&slaughterDt=2024-05-10"));
+    EXPECT_EQ(
+        sent[0].value(QStringLiteral("headers")).toObject().value(QStringLiteral("authorization")).toString(),
+        QStringLiteral("Bearer bearer-fake-ecotrace"));
+    ASSERT_EQ(fake->requestsTo(QStringLiteral("/auth/get-token")).size(), 1u);
+    EXPECT_EQ(fake->requestsTo(QStringLiteral("/auth/get-token"))[0].value(QStringLiteral("body")).toString(),
+              QStringLiteral("{\"email\":\"usuario@frigorifico.com.br\",\"password\":\"s3nh@\"}"));
+
+    SetUp();
+    fake->script({QStringLiteral("/Ecotrace/ConsultaSequencial=status:404:{\"message\":\"nao achou\"}")});
+    auto c2 = client();
+    EXPECT_FALSE(c2->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 5, 10), QTime()), QStringLiteral("15"),
+                                                 2, retorno));
+    EXPECT_TRUE(retorno.isEmpty());
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(
+        log[0].mensagem,
+        QStringLiteral("O Serviço (/Ecotrace/ConsultaSequencial) falhou. Código: 404 Mensagem: nao achou"));
+    SetUp();
+    fake->script({QStringLiteral("/auth/get-token=status:403:")});
+    auto c3 = client();
+    EXPECT_FALSE(c3->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 5, 10), QTime()), QStringLiteral("1"),
+                                                 1, retorno));
+    ASSERT_EQ(db->log().size(), 3u);
+    EXPECT_EQ(db->log()[0].mensagem,
+              QStringLiteral("Autenticação falhou. Código: 403 Mensagem:  Erro desconhecido"));
+}
+
+TEST_F(EcoTrace, WeightOperations) {
+    db::Query rows(db->conn,
+                   QStringLiteral("SELECT DATE '2024-05-10' AS DATA_ABATE, 1 AS SEQUENCIA, 1 AS CARCACA, "
+                                  "250.5 AS PESO, '123-1' AS ID_LOTE_ECOTRACE FROM DUAL UNION ALL "
+                                  "SELECT DATE '2024-05-10', 2, 2, 251, '123-1' FROM DUAL UNION ALL "
+                                  "SELECT DATE '2024-05-10', 3, 1, 252, '123-2' FROM DUAL"));
+    rows.open();
+    auto c = client();
+    // The cancellation sends the last row only.
+    EXPECT_TRUE(c->CancelaPesoEcotraceMETODO(&rows));
+    auto sent = fake->requestsTo(QStringLiteral("/Ecotrace/CancelaPeso"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("body")).toString(),
+              QStringLiteral("{\"in_dt_abate\":\"2024-05-10\",\"in_nr_sequencial\":3,\"in_nr_banda\":1,"
+                             "\"in_nr_lote_abate\":\"123-2\"}"));
+    // The updates send the current row; their method is the authentication's POST.
+    rows.first();
+    EXPECT_TRUE(c->AtualizaPesoEcotraceMETODO(&rows));
+    EXPECT_TRUE(c->AtualizaPesoResgateEcotraceMETODO(&rows));
+    sent = fake->requestsTo(QStringLiteral("/Ecotrace/AtualizaPeso"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    EXPECT_EQ(sent[0].value(QStringLiteral("body")).toString(),
+              QStringLiteral("{\"in_dt_abate\":\"2024-05-10\",\"in_nr_sequencial\":1,\"in_nr_banda\":1,\"in_"
+                             "peso\":\"250.50\"}"));
+    sent = fake->requestsTo(QStringLiteral("/Ecotrace/AtualizaPesoResgate"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0]
+                    .value(QStringLiteral("body"))
+                    .toString()
+                    .endsWith(QStringLiteral(",\"in_nr_lote_abate\":\"123-1\"}")));
+    EXPECT_EQ(db->log().size(), 3u);
+    // A missing resource is raised to the caller by every operation but the correlation.
+    db->removeResource(QStringLiteral("CancelaPeso"));
+    try {
+        c->CancelaPesoEcotraceMETODO(&rows);
+        ADD_FAILURE();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("CancelaPeso , Recurso não encontrado/não cadastrado"));
+    }
+}
+
+TEST_F(EcoTrace, DeadWeightCancellation) {
+    auto c = client();
+    EXPECT_TRUE(c->CancelaPesoMortoEcotraceMETODO());
+    const auto sent = fake->requestsTo(QStringLiteral("/Ecotrace/CancelaPesoMorto"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    EXPECT_TRUE(sent[0].value(QStringLiteral("body")).toString().isEmpty());
+    EXPECT_TRUE(db->log().empty());
+
+    SetUp();
+    fake->script({kAuth + QStringLiteral("=status:401:{\"error\":\"Usuario ou senha invalidos\"}")});
+    auto c2 = client();
+    EXPECT_FALSE(c2->CancelaPesoMortoEcotraceMETODO());
+    // One line per failed authentication; the last answer has no "success" member, so the
+    // token line is not written.
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(
+        log[0].jsonEnvio,
+        QStringLiteral("Não foi possível autenticar o serviço. Verifique as credenciais cadastradas. "));
+    EXPECT_EQ(log[0].mensagem, QStringLiteral("HTTP/1.1 401 Unauthorized"));
+    EXPECT_EQ(fake->requestsTo(kAuth).size(), 3u);
+    EXPECT_TRUE(fake->requestsTo(QStringLiteral("/Ecotrace/CancelaPesoMorto")).empty());
+    expectNoSecrets();
+
+    SetUp();
+    fake->script({kAuth + QStringLiteral("=status:500:{\"error\":\"x\"}"),
+                  kAuth + QStringLiteral("=json:{\"msg\":\"sem token\",\"success\":false}")});
+    auto c3 = client();
+    EXPECT_FALSE(c3->CancelaPesoMortoEcotraceMETODO());
+    const auto log3 = db->log();
+    ASSERT_EQ(log3.size(), 2u);
+    EXPECT_EQ(log3[1].jsonEnvio, QStringLiteral("Problema com a geração do Token"));
+    EXPECT_EQ(log3[1].mensagem, QStringLiteral("sem token"));
+}
+
+TEST_F(EcoTrace, ScheduleErrorsCarryTheScheduleText) {
+    const QString path = QStringLiteral("/Ecotrace/EscalaAbate");
+    fake->script({path + QStringLiteral("=status:400:{\"error\":\"Escala fechada\"}")});
+    db::Query escala(db->conn, QStringLiteral("SELECT 'OP 1' AS NUMERO_ORDEM_PRODUCAO FROM DUAL"));
+    escala.open();
+    db::Query notas(db->conn, QStringLiteral("SELECT 'k1' AS CHAVE_ACESSO FROM DUAL"));
+    notas.open();
+    auto c = client();
+    EXPECT_FALSE(c->EscalaAbateEcotraceMETODO(&escala, &notas));
+    const auto sent = fake->requestsTo(path);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_TRUE(
+        sent[0].value(QStringLiteral("body")).toString().startsWith(QStringLiteral("[{\"nr_op\":\"OP 1\"")));
+    const auto log = db->log();
+    ASSERT_EQ(log.size(), 3u);
+    // The carriage return makes the failure text invalid JSON: the log keeps it whole.
+    EXPECT_TRUE(log[0].mensagem.contains(
+        QStringLiteral("Não foi possível fechar a Escala de Abate porque houve falha na "
+                       "comunicação! Por favor, contacte o Setor de TI!\rEscala fechada")))
+        << qPrintable(log[0].mensagem);
+    // An empty schedule is a generation failure.
+    db::Query vazia(db->conn, QStringLiteral("SELECT 1 AS X FROM DUAL WHERE 1 = 0"));
+    vazia.open();
+    EXPECT_FALSE(c->EscalaAbateEcotraceMETODO(&vazia, &notas));
+    EXPECT_EQ(db->log().back().mensagem,
+              QStringLiteral("Não foi possível gerar o JSON em EscalaAbateEcotraceMETODO."));
+}
+
+TEST_F(EcoTrace, LogSurvivesTheCallersRollbackAndNeverRaises) {
+    db->conn.startTransaction();
+    EXPECT_TRUE(correlate());
+    db->conn.rollback();
+    EXPECT_EQ(db->log().size(), 1u);
+    // A log that cannot be written does not stop the exchange.
+    db->exec(QStringLiteral("DROP TABLE VEXOR_MAT.INTEGRACAO_LOG"));
+    EXPECT_TRUE(correlate());
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "HostDb.h"
+
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+
+namespace pcr1::test {
+
+static const char* const kResources[] = {"EscalaAbate",
+                                         "EnviaCorrelacionamentoAbate",
+                                         "EnviaClassificacaoAbate",
+                                         "SolicitaCodigoBarras",
+                                         "AtualizaPeso",
+                                         "AtualizaPesoResgate",
+                                         "CancelaPeso",
+                                         "CancelaPesoMorto",
+                                         "ConsultaSequencial"};
+
+HostDb::HostDb() {
+    hostdb::registerEmbeddedRoutines();
+    conn.setDriver(QStringLiteral("SQLite"));
+    conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+    conn.open();
+    hostdb::createSchema(conn);
+}
+
+HostDb::~HostDb() {
+    conn.close();
+}
+
+void HostDb::exec(const QString& sql, const std::vector<db::Bind>& binds) {
+    conn.execute(sql, binds);
+}
+
+void HostDb::configureService(const QString& url, const QString& user, const QString& password) {
+    exec(QStringLiteral("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) "
+                        "VALUES (1, 'Frigorifico Teste', '12.345.678/0001-90')"));
+    exec(QStringLiteral("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) "
+                        "VALUES (1, 'EcoTrace', :U, :P, :URL)"),
+         {{QStringLiteral("U"), Value(user)},
+          {QStringLiteral("P"), Value(password)},
+          {QStringLiteral("URL"), Value(url)}});
+    int id = 10;
+    for (const char* r : kResources)
+        setResource(QString::fromLatin1(r), QStringLiteral("/Ecotrace/") + QString::fromLatin1(r), id++);
+}
+
+void HostDb::setResource(const QString& name, const QString& address, int id) {
+    removeResource(name);
+    exec(QStringLiteral("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
+                        "NOME_RECURSO, STORED_PROCEDURE) VALUES (:ID, 1, :N, :SP)"),
+         {{QStringLiteral("ID"), Value(id)},
+          {QStringLiteral("N"), Value(name)},
+          {QStringLiteral("SP"), Value(address)}});
+}
+
+void HostDb::removeResource(const QString& name) {
+    exec(QStringLiteral("DELETE FROM VEXOR_MAT.INTEGRACAO_RECURSO WHERE NOME_RECURSO = :N"),
+         {{QStringLiteral("N"), Value(name)}});
+}
+
+std::vector<HostDb::LogRow> HostDb::log() {
+    db::Query q(conn,
+                QStringLiteral("SELECT ID_INTEGRACAO_RECURSO, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, "
+                               "JSON_RETORNO, MENSAGEM_RETORNO FROM VEXOR_MAT.INTEGRACAO_LOG "
+                               "ORDER BY ID_INTEGRACAO_LOG"));
+    q.open();
+    std::vector<LogRow> rows;
+    for (q.first(); !q.eof(); q.next()) {
+        LogRow r;
+        r.idRecurso = q.field(QStringLiteral("ID_INTEGRACAO_RECURSO")).toInt();
+        r.identificador = q.field(QStringLiteral("IDENTIFICADOR")).toString();
+        r.chave = q.field(QStringLiteral("CHAVE")).toInt();
+        r.situacao = q.field(QStringLiteral("SITUACAO")).toString();
+        r.jsonEnvio = q.field(QStringLiteral("JSON_ENVIO")).toString();
+        const Value jr = q.field(QStringLiteral("JSON_RETORNO"));
+        r.jsonRetorno = jr.isNull() ? QStringLiteral("<null>") : jr.toString();
+        r.mensagem = q.field(QStringLiteral("MENSAGEM_RETORNO")).toString();
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+} // namespace pcr1::test

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QString>
+#include <ostream>
+#include <vector>
+
+// Readable QStrings in assertion messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace pcr1::test {
+
+// An embedded host database in memory with the whole schema and the host routines.
+class HostDb {
+public:
+    HostDb();
+    ~HostDb();
+
+    db::Connection conn;
+
+    void exec(const QString& sql, const std::vector<db::Bind>& binds = {});
+    // The EcoTrace API row (id 1, named "EcoTrace"), company 1 with a punctuated CNPJ, and one
+    // resource per operation at "/Ecotrace/<name>".
+    void configureService(const QString& url,
+                          const QString& user = QStringLiteral("usuario@frigorifico.com.br"),
+                          const QString& password = QStringLiteral("s3nh@"));
+    void setResource(const QString& name, const QString& address, int id);
+    void removeResource(const QString& name);
+
+    struct LogRow {
+        int idRecurso = 0;
+        QString identificador;
+        int chave = 0;
+        QString situacao;
+        QString jsonEnvio;
+        QString jsonRetorno; // "<null>" when null
+        QString mensagem;
+    };
+    std::vector<LogRow> log();
+};
+
+} // namespace pcr1::test
