@@ -450,10 +450,13 @@ void TF_PontoControleRastreabilidade1::pacoteRFID(const QString& pacote) {
 }
 
 void TF_PontoControleRastreabilidade1::FormKeyPress(QObject* Sender, QChar& Key) {
-    TCF_Single_Form7::FormKeyPress(Sender, Key);
     const QString nome = Sender ? Sender->objectName() : QString();
-    if (m_ctx->ui.keyPreview)
+    // The screen sees characters only while its key handling is on; a field that has switched
+    // it off gets Enter itself.
+    if (m_ctx->ui.keyPreview) {
+        TCF_Single_Form7::FormKeyPress(Sender, Key);
         evento([this, &Key] { station::FormKeyPress(*m_ctx, Key); });
+    }
     if (Key.isNull())
         return;
     if (nome == QLatin1String("edtSexo"))
