@@ -153,7 +153,28 @@ Response perform(const Request& request, const Options& options) {
         }
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    // Driven by hand so the idle watch runs every few tens of milliseconds, not once a second.
+    CURLcode rc = CURLE_OK;
+    {
+        CURLM* multi = curl_multi_init();
+        if (!multi)
+            throw TransportError(TransportError::Kind::Other,
+                                 QStringLiteral("Não foi possível iniciar o cliente HTTP."));
+        curl_multi_add_handle(multi, c);
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                break;
+            if (running)
+                curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+        }
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+                rc = msg->data.result;
+        curl_multi_remove_handle(multi, c);
+        curl_multi_cleanup(multi);
+    }
     const QString detail = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
     switch (rc) {
     case CURLE_OK:
