@@ -1,5 +1,7 @@
 #include "integration/EcoTraceSettings.h"
 
+#include "library/LibrarySettings.h"
+
 namespace pcr1::integration {
 
 static QString& caOverride() {
@@ -10,6 +12,9 @@ static QString& caOverride() {
 QString ecoTraceCaFile() {
     if (!caOverride().isEmpty())
         return caOverride();
+    const QString fromSettings = LibrarySettings::caFile();
+    if (!fromSettings.isEmpty())
+        return fromSettings;
     return qEnvironmentVariable("PCR1_CA_FILE");
 }
 

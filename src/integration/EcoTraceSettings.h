@@ -6,8 +6,9 @@
 
 namespace pcr1::integration {
 
-// The CA file the service's certificate is checked against: the one set here, else the
-// environment variable PCR1_CA_FILE, else the system's trust store (empty text).
+// The CA file the service's certificate is checked against: the one set here, else [Tls]
+// CaFile of pcr1.ini, else the environment variable PCR1_CA_FILE, else the system's trust
+// store (empty text).
 QString ecoTraceCaFile();
 void setEcoTraceCaFile(const QString& path);
 

@@ -130,6 +130,10 @@ TEST_F(HttpClient, UntrustedCertificateIsRefused) {
     ASSERT_TRUE(other.started());
     o.caFile = other.caFile();
     EXPECT_EQ(failureOf(get(QStringLiteral("/ok")), o), http::TransportError::Kind::Tls);
+    o.caFile = QStringLiteral("/nao/existe/ca.pem");
+    QString msg2;
+    EXPECT_EQ(failureOf(get(QStringLiteral("/ok")), o, &msg2), http::TransportError::Kind::Tls);
+    EXPECT_TRUE(msg2.contains(QStringLiteral("/nao/existe/ca.pem"))) << qPrintable(msg2);
     EXPECT_TRUE(fake->requests().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "platform/http/HttpClient.h"
 
+#include <QFileInfo>
 #include <QUrl>
 #include <chrono>
 #include <curl/curl.h>
@@ -101,6 +102,11 @@ Response perform(const Request& request, const Options& options) {
         (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         throw TransportError(TransportError::Kind::BadUrl,
                              QStringLiteral("Endereço do serviço inválido: %1").arg(safeUrl(request.url)));
+
+    if (!options.caFile.isEmpty() && !QFileInfo(options.caFile).isReadable())
+        throw TransportError(TransportError::Kind::Tls,
+                             QStringLiteral("Arquivo de certificados (CA) não encontrado ou ilegível: %1")
+                                 .arg(options.caFile));
 
     Sink sink;
     sink.limit = options.maxResponseBytes;
