@@ -2,8 +2,11 @@
 
 #include "dialogs/ArrangeToolbar.h"
 #include "dialogs/TF_Aviso.h"
+#include "peripherals/U_Rotinas7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
+#include "platform/serial/PacketFramer.h"
+#include "platform/serial/SerialPort.h"
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
 #include "station/EtiquetaAbate.h"
@@ -91,6 +94,15 @@ TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connectio
     m_leitores = new LeitoresEstacao(this, [this](int leitor, const QString& pacote) {
         leitor == 2 ? pacoteRFID(pacote) : pacoteLeitor(pacote);
     });
+    for (int i : {1, 2}) {
+        m_porta[i] = new serial::SerialPort(this);
+        m_porta[i]->setObjectName(i == 1 ? QStringLiteral("ComPort") : QStringLiteral("ComPortRFID"));
+        m_framer[i] = new serial::PacketFramer(this);
+        m_framer[i]->setObjectName(i == 1 ? QStringLiteral("ComDataPacket")
+                                          : QStringLiteral("ComDataPacketRFID"));
+    }
+    connect(m_framer[1], &serial::PacketFramer::packet, this, [this](const QString& t) { pacoteLeitor(t); });
+    connect(m_framer[2], &serial::PacketFramer::packet, this, [this](const QString& t) { pacoteRFID(t); });
     FormCreate();
     station::FormCreate(*m_ctx, m_ctx->ui.formHeight);
     setFixedSize(m_ctx->ui.formWidth, m_ctx->ui.formHeight);
@@ -580,16 +592,24 @@ bool TF_PontoControleRastreabilidade1::dialogoPorta(int leitor) {
 }
 
 void TF_PontoControleRastreabilidade1::abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) {
-    m_portas[leitor == 2 ? 2 : 1] = m_leitores->abrir(leitor, *m_ctx);
+    const int i = leitor == 2 ? 2 : 1;
+    // The peripherals unit reads the whole row (port, speed, framing) again; the station keeps
+    // only what its logic needs.
+    const auto& p = m_ctx->Parametros;
+    const TParametrizacaoPeriferico todos =
+        LoadPeripheralSettings(m_ctx->conn, p.defaultCompany.toInt(), p.estacao.toString());
+    m_portas[i] = i == 1 ? OpenReaderPort(m_porta[i], m_framer[i], todos)
+                         : OpenSecondReaderPort(m_porta[i], m_framer[i], todos);
 }
 
 void TF_PontoControleRastreabilidade1::fecharPortaLeitor(int leitor) {
-    m_leitores->fechar(leitor);
-    m_portas[leitor == 2 ? 2 : 1] = false;
+    const int i = leitor == 2 ? 2 : 1;
+    ClosePeripheralPort(m_porta[i]);
+    m_portas[i] = false;
 }
 
 bool TF_PontoControleRastreabilidade1::portaLeitorAberta(int leitor) const {
-    return m_leitores->aberta(leitor);
+    return m_portas[leitor == 2 ? 2 : 1];
 }
 
 void TF_PontoControleRastreabilidade1::processarEventos() {

@@ -16,6 +16,10 @@ class QKeyEvent;
 namespace pcr1::db {
 class Connection;
 }
+namespace pcr1::serial {
+class SerialPort;
+class PacketFramer;
+} // namespace pcr1::serial
 
 namespace pcr1::station {
 
@@ -84,6 +88,9 @@ private:
     bool m_mostrado = false;
     bool m_renderizando = false;
     bool m_portas[3] = {false, false, false};
+    // Index 1: barcode reader (ComPort, ComDataPacket); 2: RFID reader (ComPortRFID, ComDataPacketRFID).
+    serial::SerialPort* m_porta[3] = {nullptr, nullptr, nullptr};
+    serial::PacketFramer* m_framer[3] = {nullptr, nullptr, nullptr};
     LeitoresEstacao* m_leitores = nullptr; // the reader ports
 };
 
