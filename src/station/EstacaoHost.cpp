@@ -1,9 +1,8 @@
 #include "station/EstacaoHost.h"
 
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
-
-#include <QSysInfo>
 
 namespace pcr1::station::host {
 
@@ -72,11 +71,7 @@ bool HasNonDigit(const QString& texto) {
 }
 
 QString StationName() {
-    const QString client = qEnvironmentVariable("ClientName").trimmed();
-    if (!client.isEmpty() && client != QLatin1String("Console") && client != QLatin1String("MS Sans Serif") &&
-        client.size() >= 4)
-        return client.toUpper();
-    return QSysInfo::machineHostName().toUpper();
+    return pcr1::LabelStationName();
 }
 
 TParametrizacaoPerifericoEstacao LoadPeripheralSettings(db::Connection& c, int empresa,
