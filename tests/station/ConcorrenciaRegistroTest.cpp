@@ -1,0 +1,142 @@
+// Several stations confirming on one database file, and a station killed in the middle of a
+// registration: the slaughter sequences stay distinct and gapless, and nothing is half-written.
+
+#include "StationFixture.h"
+
+#include "station/Registro.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pcr1::station::test {
+namespace {
+
+// Processes and confirmations of the CI run. The full-size run (4 x 100) is
+//   PCR1_CONCORRENCIA=4x100 build/bin/test_station --gtest_filter='ConcorrenciaRegistro.*'
+void tamanho(int& processos, int& animais) {
+    processos = 4;
+    animais = 15;
+    const QString v = qEnvironmentVariable("PCR1_CONCORRENCIA");
+    const auto partes = v.split(QLatin1Char('x'));
+    if (partes.size() == 2 && partes[0].toInt() > 0 && partes[1].toInt() > 0) {
+        processos = partes[0].toInt();
+        animais = partes[1].toInt();
+    }
+}
+
+class ConcorrenciaRegistro : public StationDb {
+protected:
+    QString caminhoBanco() override { return dir.filePath(QStringLiteral("host.db")); }
+    void SetUp() override {
+        StationDb::SetUp();
+        lote(11, 1, 90000);
+        sql("UPDATE VEXOR_PEC.LOTE_ABATE SET DATA = TRUNC(SYSDATE)");
+        conn.close();
+    }
+    int contar(const char* sqlTexto) { return db::selectValue(conn, QString::fromUtf8(sqlTexto)).toInt(); }
+    QTemporaryDir dir;
+};
+
+TEST_F(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLacunas) {
+    const QString host = pcr1::test::binDir() + QStringLiteral("/pcr1-host");
+    const QString lib = pcr1::test::libDir() + QStringLiteral("/libpcr1.so");
+    if (!QFileInfo::exists(host) || !QFileInfo::exists(lib))
+        GTEST_SKIP() << "pcr1-host or libpcr1.so not built";
+    int processos = 0, animais = 0;
+    tamanho(processos, animais);
+
+    std::vector<std::unique_ptr<QProcess>> estacoes;
+    for (int p = 0; p < processos; ++p) {
+        const QString roteiro = dir.filePath(QStringLiteral("estacao%1.txt").arg(p));
+        QFile f(roteiro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream s(&f);
+        s << "key F3\nanswer row 1\n";
+        for (int a = 0; a < animais; ++a) {
+            s << "read " << (p + 1) * 100000 + a << "\n";
+            s << "key F12\n";
+            s << "expect message CONFIRMADO!\n";
+        }
+        f.close();
+        auto proc = std::make_unique<QProcess>();
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ClientName"), QStringLiteral("ESTACAO-%1").arg(p));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        proc->setProcessEnvironment(env);
+        proc->setProcessChannelMode(QProcess::MergedChannels);
+        proc->start(host, {QStringLiteral("--db"), caminhoBanco(), QStringLiteral("--lib"), lib,
+                           QStringLiteral("--script"), roteiro});
+        estacoes.push_back(std::move(proc));
+    }
+    for (auto& proc : estacoes) {
+        ASSERT_TRUE(proc->waitForFinished(300000));
+        const QString saida = QString::fromUtf8(proc->readAll());
+        EXPECT_EQ(proc->exitCode(), 0) << saida.right(3000).toStdString();
+    }
+
+    conn.open();
+    const int total = processos * animais;
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE"), total);
+    EXPECT_EQ(contar("SELECT COUNT(DISTINCT SEQUENCIA_ABATE) FROM VEXOR_PEC.REGISTRO_ABATE"), total);
+    EXPECT_EQ(contar("SELECT MIN(SEQUENCIA_ABATE) FROM VEXOR_PEC.REGISTRO_ABATE"), 1);
+    EXPECT_EQ(contar("SELECT MAX(SEQUENCIA_ABATE) FROM VEXOR_PEC.REGISTRO_ABATE"), total);
+    EXPECT_EQ(contar("SELECT COUNT(DISTINCT NUMERO_BRINCO) FROM VEXOR_PEC.REGISTRO_ABATE"), total);
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT EXISTS "
+               "(SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"),
+        0);
+}
+
+#ifdef PCR1_FAULT_INJECTION
+TEST_F(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade) {
+    for (const char* ponto : {"after-insert", "after-history", "before-commit", ""}) {
+        SCOPED_TRACE(ponto);
+        const pid_t filho = fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            // The station of the child: its own connection, an animal with a history row.
+            qputenv("PCR1_FAULT_POINT", ponto);
+            db::Connection c;
+            c.setDriver(QStringLiteral("SQLite"));
+            c.setParam(QStringLiteral("Database"), caminhoBanco());
+            c.open();
+            StationModalNulo m;
+            StationContext e(c, m);
+            e.Parametros.defaultCompany = 1;
+            e.setDataAbate(hoje);
+            e.RegistroAbate.idLoteAbate = 11;
+            e.operacaoTela.selecionouLoteAbate = true;
+            e.operacaoTela.leuBrinco = true;
+            e.RegistroAbate.numeroBrinco = QStringLiteral("777");
+            e.RegistroAbate.sexo.value = QStringLiteral("M");
+            e.RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("UE");
+            auto& a = e.RegistroAbate.anomalias;
+            a.DIA.siglaMotivo = QStringLiteral("B#D.I.A.");
+            a.DIA.validar = a.DIA.desclassificado = true;
+            btnConfirmaClick(e);
+            c.close();
+            std::_Exit(e.ui.textoMensagem() == QStringLiteral("CONFIRMADO!") ? 0 : 1);
+        }
+        int estado = 0;
+        ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFEXITED(estado));
+        const bool falha = *ponto != '\0';
+        EXPECT_EQ(WEXITSTATUS(estado), falha ? 86 : 0);
+        conn.open();
+        EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE"), falha ? 0 : 1);
+        EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA"), falha ? 0 : 1);
+        conn.close();
+    }
+}
+#endif
+
+} // namespace
+} // namespace pcr1::station::test

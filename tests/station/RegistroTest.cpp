@@ -1,0 +1,351 @@
+// Confirmation of the animal: preconditions, slaughter sequences, the stored row, and what stays
+// in the database when something fails inside or after the transaction.
+
+#include "StationFixture.h"
+
+#include "platform/Error.h"
+#include "station/Registro.h"
+
+#include <functional>
+
+namespace pcr1::station::test {
+namespace {
+
+class Registro : public StationDb {
+public:
+    void executar(const char* s) { sql(QString::fromUtf8(s)); }
+
+protected:
+    void SetUp() override {
+        StationDb::SetUp();
+        lote(10, 1, 10);
+        sql("INSERT INTO VEXOR_PEC.IDADE (ID_IDADE, CODIGO_IDADE, DESCRICAO, MESES_INICIO, MESES_FIM) "
+            "VALUES (1, '2', '13 A 24 MESES', 13, 24)");
+        sql("INSERT INTO VEXOR_PEC.CLASSIFICACAO_PESAGEM (ID_CLASSIFICACAO_PESAGEM, CODIGO_EMPRESA, "
+            "ID_ESPECIE_GADO, DESCRICAO) VALUES (1, 1, 1, 'BOI')");
+        auto& c = *ctx;
+        c.Parametros.tipo_sequencia_abate = QStringLiteral("E");
+        c.SiglaRastreabilidade = {QStringLiteral("NR"), QStringLiteral("SB"), QStringLiteral("SBEX")};
+        c.imprimirEtiqueta = [this](StationContext&) {
+            ++etiquetas;
+            if (falhaEtiqueta)
+                throw Error(QStringLiteral("Impressora desligada"));
+        };
+        animal(QStringLiteral("BR0001"));
+    }
+
+    void animal(const QString& brinco) {
+        auto& c = *ctx;
+        c.RegistroAbate.idLoteAbate = 10;
+        c.operacaoTela.selecionouLoteAbate = true;
+        c.operacaoTela.leuBrinco = true;
+        c.RegistroAbate.numeroBrinco = brinco;
+        c.ui["edtBrinco"].text = brinco;
+        c.RegistroAbate.sexo.value = QStringLiteral("M");
+        c.ui["edtIdade"].text = QStringLiteral("2");
+        c.RegistroAbate.idade.idFaixa = 1;
+    }
+
+    int contar(const char* tabela) {
+        return db::selectValue(conn,
+                               QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.") + QLatin1String(tabela))
+            .toInt();
+    }
+    Value coluna(const char* nome, const char* onde = "1 = 1") {
+        return db::selectValue(conn, QStringLiteral("SELECT ") + QLatin1String(nome) +
+                                         QStringLiteral(" FROM VEXOR_PEC.REGISTRO_ABATE WHERE ") +
+                                         QLatin1String(onde) +
+                                         QStringLiteral(" ORDER BY ID_REGISTRO_ABATE DESC"));
+    }
+
+    int etiquetas = 0;
+    bool falhaEtiqueta = false;
+};
+
+struct Parada {
+    const char* nome;
+    std::function<void(StationContext&, Registro&)> preparar;
+    const char* mensagem;
+    Rgb cor;
+    int passo;
+};
+
+TEST_F(Registro, CadaCondicaoQueFaltaParaComMensagemCorEPassoSemGravarNada) {
+    const Parada casos[] = {
+        {"sem lote", [](StationContext& c, Registro&) { c.operacaoTela.selecionouLoteAbate = false; },
+         "Selecione o LOTE para poder CONFIRMAR!", cores::branco, VK_F3},
+        {"sem brinco", [](StationContext& c, Registro&) { c.operacaoTela.leuBrinco = false; },
+         "Informe o BRINCO para poder CONFIRMAR!", cores::branco, VK_F2},
+        {"brinco curto",
+         [](StationContext& c, Registro&) { c.RegistroAbate.numeroBrinco = QStringLiteral(" 1 "); },
+         "Informe o BRINCO para poder CONFIRMAR!", cores::branco, VK_F2},
+        {"sem crachá",
+         [](StationContext& c, Registro&) {
+             c.Parametros.pontoLeituraCracha = 1;
+             c.Parametros.metodoIdentificaAnimalAbate = QStringLiteral("C");
+         },
+         "Informe o CRACHÁ para poder CONFIRMAR!", cores::branco, VK_F4},
+        {"crachá ?",
+         [](StationContext& c, Registro&) {
+             c.Parametros.pontoLeituraCracha = 1;
+             c.Parametros.metodoIdentificaAnimalAbate = QStringLiteral("C");
+             c.operacaoTela.leuCracha = true;
+             c.RegistroAbate.numeroCracha = QStringLiteral("?");
+         },
+         "Informe o CRACHÁ para poder CONFIRMAR!", cores::branco, VK_F4},
+        {"sem sexo",
+         [](StationContext& c, Registro&) {
+             c.Parametros.pontoLeituraCracha = 1;
+             c.RegistroAbate.sexo.value = Value();
+         },
+         "Informe o SEXO para poder CONFIRMAR!", cores::branco, VK_F5},
+        {"sem idade",
+         [](StationContext& c, Registro&) {
+             c.Parametros.pontoLeituraCracha = 1;
+             c.RegistroAbate.idade.idFaixa = Value();
+             c.ui["edtIdade"].text = QStringLiteral("  ");
+         },
+         "Informe a IDADE para poder CONFIRMAR!", cores::branco, VK_F6},
+        {"idade não cadastrada",
+         [](StationContext& c, Registro&) {
+             c.Parametros.pontoLeituraCracha = 1;
+             c.RegistroAbate.idade.idFaixa = Value();
+             c.ui["edtIdade"].text = QStringLiteral("9");
+         },
+         "IDADE informada não cadastrada!!", cores::branco, VK_F6},
+        {"sem raça", [](StationContext& c, Registro&) { c.Parametros.obriga_raca_primeiro_ponto = 1; },
+         "Informe a RAÇA para poder CONFIRMAR!", cores::branco, VK_F7},
+        {"sem gênero", [](StationContext& c, Registro&) { c.Parametros.informa_genero_primeiro_ponto = 1; },
+         "Informe o GÊNERO para poder CONFIRMAR!", cores::branco, VK_F9},
+        {"gênero sem classificação",
+         [](StationContext& c, Registro& t) {
+             c.Parametros.informa_genero_primeiro_ponto = 1;
+             t.executar("DELETE FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM");
+             c.RegistroAbate.especie.idEspecieGado = 1;
+         },
+         "Não existe Classificação Pesagem para o Gênero Selecionado!", cores::vermelho, VK_F9},
+        {"sexo do gênero",
+         [](StationContext& c, Registro&) {
+             c.Parametros.informa_genero_primeiro_ponto = 1;
+             c.RegistroAbate.especie.idEspecieGado = 1;
+             c.RegistroAbate.sexo.value = QStringLiteral("F");
+         },
+         "Sexo informado difere do Sexo do Gênero Selecionado!", cores::vermelho, VK_F5},
+        {"sem carimbo", [](StationContext& c, Registro&) { c.Parametros.informar_veiculo_ponto1 = 1; },
+         "Informe o CARIMBO para poder CONFIRMAR!", cores::vermelho, VK_F10},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ctx = std::make_unique<StationContext>(conn, modal);
+        ctx->Parametros.defaultCompany = 1;
+        ctx->setDataAbate(hoje);
+        ctx->imprimirEtiqueta = [](StationContext&) {};
+        animal(QStringLiteral("BR0001"));
+        ctx->operacaoTela.atalhoAcionado = VK_F12;
+        ctx->ui.mensagem(QStringLiteral("antes"));
+        caso.preparar(*ctx, *this);
+        btnConfirmaClick(*ctx);
+        EXPECT_EQ(ctx->ui.textoMensagem(), QString::fromUtf8(caso.mensagem));
+        EXPECT_TRUE(ctx->ui["lblMensagem"].fontColor == caso.cor);
+        EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, caso.passo);
+        EXPECT_EQ(contar("REGISTRO_ABATE"), 0);
+        EXPECT_FALSE(conn.inTransaction());
+        sql("DELETE FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM");
+        sql("INSERT INTO VEXOR_PEC.CLASSIFICACAO_PESAGEM (ID_CLASSIFICACAO_PESAGEM, CODIGO_EMPRESA, "
+            "ID_ESPECIE_GADO, DESCRICAO) VALUES (1, 1, 1, 'BOI')");
+    }
+}
+
+TEST_F(Registro, TagRfidJaLidaNoLoteParaSemGravar) {
+    registro(500, 10, 1);
+    sql("UPDATE VEXOR_PEC.REGISTRO_ABATE SET TAG_RFID = 'TAG-1'");
+    ctx->parametroPeriferico.AtivaLeitor2 = 1;
+    ctx->RegistroAbate.tagRFID = QStringLiteral("TAG-1");
+    btnConfirmaClick(*ctx);
+    EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("O Identificador RFID já foi lido neste lote!"));
+    EXPECT_TRUE(ctx->operacaoTela.erroLeituraRFID);
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+}
+
+TEST_F(Registro, ConfirmacaoGravaCadaColunaEPassaAoProximoAnimal) {
+    auto& r = ctx->RegistroAbate;
+    r.raca.idRaca = 3;
+    r.especie.idEspecieGado = 1;
+    r.idLinhaAbate = 2;
+    r.id_recebimento_gado = 10;
+    r.tagRFID = QStringLiteral("TAG-9");
+    r.numeroCracha = QStringLiteral("C-77");
+    r.idade.meses = 18;
+    ctx->operacaoTela.brincoManual = 1;
+    btnConfirmaClick(*ctx);
+    ASSERT_EQ(contar("REGISTRO_ABATE"), 1) << ctx->ui.textoMensagemTecnica().toStdString();
+    db::Query q(conn, QStringLiteral("SELECT * FROM VEXOR_PEC.REGISTRO_ABATE"));
+    q.open();
+    EXPECT_EQ(q.field("CODIGO_EMPRESA").toInt(), 1);
+    EXPECT_EQ(q.field("DATA_ABATE").toDateTime().date(), hoje);
+    EXPECT_EQ(q.field("NUMERO_BRINCO").toString(), QStringLiteral("BR0001"));
+    EXPECT_EQ(q.field("CRACHA").toString(), QStringLiteral("C-77"));
+    EXPECT_EQ(q.field("ID_LOTE_ABATE").toInt(), 10);
+    EXPECT_EQ(q.field("SEQUENCIA_ABATE").toInt(), 1);
+    EXPECT_EQ(q.field("SEXO").toString(), QStringLiteral("M"));
+    EXPECT_EQ(q.field("ID_IDADE").toInt(), 1);
+    EXPECT_EQ(q.field("IDADE_MESES").toInt(), 18);
+    EXPECT_EQ(q.field("ID_RACA").toInt(), 3);
+    EXPECT_EQ(q.field("RESULTADO_CLASSIFICACAO").toString(), QStringLiteral("EX"));
+    EXPECT_EQ(q.field("MANUAL").toInt(), 1);
+    EXPECT_EQ(q.field("ID_LINHA_ABATE").toInt(), 2);
+    EXPECT_EQ(q.field("ID_ESPECIE").toInt(), 1);
+    EXPECT_EQ(q.field("ID_RECEBIMENTO_GADO").toInt(), 10);
+    EXPECT_EQ(q.field("TAG_RFID").toString(), QStringLiteral("TAG-9"));
+    EXPECT_TRUE(q.field("ID_TIPIFICACAO").isNull());
+    EXPECT_TRUE(q.field("ID_QUALIDADE").isNull());
+    EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+    EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F2);
+    EXPECT_FALSE(ctx->operacaoTela.leuBrinco);
+    EXPECT_EQ(etiquetas, 0); // identified by badge: no label here
+    EXPECT_FALSE(conn.inTransaction());
+}
+
+TEST_F(Registro, CrachaComSequenciaDeQuatroDigitosQuandoAEtiquetaEImpressaAqui) {
+    ctx->Parametros.pontoLeituraCracha = 1;
+    ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+    for (int anterior : {6, 12344}) {
+        SCOPED_TRACE(anterior);
+        sql("DELETE FROM VEXOR_PEC.REGISTRO_ABATE");
+        registro(900000 + anterior, 10, anterior);
+        animal(QStringLiteral("BR") + QString::number(anterior));
+        btnConfirmaClick(*ctx);
+        EXPECT_EQ(
+            coluna("CRACHA", anterior == 6 ? "SEQUENCIA_ABATE = 7" : "SEQUENCIA_ABATE = 12345").toString(),
+            anterior == 6 ? QStringLiteral("0007") : QStringLiteral("12345"));
+        EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+    }
+    EXPECT_EQ(etiquetas, 2);
+}
+
+TEST_F(Registro, CodigoSbGravadoComoNaoRastreadoEComEtiqueta) {
+    ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+    animal(QStringLiteral("SB"));
+    btnConfirmaClick(*ctx);
+    EXPECT_EQ(coluna("RESULTADO_CLASSIFICACAO").toString(), QStringLiteral("NR"));
+    EXPECT_EQ(coluna("NUMERO_BRINCO").toString(), QStringLiteral("SB"));
+    EXPECT_EQ(etiquetas, 1);
+}
+
+TEST_F(Registro, SequenciaPorLoteEPorDia) {
+    auto& c = *ctx;
+    auto& r = c.RegistroAbate;
+    sql("DELETE FROM VEXOR_PEC.LOTE_ABATE_CURRAL");
+    sql("DELETE FROM VEXOR_PEC.LOTE_ABATE");
+    sql("DELETE FROM VEXOR_PEC.ITEM_RECEBIMENTO_GADO");
+    sql("DELETE FROM VEXOR_PEC.RECEBIMENTO_GADO");
+    sql("DELETE FROM VEXOR_PEC.ORDEM_COMPRA_GADO");
+    lote(1, 1, 10);
+    lote(2, 2, 20);
+    lote(3, 3, 5);
+    c.Parametros.buscaSequenciaRastreabilidade = 1;
+    const auto seq = [&](int idLote) {
+        r.idLoteAbate = idLote;
+        CalcularSequenciaAbate(c);
+        return r.sequenciaAbate.toInt();
+    };
+    EXPECT_EQ(seq(1), 1);
+    EXPECT_EQ(seq(2), 11);
+    EXPECT_EQ(seq(3), 31);
+    EXPECT_EQ(seq(99), 0); // not among the day's purchase orders
+    for (int s = 1; s <= 10; ++s)
+        registro(100 + s, 1, s);
+    EXPECT_EQ(seq(1), 11); // past the end of its block
+    EXPECT_EQ(c.ui["lblDescricaoSeqAbate"].text, QStringLiteral("11"));
+
+    c.Parametros.buscaSequenciaRastreabilidade = 0;
+    sql("DELETE FROM VEXOR_PEC.REGISTRO_ABATE");
+    EXPECT_EQ(seq(1), 1); // first of the day
+    registro(200, 1, 40, 2);
+    registro(201, 1, 7, 1);
+    registro(202, 1, 90, 1, hoje.addDays(-1));
+    EXPECT_EQ(seq(1), 8); // per company
+    c.Parametros.tipo_sequencia_abate = QStringLiteral("D");
+    EXPECT_EQ(seq(1), 41); // every company of the day
+}
+
+TEST_F(Registro, ErroNaTransacaoDesfazTudoEMantemOAnimal) {
+    // A rejected insert: the identifier the sequence gives next is taken.
+    const Value proximo =
+        db::selectValue(conn, QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL FROM DUAL"));
+    registro(proximo.toInt() + 1, 10, 50);
+    ctx->RegistroAbate.anomalias.DIA.desclassificado = true;
+    ctx->RegistroAbate.anomalias.DIA.validar = true;
+    btnConfirmaClick(*ctx);
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+    EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 0);
+    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(QStringLiteral("Mensagem Técnica: ")))
+        << ctx->ui.textoMensagemTecnica().toStdString();
+    EXPECT_NE(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+    EXPECT_EQ(ctx->RegistroAbate.numeroBrinco.toString(), QStringLiteral("BR0001"));
+    EXPECT_FALSE(conn.inTransaction());
+
+    // The same animal confirmed again once the conflict is gone.
+    sql("DELETE FROM VEXOR_PEC.REGISTRO_ABATE");
+    btnConfirmaClick(*ctx);
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+    EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 1);
+    EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+}
+
+TEST_F(Registro, FalhaDoServicoDesfazORegistroEOHistorico) {
+    // Service configured but without an address: the correlation raises.
+    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME) VALUES (1, 'ECOTRACE')");
+    ctx->RegistroAbate.anomalias.DIA.desclassificado = true;
+    ctx->RegistroAbate.anomalias.DIA.validar = true;
+    btnConfirmaClick(*ctx);
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 0);
+    EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 0);
+    EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("Falha na Integração Ecotrace - Correlacionamento"));
+    EXPECT_TRUE(ctx->ui["lblMensagem"].fontColor == cores::vermelho);
+    EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F12);
+    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(QStringLiteral("Mensagem Técnica: ")));
+    EXPECT_FALSE(conn.inTransaction());
+}
+
+TEST_F(Registro, ErroDaEtiquetaNaoRegistraDuasVezes) {
+    ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+    falhaEtiqueta = true;
+    btnConfirmaClick(*ctx);
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1); // committed before the label
+    EXPECT_EQ(ctx->ui.textoMensagemTecnica(), QStringLiteral("Mensagem Técnica: Impressora desligada"));
+    EXPECT_NE(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+    EXPECT_EQ(ctx->ui["edtBrinco"].text, QStringLiteral("BR0001")); // still on the screen
+
+    falhaEtiqueta = false;
+    btnConfirmaClick(*ctx); // F12 again on the same animal
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+    EXPECT_TRUE(ctx->ui.textoMensagem().startsWith(QStringLiteral("Animal já registrado")))
+        << ctx->ui.textoMensagem().toStdString();
+    EXPECT_EQ(etiquetas, 1);
+
+    animal(QStringLiteral("BR0002")); // the next ear tag is registered normally
+    btnConfirmaClick(*ctx);
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 2);
+    EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+}
+
+TEST_F(Registro, LeitorDeTecladoVoltaAoBrincoEmTodaTentativa) {
+    ctx->Parametros.tipo_leitor = QStringLiteral("L");
+    ctx->Parametros.informar_veiculo_ponto1 = 1;
+    ctx->ui.focus.clear();
+    btnConfirmaClick(*ctx); // stopped at the stamp
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 0);
+    EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F2);
+    EXPECT_EQ(ctx->ui.focus, QStringLiteral("edtBrinco"));
+
+    ctx->Parametros.informar_veiculo_ponto1 = 0;
+    ctx->ui.focus.clear();
+    btnConfirmaClick(*ctx); // registered
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+    EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F2);
+    EXPECT_EQ(ctx->ui.focus, QStringLiteral("edtBrinco"));
+}
+
+} // namespace
+} // namespace pcr1::station::test
