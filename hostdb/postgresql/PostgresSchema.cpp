@@ -1,0 +1,377 @@
+#include "hostdb/postgresql/PostgresSchema.h"
+
+#include "hostdb/Schema.h"
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
+#include "platform/db/OracleTranslator.h"
+#include "platform/db/Query.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <atomic>
+
+namespace pcr1::hostdb {
+
+namespace {
+
+std::atomic<int> g_native{0};
+
+// A native connection to the database the layer's connection reaches.
+class Native {
+public:
+    explicit Native(const db::Connection& c) : m_name(QStringLiteral("pcr1-pg-native-%1").arg(++g_native)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        QString database = c.param(QStringLiteral("DATABASE"));
+        if (database.startsWith(QLatin1String("postgresql://")) ||
+            database.startsWith(QLatin1String("postgres://"))) {
+            const QUrl url(database);
+            database = url.path().mid(1);
+            if (!url.host().isEmpty())
+                db.setHostName(url.host());
+            if (url.port() > 0)
+                db.setPort(url.port());
+            if (!url.userName().isEmpty())
+                db.setUserName(url.userName());
+            if (!url.password().isEmpty())
+                db.setPassword(url.password());
+        }
+        db.setDatabaseName(database);
+        if (c.hasParam(QStringLiteral("USER_NAME")))
+            db.setUserName(c.param(QStringLiteral("USER_NAME")));
+        if (c.hasParam(QStringLiteral("PASSWORD")))
+            db.setPassword(c.param(QStringLiteral("PASSWORD")));
+        const QString host = c.hasParam(QStringLiteral("HOSTNAME")) ? c.param(QStringLiteral("HOSTNAME"))
+                                                                    : c.param(QStringLiteral("SERVER"));
+        if (!host.isEmpty())
+            db.setHostName(host);
+        if (c.hasParam(QStringLiteral("PORT")))
+            db.setPort(c.param(QStringLiteral("PORT")).toInt());
+        if (!db.open()) {
+            const QString msg = db.lastError().databaseText().trimmed();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw DbError(QStringLiteral("Não foi possível conectar ao banco de dados: %1").arg(msg));
+        }
+    }
+    ~Native() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    // Runs one statement; false (and the message) when it fails.
+    bool tryExec(const QString& sql, QString* error = nullptr) {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        if (q.exec(sql))
+            return true;
+        if (error)
+            *error = q.lastError().databaseText().trimmed();
+        return false;
+    }
+    void exec(const QString& sql) {
+        QString e;
+        if (!tryExec(sql, &e))
+            throw DbError(e + QStringLiteral("\n") + sql.section(QLatin1Char('\n'), 0, 0));
+    }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+QStringList postgresPrelude() {
+    QStringList s;
+    for (const char* schema :
+         {"VEXOR", "VEXOR_PEC", "VEXOR_VEN", "VEXOR_PCP", "VEXOR_MAT", "VEXOR_FIS", "VEXOR_FRO"})
+        s << QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QString::fromLatin1(schema));
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_SUBSTR(s text, p numeric, l numeric DEFAULT NULL) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    n int := length(s);
+    st int;
+BEGIN
+    IF s IS NULL OR p IS NULL THEN RETURN NULL; END IF;
+    st := trunc(p);
+    IF st = 0 THEN st := 1; END IF;
+    IF st < 0 THEN
+        st := n + st + 1;
+        IF st < 1 THEN RETURN NULL; END IF;
+    END IF;
+    IF l IS NULL THEN RETURN NULLIF(substr(s, st), ''); END IF;
+    IF trunc(l) < 1 THEN RETURN NULL; END IF;
+    RETURN NULLIF(substr(s, st, trunc(l)::int), '');
+END $$)SQL");
+    s << QStringLiteral("CREATE OR REPLACE FUNCTION ORA_TRIM(s text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                        "$$ SELECT NULLIF(btrim(s), '') $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_LTRIM(s text, c text DEFAULT ' ') RETURNS text LANGUAGE "
+        "sql IMMUTABLE AS $$ SELECT NULLIF(ltrim(s, c), '') $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_RTRIM(s text, c text DEFAULT ' ') RETURNS text LANGUAGE "
+        "sql IMMUTABLE AS $$ SELECT NULLIF(rtrim(s, c), '') $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_RPAD(s text, n numeric, p text DEFAULT ' ') RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(rpad(s, trunc(n)::int, p), '') $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_LPAD(s text, n numeric, p text DEFAULT ' ') RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(lpad(s, trunc(n)::int, p), '') $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_REPLACE(s text, a text, b text DEFAULT NULL) RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN s IS NULL THEN NULL WHEN a IS NULL THEN s "
+        "ELSE NULLIF(replace(s, a, coalesce(b, '')), '') END $$");
+    // Number masks: PostgreSQL's D and G are '.' and ',' here; the NLS argument swaps them.
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_TO_CHAR(n numeric, mask text DEFAULT NULL, nls text DEFAULT NULL) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    r text;
+    chars text;
+BEGIN
+    IF n IS NULL THEN RETURN NULL; END IF;
+    IF mask IS NULL THEN
+        r := n::text;
+        IF position('.' IN r) > 0 THEN r := rtrim(rtrim(r, '0'), '.'); END IF;
+        r := regexp_replace(r, '^(-?)0\.', '\1.');
+        RETURN r;
+    END IF;
+    r := to_char(n, mask);
+    IF nls IS NOT NULL THEN
+        chars := substring(nls FROM '=\s*''?(..)');
+        IF chars IS NOT NULL AND length(chars) = 2 THEN
+            r := translate(r, '.,', chars);
+        END IF;
+    END IF;
+    RETURN NULLIF(r, '');
+END $$)SQL");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_TO_CHAR(d timestamp, mask text DEFAULT NULL) RETURNS text "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(to_char(d, coalesce(mask, "
+        "'DD/MM/YYYY HH24:MI:SS')), '') $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_TO_CHAR(t text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+        "$$ SELECT NULLIF(t, '') $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_TO_DATE(t text, mask text DEFAULT 'DD/MM/YYYY HH24:MI:SS') RETURNS "
+        "timestamp(0) LANGUAGE sql IMMUTABLE AS $$ SELECT CAST(to_timestamp(NULLIF(t, ''), mask) AS "
+        "timestamp(0)) $$");
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_TO_NUMBER(t text, mask text DEFAULT NULL, nls text DEFAULT NULL) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    chars text;
+    v text := btrim(t);
+BEGIN
+    IF v IS NULL OR v = '' THEN RETURN NULL; END IF;
+    IF nls IS NOT NULL THEN
+        chars := substring(nls FROM '=\s*''?(..)');
+        IF chars IS NOT NULL AND length(chars) = 2 THEN
+            v := replace(v, substr(chars, 2, 1), '');
+            v := replace(v, substr(chars, 1, 1), '.');
+        END IF;
+    END IF;
+    RETURN v::numeric;
+END $$)SQL");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_TRUNC(d timestamp, fmt text DEFAULT 'DD') RETURNS timestamp(0) "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT CAST(date_trunc(CASE upper(coalesce(fmt, 'DD')) WHEN 'MM' THEN "
+        "'month' WHEN 'MONTH' THEN 'month' WHEN 'YYYY' THEN 'year' WHEN 'YEAR' THEN 'year' WHEN 'HH24' THEN "
+        "'hour' WHEN 'HH' THEN 'hour' WHEN 'MI' THEN 'minute' ELSE 'day' END, d) AS timestamp(0)) $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_TRUNC(n numeric, places numeric DEFAULT 0) RETURNS numeric "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT trunc(n, trunc(places)::int) $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_LAST_DAY(d timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS "
+        "$$ SELECT CAST(date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - "
+        "date_trunc('day', d)) "
+        "AS timestamp(0)) $$");
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_ADD_MONTHS(d timestamp, m numeric) RETURNS timestamp(0)
+LANGUAGE sql IMMUTABLE AS $$
+SELECT CAST(CASE WHEN date_trunc('day', d) = date_trunc('month', d) + interval '1 month' - interval '1 day'
+    THEN date_trunc('month', d) + (trunc(m)::int + 1) * interval '1 month' - interval '1 day' + (d - date_trunc('day', d))
+    ELSE d + trunc(m)::int * interval '1 month' END AS timestamp(0)) $$)SQL");
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_MONTHS_BETWEEN(a timestamp, b timestamp) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    months int;
+    lastA boolean;
+    lastB boolean;
+BEGIN
+    IF a IS NULL OR b IS NULL THEN RETURN NULL; END IF;
+    months := (extract(year FROM a)::int - extract(year FROM b)::int) * 12
+            + extract(month FROM a)::int - extract(month FROM b)::int;
+    lastA := date_trunc('day', a) = date_trunc('month', a) + interval '1 month' - interval '1 day';
+    lastB := date_trunc('day', b) = date_trunc('month', b) + interval '1 month' - interval '1 day';
+    IF extract(day FROM a) = extract(day FROM b) OR (lastA AND lastB) THEN RETURN months; END IF;
+    RETURN months + (extract(day FROM a) - extract(day FROM b)
+        + extract(epoch FROM (a - date_trunc('day', a)) - (b - date_trunc('day', b))) / 86400.0) / 31.0;
+END $$)SQL");
+    return s;
+}
+
+QStringList postgresRoutines() {
+    QStringList s;
+    // The current company lives in a setting of the session.
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR.PKG_VEXOR__SET_EMPRESA(empresa numeric) RETURNS void LANGUAGE sql "
+        "AS $$ SELECT set_config('pcr1.empresa', coalesce(trunc(empresa)::text, ''), false) $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR.PKG_VEXOR__GET_EMPRESA() RETURNS bigint LANGUAGE sql STABLE "
+        "AS $$ SELECT CAST(NULLIF(current_setting('pcr1.empresa', true), '') AS bigint) $$");
+    // Language settings are the client's business here.
+    s << QStringLiteral("CREATE OR REPLACE FUNCTION VEXOR.SET_NLS_PARAMETERS() RETURNS void LANGUAGE sql AS "
+                        "$$ SELECT NULL::void $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_VEN.PKG_LAYOUT_EXP__SETAR_DATA_UTILIZACAO(layout numeric) RETURNS "
+        "void LANGUAGE plpgsql AS $$ BEGIN UPDATE VEXOR_VEN.LAYOUT_EXP SET DATA_UTILIZACAO = "
+        "CAST(clock_timestamp() AS timestamp(0)) WHERE ID_LAYOUT_EXP = layout; END $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_HISTORICO_ANOMALIA_DIA__RETORNA_PROXIMA_PROCEDENCIA(a "
+        "numeric, b numeric, lote numeric) RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT "
+        "CAST(ID_DESTINO_REBAIXADO AS bigint) FROM VEXOR_PEC.LOTE_ABATE WHERE ID_LOTE_ABATE = lote $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_LOTE_ABATE__CURRAIS(lote numeric) RETURNS text LANGUAGE "
+        "sql "
+        "STABLE AS $$ SELECT NULLIF(string_agg(CURRAL, ', ' ORDER BY primeiro), '') FROM (SELECT CURRAL, "
+        "MIN(ID_LOTE_ABATE_CURRAL) primeiro FROM VEXOR_PEC.LOTE_ABATE_CURRAL WHERE ID_LOTE_ABATE = lote AND "
+        "CURRAL IS NOT NULL GROUP BY CURRAL) c $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_LOTE_ABATE__NOME_PECUARISTA_LOTE(lote numeric) RETURNS "
+        "text "
+        "LANGUAGE sql STABLE AS $$ SELECT NULLIF(string_agg(E.NOME, ', '), '') FROM VEXOR_PEC.LOTE_ABATE L "
+        "JOIN VEXOR_VEN.ENTIDADE E ON E.ID_ENTIDADE = L.ID_ENTIDADE_PECUARISTA WHERE L.ID_LOTE_ABATE = lote "
+        "$$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_LOTE_ABATE__NOME_PECUARISTA(ordem numeric) RETURNS text "
+        "LANGUAGE sql STABLE AS $$ SELECT NULLIF(string_agg(E.NOME, ', '), '') FROM "
+        "VEXOR_PEC.ORDEM_COMPRA_GADO O JOIN VEXOR_VEN.ENTIDADE E ON E.ID_ENTIDADE = "
+        "O.ID_ENTIDADE_PROPRIETARIO "
+        "WHERE O.ID_ORDEM_COMPRA_GADO = ordem $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_LOTE_ABATE__PROPRIEDADE_RURAL_LOTE(lote numeric) RETURNS "
+        "text LANGUAGE sql STABLE AS $$ SELECT NULLIF(string_agg(P.DESCRICAO, ', '), '') FROM "
+        "VEXOR_PEC.LOTE_ABATE L JOIN VEXOR_PEC.PROPRIEDADE_RURAL P ON P.ID_PROPRIEDADE_RURAL = "
+        "L.ID_PROPRIEDADE_RURAL WHERE L.ID_LOTE_ABATE = lote $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_LOTE_ABATE__PROPRIEDADE_RURAL(ordem numeric) RETURNS text "
+        "LANGUAGE sql STABLE AS $$ SELECT NULLIF(string_agg(P.DESCRICAO, ', '), '') FROM "
+        "VEXOR_PEC.ORDEM_COMPRA_GADO O JOIN VEXOR_PEC.PROPRIEDADE_RURAL P ON P.ID_PROPRIEDADE_RURAL = "
+        "O.ID_PROPRIEDADE_RURAL WHERE O.ID_ORDEM_COMPRA_GADO = ordem $$");
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_ESPECIE_GADO__ESPECIE_GADO(ordem numeric, recebimento numeric, lote numeric)
+RETURNS text LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    r text;
+BEGIN
+    IF lote IS NOT NULL THEN
+        SELECT string_agg(d, ', ' ORDER BY p) INTO r FROM (
+            SELECT E.DESCRICAO d, MIN(C.ID_LOTE_ABATE_CURRAL) p FROM VEXOR_PEC.LOTE_ABATE_CURRAL C
+            JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_ITEM_RECEBIMENTO_GADO = C.ID_ITEM_RECEBIMENTO_GADO
+            JOIN VEXOR_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = I.ID_ESPECIE_GADO
+            WHERE C.ID_LOTE_ABATE = lote AND E.DESCRICAO IS NOT NULL GROUP BY E.DESCRICAO) x;
+    ELSIF recebimento IS NOT NULL THEN
+        SELECT string_agg(d, ', ' ORDER BY p) INTO r FROM (
+            SELECT E.DESCRICAO d, MIN(I.ID_ITEM_RECEBIMENTO_GADO) p FROM VEXOR_PEC.ITEM_RECEBIMENTO_GADO I
+            JOIN VEXOR_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = I.ID_ESPECIE_GADO
+            WHERE I.ID_RECEBIMENTO_GADO = recebimento AND E.DESCRICAO IS NOT NULL GROUP BY E.DESCRICAO) x;
+    ELSE
+        SELECT string_agg(d, ', ' ORDER BY p) INTO r FROM (
+            SELECT E.DESCRICAO d, MIN(I.ID_ITEM_ORDEM_COMPRA_GADO) p FROM VEXOR_PEC.ITEM_ORDEM_COMPRA_GADO I
+            JOIN VEXOR_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = I.ID_ESPECIE_GADO
+            WHERE I.ID_ORDEM_COMPRA_GADO = ordem AND E.DESCRICAO IS NOT NULL GROUP BY E.DESCRICAO) x;
+    END IF;
+    RETURN NULLIF(r, '');
+END $$)SQL");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION VEXOR_PEC.PKG_NOTA_FISCAL_PRODUTOR__CONCATENA_NOTA_PRODUTOR(ordem "
+        "numeric) "
+        "RETURNS text LANGUAGE sql STABLE AS $$ SELECT NULLIF(string_agg(CAST(NUMERO_NOTA_FISCAL_PRODUTOR AS "
+        "text), ',' ORDER BY ID_NOTA_FISCAL_PRODUTOR), '') FROM VEXOR_PEC.NOTA_FISCAL_PRODUTOR WHERE "
+        "ID_ORDEM_COMPRA_GADO = ordem AND NUMERO_NOTA_FISCAL_PRODUTOR IS NOT NULL $$");
+    // The caller passes the time as "dd/mm/yyyy  hh:mm:ss"; the table keeps a date.
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION VEXOR_MAT.PKG_INTEGRACAO_LOG__DATA_HORA(t text) RETURNS timestamp(0)
+LANGUAGE plpgsql STABLE AS $$
+DECLARE
+    v text := regexp_replace(btrim(coalesce(t, '')), '\s+', ' ', 'g');
+BEGIN
+    IF v ~ '^\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2}$' THEN
+        RETURN to_timestamp(v, 'DD/MM/YYYY HH24:MI:SS')::timestamp(0);
+    ELSIF v ~ '^\d{2}/\d{2}/\d{4}$' THEN
+        RETURN to_timestamp(v, 'DD/MM/YYYY')::timestamp(0);
+    ELSIF v ~ '^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$' THEN
+        RETURN v::timestamp(0);
+    END IF;
+    RETURN CAST(localtimestamp AS timestamp(0));
+EXCEPTION WHEN others THEN
+    RETURN CAST(localtimestamp AS timestamp(0));
+END $$)SQL");
+    // Autonomous: through dblink the row is written by a connection of its own and survives a
+    // rollback of the caller. Without dblink the row goes with the caller's transaction.
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION VEXOR_MAT.PKG_INTEGRACAO_LOG__INSERIR_LOG_ECOTRACE(
+    recurso numeric, data_hora text, identificador text, chave numeric, situacao text,
+    json_envio text, json_retorno text, mensagem text) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+    ins text;
+    sock text;
+BEGIN
+    ins := format('INSERT INTO VEXOR_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, DATA_HORA, '
+        'IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO) '
+        'SELECT COALESCE(MAX(ID_INTEGRACAO_LOG), 0) + 1, %L, %L, %L, %L, %L, %L, %L, %L FROM VEXOR_MAT.INTEGRACAO_LOG',
+        recurso, VEXOR_MAT.PKG_INTEGRACAO_LOG__DATA_HORA(data_hora), NULLIF(identificador, ''), chave,
+        NULLIF(situacao, ''), NULLIF(json_envio, ''), NULLIF(json_retorno, ''), NULLIF(mensagem, ''));
+    IF EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'dblink') THEN
+        sock := split_part(current_setting('unix_socket_directories'), ',', 1);
+        PERFORM dblink_exec(format('dbname=%s user=%s host=%s port=%s', quote_literal(current_database()),
+            quote_literal(current_user), quote_literal(btrim(sock)), current_setting('port')), ins);
+    ELSE
+        EXECUTE ins;
+    END IF;
+END $$)SQL");
+    return s;
+}
+
+void createSchemaPostgres(db::Connection& connection) {
+    if (connection.dialect() != db::Dialect::PostgreSQL)
+        throw DbError(QStringLiteral("createSchemaPostgres: a conexão não é PostgreSQL"));
+    // The DDL goes through the same translation as every statement, but runs unprepared:
+    // PostgreSQL prepares only queries and DML.
+    Native native(connection);
+    // dblink ships with the server on Debian; without it the log is not autonomous.
+    native.tryExec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
+    native.exec(QStringLiteral("BEGIN"));
+    try {
+        for (const QString& s : postgresPrelude())
+            native.exec(s);
+        for (const QString& s : schemaStatements()) {
+            const db::SqliteStatement t = db::OracleToPostgres::translateUncached(s);
+            if (t.kind == db::SqliteStatement::Kind::Nothing)
+                continue;
+            for (const QString& b : t.before)
+                native.exec(b);
+            native.exec(t.sql);
+        }
+        for (const QString& s : postgresRoutines())
+            native.exec(s);
+        native.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        native.tryExec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+bool postgresLogIsAutonomous(db::Connection& connection) {
+    return db::selectValue(connection,
+                           QStringLiteral("SELECT COUNT(*) N FROM PG_EXTENSION WHERE EXTNAME = 'dblink'"))
+               .toInt() > 0;
+}
+
+} // namespace pcr1::hostdb
