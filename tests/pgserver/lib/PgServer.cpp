@@ -142,13 +142,19 @@ bool PgServer::start(const QString& database) {
         return false;
     }
     const QString data = m_dir + QStringLiteral("/data");
-    if (!run(QStringLiteral("initdb"),
-             {QStringLiteral("-D"), data, QStringLiteral("-U"), m_user, QStringLiteral("-A"),
-              QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-              QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
-             180000)) {
-        removeDir();
-        return false;
+    // Character classes of UTF-8 (UPPER folds accented letters, as on Oracle); C elsewhere so
+    // nothing depends on the machine's language.
+    const QStringList initdb{QStringLiteral("-D"),         data,
+                             QStringLiteral("-U"),         m_user,
+                             QStringLiteral("-A"),         QStringLiteral("trust"),
+                             QStringLiteral("-E"),         QStringLiteral("UTF8"),
+                             QStringLiteral("--locale=C"), QStringLiteral("--no-sync")};
+    if (!run(QStringLiteral("initdb"), initdb + QStringList{QStringLiteral("--lc-ctype=C.UTF-8")}, 180000)) {
+        QDir(data).removeRecursively();
+        if (!run(QStringLiteral("initdb"), initdb, 180000)) {
+            removeDir();
+            return false;
+        }
     }
     const QString logFile = m_dir + QStringLiteral("/server.log");
     for (int attempt = 0; attempt < 5 && !m_running; ++attempt) {
