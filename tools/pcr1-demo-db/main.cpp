@@ -4,10 +4,16 @@
 // plant whose slaughter schedule is dated today. The workstation's peripheral row is written
 // for this machine's station name (terminal client name or computer name, upper case) and for
 // every --station given. An existing file is never touched.
+//
+// pcr1-demo-db [--station NAME]... postgresql://USER@HOST:PORT/DATABASE
+//
+// The same on an empty PostgreSQL database (schemas, tables, helpers and host routines). A
+// database that already holds the host schemas is never touched.
 
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "hostdb/postgresql/PostgresSchema.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
@@ -17,6 +23,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <cstdio>
 
 using namespace pcr1;
@@ -65,9 +72,11 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    const bool postgres =
+        path.startsWith(QLatin1String("postgresql://")) || path.startsWith(QLatin1String("postgres://"));
     if (path.startsWith(QLatin1String("sqlite:")))
         path = path.mid(7);
-    if (QFileInfo::exists(path)) {
+    if (!postgres && QFileInfo::exists(path)) {
         std::fprintf(stderr,
                      "pcr1-demo-db: o arquivo %s já existe; nada foi alterado. Informe um arquivo novo ou "
                      "apague o existente antes.\n",
@@ -82,19 +91,34 @@ int main(int argc, char** argv) {
 
     hostdb::registerEmbeddedRoutines();
     db::Connection c;
-    c.setDriver(QStringLiteral("SQLite"));
+    c.setDriver(postgres ? QStringLiteral("QPSQL") : QStringLiteral("SQLite"));
     c.setParam(QStringLiteral("Database"), path);
-    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+    if (!postgres)
+        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
     const QDate today = Clock::localNow().date();
     try {
         c.open();
-        hostdb::createSchema(c);
+        if (postgres) {
+            if (db::selectValue(c, QStringLiteral("SELECT COUNT(*) N FROM INFORMATION_SCHEMA.SCHEMATA WHERE "
+                                                  "UPPER(SCHEMA_NAME) = 'VEXOR_PEC'"))
+                    .toInt() > 0) {
+                c.close();
+                std::fprintf(stderr,
+                             "pcr1-demo-db: o banco já contém o esquema VEXOR_PEC; nada foi alterado.\n");
+                return 1;
+            }
+            hostdb::createSchemaPostgres(c);
+        } else {
+            hostdb::createSchema(c);
+        }
         hostdb::seedDemo(c, today, stations);
         const auto count = [&c](const char* table) {
             return db::selectValue(c, QStringLiteral("SELECT COUNT(*) N FROM ") + QLatin1String(table))
                 .toInt();
         };
-        std::printf("Banco de demonstração criado: %s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
+        std::printf("Banco de demonstração criado: %s\n",
+                    qPrintable(postgres ? QUrl(path).toDisplayString(QUrl::RemovePassword)
+                                        : QFileInfo(path).absoluteFilePath()));
         QStringList written;
         db::Query q(c, QStringLiteral("SELECT ESTACAO FROM VEXOR_PCP.PARAMETRO_BALANCA ORDER BY ESTACAO"));
         for (q.open(); !q.eof(); q.next())
@@ -107,7 +131,8 @@ int main(int argc, char** argv) {
         c.close();
     } catch (const Error& e) {
         c.close();
-        removeDatabase(path);
+        if (!postgres)
+            removeDatabase(path);
         std::fprintf(stderr, "pcr1-demo-db: não foi possível criar o banco de demonstração: %s\n",
                      qPrintable(e.message()));
         return 1;
