@@ -116,11 +116,19 @@ TEST(Exports, HostOrderThroughDlopen) {
     p.SetEmpresa(2);
     EXPECT_EQ(p.error(), QString());
 
-    // Non-modal: shown, and it stays after the call returns.
-    const int before = int(QApplication::topLevelWidgets().size());
+    // Non-modal: shown, and it stays after the call returns; each call makes a screen of its own.
+    const auto shownCount = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() ? 1 : 0;
+        return n;
+    };
+    const int before = shownCount();
     p.ExF(0, false);
     EXPECT_EQ(p.error(), QString());
-    EXPECT_GT(int(QApplication::topLevelWidgets().size()), before);
+    p.ExF(0, false);
+    EXPECT_EQ(p.error(), QString());
+    EXPECT_EQ(shownCount(), before + 2);
     // Modal: the clocks agree, so the screen opens; closing it returns.
     closeModalSoon();
     p.ExF(0, true);
