@@ -330,8 +330,14 @@ BEGIN
         NULLIF(situacao, ''), NULLIF(json_envio, ''), NULLIF(json_retorno, ''), NULLIF(mensagem, ''));
     IF EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'dblink') THEN
         sock := split_part(current_setting('unix_socket_directories'), ',', 1);
-        PERFORM dblink_exec(format('dbname=%s user=%s host=%s port=%s', quote_literal(current_database()),
-            quote_literal(current_user), quote_literal(btrim(sock)), current_setting('port')), ins);
+        BEGIN
+            PERFORM dblink_exec(format('dbname=%s user=%s host=%s port=%s', quote_literal(current_database()),
+                quote_literal(current_user), quote_literal(btrim(sock)), current_setting('port')), ins);
+        EXCEPTION WHEN others THEN
+            -- The server would not let us in a second time (a password, a full server): the row
+            -- goes with the caller rather than not at all.
+            EXECUTE ins;
+        END;
     ELSE
         EXECUTE ins;
     END IF;

@@ -187,7 +187,8 @@ TEST_F(DbLayerOnPostgres, SessionKilledMidTransaction) {
     pg.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 1)"));
     db::Connection admin;
     open(admin);
-    db::selectValue(admin, QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P) K FROM DUAL"),
+    // Waits until the session is gone.
+    db::selectValue(admin, QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL"),
                     {{QStringLiteral("P"), Value(pid)}});
     EXPECT_THROW(pg.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 2)")),
                  DbError);
