@@ -1,0 +1,156 @@
+// The whole cycle on the demo plant through the host shell's scripted mode: two lots, animals
+// read by their documents, classified, confirmed and labelled; then every stored row.
+
+#include "hostdb/EmbeddedRoutines.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace pcr1::station::test {
+namespace {
+
+struct Animal {
+    QString documento, sexo;
+    int lote = 0;
+};
+
+TEST(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
+    const QString bin = pcr1::test::binDir();
+    const QString lib = pcr1::test::libDir() + QStringLiteral("/libpcr1.so");
+    for (const char* t : {"/pcr1-host", "/pcr1-demo-db"})
+        if (!QFileInfo::exists(bin + QLatin1String(t)))
+            GTEST_SKIP() << t << " not built";
+    if (!QFileInfo::exists(lib))
+        GTEST_SKIP() << "libpcr1.so not built";
+    QTemporaryDir dir;
+    const QString banco = dir.filePath(QStringLiteral("demo.db"));
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ClientName"), QStringLiteral("ESTACAO-CICLO"));
+    env.insert(QStringLiteral("PCR1_CONFIG"), dir.filePath(QStringLiteral("pcr1.ini")));
+    {
+        QFile ini(dir.filePath(QStringLiteral("pcr1.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Ports]\nTSPRN=%1\n")
+                      .arg(dir.filePath(QStringLiteral("etiquetas.zpl")))
+                      .toUtf8());
+    }
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.start(bin + QStringLiteral("/pcr1-demo-db"),
+               {QStringLiteral("--station"), QStringLiteral("ESTACAO-CICLO"), banco});
+    ASSERT_TRUE(demo.waitForFinished(120000));
+    ASSERT_EQ(demo.exitCode(), 0);
+
+    hostdb::registerEmbeddedRoutines();
+    db::Connection conn;
+    conn.setParam(QStringLiteral("Database"), banco);
+    conn.open();
+    // The service is left out here (its own tests cover it): the registration skips the call.
+    db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+    // Documented males of the day's first two lots (16 on the demo plant), in the order of the lot dialog.
+    db::Query q(conn);
+    q.addLine(QStringLiteral("SELECT D.NUMERO_DIA, D.SEXO, LA.ID_LOTE_ABATE, LA.SEQUENCIA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+    q.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral(
+        "  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = LC.ID_LOTE_ABATE"));
+    q.addLine(QStringLiteral(" WHERE D.SEXO = 'M' ORDER BY LA.SEQUENCIA, D.ID_DIA"));
+    q.open();
+    std::vector<Animal> animais;
+    std::vector<int> lotes;
+    for (; !q.eof(); q.next()) {
+        const int lote = q.field("ID_LOTE_ABATE").toInt();
+        if (std::find(lotes.begin(), lotes.end(), lote) == lotes.end()) {
+            if (lotes.size() == 2)
+                break;
+            lotes.push_back(lote);
+        }
+        const auto n =
+            std::count_if(animais.begin(), animais.end(), [&](const Animal& a) { return a.lote == lote; });
+        const QString doc = q.field("NUMERO_DIA").toString();
+        const bool repetido =
+            std::any_of(animais.begin(), animais.end(), [&](const Animal& a) { return a.documento == doc; });
+        if (n < 10 && !repetido)
+            animais.push_back({q.field("NUMERO_DIA").toString(), q.field("SEXO").toString(), lote});
+    }
+    conn.close();
+    ASSERT_EQ(lotes.size(), 2u);
+    ASSERT_GE(animais.size(), 16u);
+
+    const QString roteiro = dir.filePath(QStringLiteral("ciclo.txt"));
+    {
+        QFile f(roteiro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream s(&f);
+        int loteAtual = 0;
+        for (const Animal& a : animais) {
+            if (a.lote != loteAtual) {
+                loteAtual = a.lote;
+                s << "key F3\nanswer row " << (loteAtual == lotes[0] ? 1 : 2) << "\n";
+            }
+            s << "read " << a.documento << "\nread G1\nkey F10\nkey Down\nkey Enter\nkey F12\n"
+              << "expect message CONFIRMADO!\n";
+        }
+    }
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(bin + QStringLiteral("/pcr1-host"), {QStringLiteral("--db"), banco, QStringLiteral("--lib"),
+                                                    lib, QStringLiteral("--script"), roteiro});
+    ASSERT_TRUE(host.waitForFinished(300000));
+    const QString saida = QString::fromUtf8(host.readAll());
+    EXPECT_EQ(host.exitCode(), 0) << saida.right(4000).toStdString();
+
+    conn.open();
+    db::Query r(conn, QStringLiteral("SELECT * FROM VEXOR_PEC.REGISTRO_ABATE ORDER BY ID_REGISTRO_ABATE"));
+    r.open();
+    ASSERT_EQ(r.recordCount(), int(animais.size()));
+    int seq = 0;
+    for (const Animal& a : animais) {
+        SCOPED_TRACE(a.documento.toStdString());
+        ++seq;
+        EXPECT_EQ(r.field("NUMERO_BRINCO").toString(), a.documento);
+        EXPECT_EQ(r.field("ID_LOTE_ABATE").toInt(), a.lote);
+        EXPECT_EQ(r.field("SEQUENCIA_ABATE").toInt(), seq); // one day sequence for the company
+        EXPECT_EQ(r.field("CRACHA").toString(), QString::number(seq).rightJustified(4, QLatin1Char('0')));
+        EXPECT_EQ(r.field("SEXO").toString(), a.sexo);
+        EXPECT_FALSE(r.field("ID_DIA").isNull());
+        EXPECT_FALSE(r.field("ID_IDADE").isNull());
+        EXPECT_EQ(r.field("ID_ESPECIE").toInt(), 1);
+        EXPECT_FALSE(r.field("ID_RECEBIMENTO_GADO").isNull());
+        const QString resultado = r.field("RESULTADO_CLASSIFICACAO").toString();
+        EXPECT_TRUE(resultado == QLatin1String("EX") || resultado == QLatin1String("NE"))
+            << resultado.toStdString();
+        // A "NE" history row means the animal was not left eligible.
+        const int ne =
+            db::selectValue(conn,
+                            QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA WHERE "
+                                           "ID_REGISTRO_ABATE = :ID AND RESULTADO_CLASSIFICACAO = 'NE'"),
+                            {{QStringLiteral("ID"), r.field("ID_REGISTRO_ABATE")}})
+                .toInt();
+        if (ne > 0) {
+            EXPECT_EQ(resultado, QStringLiteral("NE"));
+        }
+        r.next();
+    }
+    EXPECT_EQ(
+        db::selectValue(conn, QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT "
+                                             "EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R WHERE "
+                                             "R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"))
+            .toInt(),
+        0);
+}
+
+} // namespace
+} // namespace pcr1::station::test
