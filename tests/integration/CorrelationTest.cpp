@@ -6,8 +6,11 @@
 #include "integration/NamedConnections.h"
 #include "integration/U_FMXAutenticacao.h"
 #include "integration/U_FMXRecursosAPI.h"
+#include "library/LibrarySettings.h"
 #include "platform/Error.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -137,6 +140,76 @@ TEST_F(Correlation, MissingAddressIsRaised) {
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Atenção! URL não informada na API ECOTRACE"));
+    }
+}
+
+// The plant's pcr1.ini alone must be enough to trust the service: no CA set in code and no
+// PCR1_CA_FILE. Both ways of finding the file are tried; a file without [Tls] shows the
+// service's certificate is not trusted otherwise.
+TEST_F(Correlation, CaFileOfTheSettingsFileIsEnoughToReachTheService) {
+    struct Restore {
+        QByteArray caEnv = qgetenv("PCR1_CA_FILE");
+        QByteArray configEnv = qgetenv("PCR1_CONFIG");
+        bool hadCaEnv = qEnvironmentVariableIsSet("PCR1_CA_FILE");
+        bool hadConfigEnv = qEnvironmentVariableIsSet("PCR1_CONFIG");
+        ~Restore() {
+            hadCaEnv ? qputenv("PCR1_CA_FILE", caEnv) : qunsetenv("PCR1_CA_FILE");
+            hadConfigEnv ? qputenv("PCR1_CONFIG", configEnv) : qunsetenv("PCR1_CONFIG");
+            LibrarySettings::setFilePathOverride(QString());
+            setEcoTraceCaFile(fake->caFile());
+        }
+    } restore;
+    setEcoTraceCaFile(QString());
+    qunsetenv("PCR1_CA_FILE");
+    qunsetenv("PCR1_CONFIG");
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString withCa = dir.filePath(QStringLiteral("pcr1.ini"));
+    const QString withoutCa = dir.filePath(QStringLiteral("sem-ca.ini"));
+    auto write = [](const QString& path, const QByteArray& content) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    // Written as the plant would, with a comment after the value.
+    write(withCa, "[Database]\nBusyTimeoutMs=60000\n[Tls]\nCaFile=" + QFile::encodeName(fake->caFile()) +
+                      "   ; CA que assina o certificado do servico\n");
+    write(withoutCa, "[Database]\nBusyTimeoutMs=60000\n");
+
+    const struct {
+        const char* name;
+        QString file;
+        bool viaEnvironment;
+        bool reaches;
+    } cases[] = {
+        {"override", withCa, false, true},
+        {"PCR1_CONFIG", withCa, true, true},
+        {"without [Tls]", withoutCa, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->clear();
+        if (c.viaEnvironment) {
+            LibrarySettings::setFilePathOverride(QString());
+            qputenv("PCR1_CONFIG", QFile::encodeName(c.file));
+        } else {
+            qunsetenv("PCR1_CONFIG");
+            LibrarySettings::setFilePathOverride(c.file);
+        }
+        HostDb hostDb;
+        hostDb.configureService(fake->baseUrl());
+        registration(hostDb);
+        if (c.reaches) {
+            EXPECT_NO_THROW(EnviarCorrelacionamento(hostDb.conn, 1, Value(500), Value(901)));
+            EXPECT_EQ(fake->requestsTo(QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate")).size(), 1u);
+            const auto log = hostDb.log();
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back().situacao, QStringLiteral("Executada"));
+        } else {
+            EXPECT_THROW(EnviarCorrelacionamento(hostDb.conn, 1, Value(500), Value(901)), Error);
+            EXPECT_TRUE(fake->requests().empty());
+        }
     }
 }
 
