@@ -250,8 +250,11 @@ void GravarHistoricoAnomalias(StationContext& c) {
         RegistrarAnomalia(c, id, resultado, a.sexoRecebimento.siglaMotivo, cal);
     if (a.idade.desclassificado && a.idade.validar && comum) // 5
         RegistrarAnomalia(c, id, resultado, a.idade.siglaMotivo, cal);
-    if (a.cronologia.desclassificado && a.cronologia.validar) // 6
-        RegistrarAnomalia(c, id, a.cronologia.resultadoClassificacao, a.cronologia.siglaMotivo, cal);
+    if (a.cronologia.desclassificado && a.cronologia.validar) { // 6
+        // Nothing fills the item's own result; without this the row would be stored with none.
+        const QString& proprio = a.cronologia.resultadoClassificacao;
+        RegistrarAnomalia(c, id, proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal);
+    }
     if (a.raca.desclassificado && a.raca.validar && comum) // 7
         RegistrarAnomalia(c, id, resultado, a.raca.siglaMotivo, cal);
     if (a.desclassificadoCanaleta) { // 8

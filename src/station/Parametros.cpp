@@ -331,8 +331,17 @@ void FormShow(StationContext& c) {
     AjustarLayoutParametros(c); // 16
     if (!c.testaMetodoAberto)   // 17
         abrirTestaMetodo(c);
-    // 18 and 19: the screen arranges its toolbar by tags; the graphic-package button stays
-    // unless the label unit reports that its query cannot be opened.
+    // 18: the screen arranges its toolbar by tags.
+    try { // 19
+        db::Query qGrf(c.conn);
+        qGrf.addLine(QStringLiteral("SELECT G.ID_PACOTE_GRF FROM VEXOR_VEN.LAYOUT_EXP_GRF G"));
+        qGrf.addLine(QStringLiteral(" JOIN VEXOR_PCP.PACOTE_GRF P ON P.ID_PACOTE_GRF = G.ID_PACOTE_GRF"));
+        qGrf.addLine(QStringLiteral(" WHERE G.ID_LAYOUT_EXP = :ID_LAYOUT_EXP"));
+        qGrf.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(c.FLayout_EXP_GRF));
+        qGrf.open();
+    } catch (const std::exception&) {
+        ui["B_CarregarGRF"].visible = false;
+    }
     ++ui.revision;
 }
 

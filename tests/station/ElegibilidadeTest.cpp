@@ -127,6 +127,35 @@ TEST_F(ElegibilidadeTest, HistoryOfAnAnimalWithoutEarTag) {
     EXPECT_EQ(historico(), QStringList{QStringLiteral("SB/NE/CAL")});
 }
 
+TEST_F(ElegibilidadeTest, ChronologyEntryAlwaysCarriesAResult) {
+    sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, ATIVO, "
+        "VISIB_CALHA) VALUES (20, 'CRONO', 'CRONO', 1, 1)");
+    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
+        "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (50, 1, 20, 1)");
+    ctx->RegistroAbate.destino.motivoDesclassCronologia = QStringLiteral("CRONO");
+    ConfigurarValidacoes(*ctx);
+    ASSERT_TRUE(a().cronologia.validar);
+    struct Caso {
+        const char* brinco;
+        const char* proprio; // the item's own result, when something set it
+        const char* linha;
+    };
+    const Caso casos[] = {
+        {"105000123456789", "", "CRONO/NE/CAL"},
+        {"SB-EX", "", "CRONO/EX/CAL"},
+        {"105000123456789", "EX", "CRONO/EX/CAL"},
+    };
+    for (const auto& c : casos) {
+        sql("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA");
+        ctx->RegistroAbate.numeroBrinco = QString::fromLatin1(c.brinco);
+        a().cronologia.desclassificado = true;
+        a().cronologia.siglaMotivo = QStringLiteral("CRONO");
+        a().cronologia.resultadoClassificacao = QString::fromLatin1(c.proprio);
+        gravar();
+        EXPECT_EQ(historico(), QStringList{QString::fromLatin1(c.linha)}) << c.brinco << " " << c.proprio;
+    }
+}
+
 TEST_F(ElegibilidadeTest, RegistrarAnomaliaTakesANullPointAsCal) {
     RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QString());
     RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QStringLiteral("CAL"));

@@ -159,4 +159,12 @@ TEST_F(ParametrosTest, FormShowWithALabelStationAtThe2ndPoint) {
     EXPECT_EQ(modal.semResposta, 0);
 }
 
+TEST_F(ParametrosTest, FormShowHidesCarregarGrfOnlyWhenThePackagesCannotBeRead) {
+    FormShow(*ctx);
+    EXPECT_TRUE(ctx->ui["B_CarregarGRF"].visible);
+    sql("DROP TABLE VEXOR_PCP.PACOTE_GRF");
+    FormShow(*ctx);
+    EXPECT_FALSE(ctx->ui["B_CarregarGRF"].visible);
+}
+
 } // namespace pcr1::station::test

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QTextStream>
 #include <QWidget>
 
@@ -202,6 +203,14 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
             ++falhas;
         }
         tela.respostas().falhas.clear();
+    }
+    const QString foto = qEnvironmentVariable("PCR1_SCREENSHOT");
+    if (!foto.isEmpty()) {
+        esperar(0);
+        if (!tela.grab().save(foto, "PNG")) {
+            out << "screenshot: cannot write " << foto << "\n";
+            ++falhas;
+        }
     }
     tela.close();
     out << (falhas == 0 ? "ok\n" : "failed\n");

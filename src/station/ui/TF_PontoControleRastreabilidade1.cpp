@@ -2,6 +2,9 @@
 
 #include "dialogs/ArrangeToolbar.h"
 #include "dialogs/TF_Aviso.h"
+#include "dialogs/TNumEdit.h"
+#include "labels/ui/TF_ImpressaoGRF7.h"
+#include "labels/ui/TF_Impressora.h"
 #include "peripherals/U_Rotinas7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -123,7 +126,16 @@ QWidget* TF_PontoControleRastreabilidade1::criar(QWidget* pai, const QString& no
         break;
     }
     case Campo: {
-        auto* e = new QLineEdit(pai);
+        QLineEdit* e = nullptr;
+        if (nome == QLatin1String("edtSequenciaAbate")) {
+            auto* num = new TNumEdit(pai);
+            num->setDecimals(0);
+            num->setAlignment(Qt::AlignRight);
+            num->setShowSeparator(true);
+            e = num;
+        } else {
+            e = new QLineEdit(pai);
+        }
         connect(e, &QLineEdit::textEdited, this, [this, nome](const QString& t) {
             evento([this, nome, t] {
                 m_ctx->ui[nome].text = nome == QLatin1String("edtBrinco") ? t.toUpper() : t;
@@ -318,6 +330,11 @@ void TF_PontoControleRastreabilidade1::construir() {
             [this] { evento([this] { B_SegundaViaClick(*m_ctx); }); });
     connect(static_cast<QToolButton*>(m_widgets[n("B_UltimaEtiqueta")]), &QToolButton::clicked, this,
             [this] { evento([this] { B_UltimaEtiquetaClick(*m_ctx); }); });
+    connect(static_cast<QToolButton*>(m_widgets[n("B_Impressora")]), &QToolButton::clicked, this, [this] {
+        evento([this] { labels::B_ImpressoraClick(m_ctx->Parametros.portaImpressora, this); });
+    });
+    connect(static_cast<QToolButton*>(m_widgets[n("B_CarregarGRF")]), &QToolButton::clicked, this,
+            [this] { evento([this] { labels::B_CarregarGRFClick(m_ctx->FLayout_EXP_GRF, this); }); });
 }
 
 void TF_PontoControleRastreabilidade1::render() {
