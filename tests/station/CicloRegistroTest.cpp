@@ -152,5 +152,182 @@ TEST(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
         0);
 }
 
+// One animal of the scripted cycle and what its rows must hold.
+struct Caso {
+    int linhaLote;        // row of the lot dialog: 1 is lot 101 (UE), 2 is lot 102 (MI)
+    const char* leituras; // reader packets before the stamp, blank-separated
+    const char* manual;   // the reader's disqualification command read before F12, or ""
+    const char* brinco;   // stored NUMERO_BRINCO (the document, or the lot's code)
+    const char* sexo;
+    int especie, idade;
+    const char* resultado;
+    std::vector<const char*> historico; // "MOTIVO PONTO RESULTADO", in the order written
+};
+
+// The demo plant's first two lots: documented animals (some corrected in the pens), animals
+// without a document read by the lot's codes, manual disqualifications, the documents and the
+// GTA disqualified before slaughter, heifers and cows.
+const std::vector<Caso>& casos() {
+    static const std::vector<Caso> c = {
+        // Lot 101, European Union: every document anomaly disqualifies.
+        {1, "0105350001000370 G1", "", "0105350001000370", "M", 1, 3, "NE", {"R#D.I.A. CAL NE"}}, // pen:
+                                                                                                  // breed
+        {1,
+         "0105350001000741 G1",
+         "DMCONTUSAO",
+         "0105350001000741",
+         "M",
+         1,
+         5,
+         "NE",
+         {"I#D.I.A. CAL NE", "CRONO CAL NE", "CONTUSAO CAL EX"}}, // pen: 50 months; bruise allowed in UE
+        {1, "0105350001001112 G1", "", "0105350001001112", "M", 1, 3, "EX", {}},
+        {1, "0105350001001483 G1", "", "0105350001001483", "M", 1, 3, "NE", {"VAC CUR NE"}},
+        {1, "0105350001001854 G1", "", "0105350001001854", "M", 1, 3, "EX", {}}, // age from birth date
+        // A manual disqualification stays out of the stored result.
+        {1, "0105350001002225 G1", "DMTUBERC", "0105350001002225", "M", 1, 2, "EX", {"TUBERC CAL NE"}},
+        {1, "0105350001004071 G1", "", "0105350001004071", "M", 1, 4, "NE", {"CRONO CAL NE", "VAC CUR NE"}},
+        {1, "SB S1 I2 R1 G1", "", "SB", "M", 1, 2, "NR", {"SB CAL NE"}},
+        {1, "NR S1 I3 R1 G1", "", "NR", "M", 1, 3, "NR", {}},
+        {1, "SB-EX S1 I2 R1 G1", "", "SB-EX", "M", 1, 2, "EX", {"SB CAL NE"}},
+        {1, "0105350001007400 G3", "", "0105350001007400", "F", 3, 2, "NE", {"GTA-VENC CUR NE"}},
+        {1,
+         "0105350001007771 G3",
+         "DMCISTI",
+         "0105350001007771",
+         "F",
+         3,
+         3,
+         "NE",
+         {"CISTI CAL NE", "GTA-VENC CUR NE"}},
+        {1, "SB S2 I2 R1 G3", "", "SB", "F", 3, 2, "NR", {"SB CAL NE"}},
+        // Lot 102, domestic market: only the sanitary motives disqualify, no codes of its own.
+        {2, "0105350001010730 G2", "", "0105350001010730", "F", 2, 4, "EX", {}},
+        {2, "0105350001011472 G2", "", "0105350001011472", "F", 2, 5, "EX", {}}, // vaccination: allowed
+        {2, "0105350001011101 G2", "DMTUBERC", "0105350001011101", "F", 2, 5, "EX", {"TUBERC CAL NE"}},
+        {2, "0105350001011843 G2", "DMCONTUSAO", "0105350001011843", "F", 2, 5, "EX", {"CONTUSAO CAL EX"}},
+        {2, "0105350001014802 G1", "", "0105350001014802", "M", 1, 3, "EX", {}},
+        {2, "0105350001015545 G1", "", "0105350001015545", "M", 1, 2, "EX", {}},
+        {2, "SB S1 I2 R1 G1", "", "SB", "M", 1, 2, "NR", {}},
+        {2, "NR S2 I3 R1 G2", "", "NR", "F", 2, 3, "NR", {}},
+        {2, "SB-EX S1 I2 R1 G1", "", "SB-EX", "M", 1, 2, "EX", {}},
+    };
+    return c;
+}
+
+TEST(CicloRegistro, CodigosDesclassificacoesEFemeasNosDoisLotes) {
+    const QString bin = pcr1::test::binDir();
+    const QString lib = pcr1::test::libDir() + QStringLiteral("/libpcr1.so");
+    for (const char* t : {"/pcr1-host", "/pcr1-demo-db"})
+        if (!QFileInfo::exists(bin + QLatin1String(t)))
+            GTEST_SKIP() << t << " not built";
+    if (!QFileInfo::exists(lib))
+        GTEST_SKIP() << "libpcr1.so not built";
+    QTemporaryDir dir;
+    const QString banco = dir.filePath(QStringLiteral("demo.db"));
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ClientName"), QStringLiteral("ESTACAO-CICLO"));
+    env.insert(QStringLiteral("PCR1_CONFIG"), dir.filePath(QStringLiteral("pcr1.ini")));
+    {
+        QFile ini(dir.filePath(QStringLiteral("pcr1.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Ports]\nTSPRN=%1\n")
+                      .arg(dir.filePath(QStringLiteral("etiquetas.zpl")))
+                      .toUtf8());
+    }
+    QProcess demo;
+    demo.setProcessEnvironment(env);
+    demo.start(bin + QStringLiteral("/pcr1-demo-db"),
+               {QStringLiteral("--station"), QStringLiteral("ESTACAO-CICLO"), banco});
+    ASSERT_TRUE(demo.waitForFinished(120000));
+    ASSERT_EQ(demo.exitCode(), 0);
+
+    hostdb::registerEmbeddedRoutines();
+    db::Connection conn;
+    conn.setParam(QStringLiteral("Database"), banco);
+    conn.open();
+    db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+    conn.close();
+
+    const QString roteiro = dir.filePath(QStringLiteral("ciclo.txt"));
+    {
+        QFile f(roteiro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream s(&f);
+        int linhaAtual = 0;
+        for (const Caso& a : casos()) {
+            if (a.linhaLote != linhaAtual) {
+                linhaAtual = a.linhaLote;
+                s << "key F3\nanswer row " << linhaAtual << "\n";
+            }
+            for (const QString& l : QString::fromLatin1(a.leituras).split(QLatin1Char(' ')))
+                s << "read " << l << "\n";
+            s << "key F10\nkey Down\nkey Enter\n";
+            if (*a.manual)
+                s << "read " << a.manual << "\n";
+            s << "key F12\nexpect message CONFIRMADO!\n";
+        }
+    }
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(bin + QStringLiteral("/pcr1-host"), {QStringLiteral("--db"), banco, QStringLiteral("--lib"),
+                                                    lib, QStringLiteral("--script"), roteiro});
+    ASSERT_TRUE(host.waitForFinished(300000));
+    const QString saida = QString::fromUtf8(host.readAll());
+    EXPECT_EQ(host.exitCode(), 0) << saida.right(4000).toStdString();
+
+    conn.open();
+    db::Query r(conn, QStringLiteral("SELECT * FROM VEXOR_PEC.REGISTRO_ABATE ORDER BY ID_REGISTRO_ABATE"));
+    r.open();
+    ASSERT_EQ(r.recordCount(), int(casos().size()));
+    int seq = 0;
+    for (const Caso& a : casos()) {
+        ++seq;
+        SCOPED_TRACE(QStringLiteral("%1 (%2)").arg(QLatin1String(a.leituras)).arg(seq).toStdString());
+        const QString brinco = QString::fromLatin1(a.brinco);
+        EXPECT_EQ(r.field("NUMERO_BRINCO").toString(), brinco);
+        EXPECT_EQ(r.field("ID_LOTE_ABATE").toInt(), a.linhaLote == 1 ? 101 : 102);
+        EXPECT_EQ(r.field("SEQUENCIA_ABATE").toInt(), seq); // one day sequence for the company
+        EXPECT_EQ(r.field("CRACHA").toString(), QString::number(seq).rightJustified(4, QLatin1Char('0')));
+        EXPECT_EQ(r.field("SEXO").toString(), QLatin1String(a.sexo));
+        EXPECT_EQ(r.field("ID_ESPECIE").toInt(), a.especie);
+        EXPECT_EQ(r.field("ID_IDADE").toInt(), a.idade);
+        EXPECT_EQ(r.field("RESULTADO_CLASSIFICACAO").toString(), QLatin1String(a.resultado));
+        EXPECT_EQ(r.field("MANUAL").toInt(), 0);
+        EXPECT_FALSE(r.field("ID_RECEBIMENTO_GADO").isNull());
+        // A document links its row; a code has none.
+        const Value dia =
+            db::selectValue(conn, QStringLiteral("SELECT ID_DIA FROM VEXOR_PEC.DIA WHERE NUMERO_DIA = :N"),
+                            {{QStringLiteral("N"), brinco}});
+        EXPECT_EQ(r.field("ID_DIA").isNull(), dia.isNull());
+        if (!dia.isNull()) {
+            EXPECT_EQ(r.field("ID_DIA").toInt(), dia.toInt());
+        }
+        db::Query h(conn);
+        h.addLine(QStringLiteral("SELECT MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, RESULTADO_CLASSIFICACAO"));
+        h.addLine(QStringLiteral("  FROM VEXOR_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = :ID"));
+        h.addLine(QStringLiteral(" ORDER BY ID_HISTORICO_ANOMALIA"));
+        h.bind(QStringLiteral("ID"), r.field("ID_REGISTRO_ABATE"));
+        h.open();
+        QStringList visto, esperado;
+        for (; !h.eof(); h.next())
+            visto << QStringLiteral("%1 %2 %3")
+                         .arg(h.field(0).toString(), h.field(1).toString(), h.field(2).toString());
+        for (const char* e : a.historico)
+            esperado << QString::fromLatin1(e);
+        EXPECT_EQ(visto.join(QStringLiteral(" | ")).toStdString(),
+                  esperado.join(QStringLiteral(" | ")).toStdString());
+        r.next();
+    }
+    EXPECT_EQ(
+        db::selectValue(conn, QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT "
+                                             "EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R WHERE "
+                                             "R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"))
+            .toInt(),
+        0);
+}
+
 } // namespace
 } // namespace pcr1::station::test
