@@ -3,9 +3,16 @@
 #include "platform/Error.h"
 #include "platform/db/QtSqlBackend.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace pcr1::db {
 
@@ -14,6 +21,39 @@ std::mutex g_factoriesMutex;
 QMap<QString, Connection::Factory>& factories() {
     static QMap<QString, Connection::Factory> f;
     return f;
+}
+
+// PCR1_RECORD_SQL=<file> appends each distinct statement text (Oracle, before translation) as one
+// JSON line, so the whole set can be checked against an Oracle grammar. One write() per record on an
+// O_APPEND descriptor keeps records whole when several processes share the file.
+void recordStatement(const QString& oracleSql) {
+    const char* path = std::getenv("PCR1_RECORD_SQL");
+    if (!path || !*path)
+        return;
+    // A statement carrying a password never reaches the file.
+    static const QRegularExpression secret(QStringLiteral("\\bIDENTIFIED\\s+BY\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (oracleSql.contains(secret))
+        return;
+    static std::mutex mutex;
+    static std::string lastPath;
+    static QSet<QString> seen;
+    std::lock_guard lock(mutex);
+    if (lastPath != path) {
+        lastPath = path;
+        seen.clear();
+    }
+    if (seen.contains(oracleSql))
+        return;
+    seen.insert(oracleSql);
+    QByteArray line =
+        QJsonDocument(QJsonObject{{QStringLiteral("sql"), oracleSql}}).toJson(QJsonDocument::Compact);
+    line.append('\n');
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return; // recording is a diagnostic aid: never let it break a statement
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+    ::close(fd);
 }
 } // namespace
 
@@ -126,6 +166,7 @@ bool Connection::inTransaction() const {
 Result Connection::execute(const QString& oracleSql, const std::vector<Bind>& binds) {
     Backend& b = backend();
     ++m_stats.statements;
+    recordStatement(oracleSql);
     return b.execute(oracleSql, binds, m_stats);
 }
 
