@@ -78,20 +78,20 @@ int main(int argc, char** argv) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--help"))
             return usage(), 0;
-        QString spec;
+        QString atribuicao;
         if (opt == QLatin1String("--bind") && !args.isEmpty())
-            spec = args.takeFirst();
+            atribuicao = args.takeFirst();
         else if (opt.startsWith(QLatin1String("--bind=")))
-            spec = opt.mid(7);
+            atribuicao = opt.mid(7);
         else
             return usage();
-        const int eq = int(spec.indexOf(QLatin1Char('=')));
+        const int eq = int(atribuicao.indexOf(QLatin1Char('=')));
         if (eq <= 0)
             return usage();
-        QString name = spec.left(eq);
+        QString name = atribuicao.left(eq);
         if (name.startsWith(QLatin1Char(':')))
             name = name.mid(1);
-        binds.push_back(db::Bind{name, bindValue(spec.mid(eq + 1)), db::FieldType::Text});
+        binds.push_back(db::Bind{name, bindValue(atribuicao.mid(eq + 1)), db::FieldType::Text});
     }
     if (args.size() < 2)
         return usage();

@@ -20,10 +20,10 @@ QDialog* createStationScreen(QWidget* owner) {
 namespace {
 
 // "F3", "Enter", "ctrl+shift+B", "a": the key, its modifiers and the text it types.
-bool lerTecla(const QString& spec, int& key, Qt::KeyboardModifiers& mods, QString& texto) {
-    QStringList partes = spec.split(QLatin1Char('+'));
+bool lerTecla(const QString& combinacao, int& key, Qt::KeyboardModifiers& mods, QString& texto) {
+    QStringList partes = combinacao.split(QLatin1Char('+'));
     QString k = partes.takeLast();
-    if (k.isEmpty() && spec.endsWith(QLatin1Char('+'))) // "ctrl++"
+    if (k.isEmpty() && combinacao.endsWith(QLatin1Char('+'))) // "ctrl++"
         k = QStringLiteral("+");
     mods = Qt::NoModifier;
     for (const QString& m : partes) {
