@@ -3,85 +3,10 @@
 #include "hostdb/Schema.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
-#include "platform/db/OracleTranslator.h"
+#include "platform/db/QtSqlBackend.h"
 #include "platform/db/Query.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QUrl>
-#include <atomic>
-
 namespace pcr1::hostdb {
-
-namespace {
-
-std::atomic<int> g_native{0};
-
-// A native connection to the database the layer's connection reaches.
-class Native {
-public:
-    explicit Native(const db::Connection& c) : m_name(QStringLiteral("pcr1-pg-native-%1").arg(++g_native)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        QString database = c.param(QStringLiteral("DATABASE"));
-        if (database.startsWith(QLatin1String("postgresql://")) ||
-            database.startsWith(QLatin1String("postgres://"))) {
-            const QUrl url(database);
-            database = url.path().mid(1);
-            if (!url.host().isEmpty())
-                db.setHostName(url.host());
-            if (url.port() > 0)
-                db.setPort(url.port());
-            if (!url.userName().isEmpty())
-                db.setUserName(url.userName());
-            if (!url.password().isEmpty())
-                db.setPassword(url.password());
-        }
-        db.setDatabaseName(database);
-        if (c.hasParam(QStringLiteral("USER_NAME")))
-            db.setUserName(c.param(QStringLiteral("USER_NAME")));
-        if (c.hasParam(QStringLiteral("PASSWORD")))
-            db.setPassword(c.param(QStringLiteral("PASSWORD")));
-        const QString host = c.hasParam(QStringLiteral("HOSTNAME")) ? c.param(QStringLiteral("HOSTNAME"))
-                                                                    : c.param(QStringLiteral("SERVER"));
-        if (!host.isEmpty())
-            db.setHostName(host);
-        if (c.hasParam(QStringLiteral("PORT")))
-            db.setPort(c.param(QStringLiteral("PORT")).toInt());
-        if (!db.open()) {
-            const QString msg = db.lastError().databaseText().trimmed();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(m_name);
-            throw DbError(QStringLiteral("Não foi possível conectar ao banco de dados: %1").arg(msg));
-        }
-    }
-    ~Native() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    // Runs one statement; false (and the message) when it fails.
-    bool tryExec(const QString& sql, QString* error = nullptr) {
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
-        if (q.exec(sql))
-            return true;
-        if (error)
-            *error = q.lastError().databaseText().trimmed();
-        return false;
-    }
-    void exec(const QString& sql) {
-        QString e;
-        if (!tryExec(sql, &e))
-            throw DbError(e + QStringLiteral("\n") + sql.section(QLatin1Char('\n'), 0, 0));
-    }
-
-private:
-    QString m_name;
-};
-
-} // namespace
 
 QStringList postgresPrelude() {
     QStringList s;
@@ -348,28 +273,28 @@ END $$)SQL");
 void createSchemaPostgres(db::Connection& connection) {
     if (connection.dialect() != db::Dialect::PostgreSQL)
         throw DbError(QStringLiteral("createSchemaPostgres: a conexão não é PostgreSQL"));
-    // The DDL goes through the same translation as every statement, but runs unprepared:
-    // PostgreSQL prepares only queries and DML.
-    Native native(connection);
-    // dblink ships with the server on Debian; without it the log is not autonomous.
-    native.tryExec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
-    native.exec(QStringLiteral("BEGIN"));
+    auto* native = dynamic_cast<db::QtSqlBackend*>(connection.currentBackend());
+    if (!native)
+        throw DbError(QStringLiteral("createSchemaPostgres: a conexão não usa o driver do PostgreSQL"));
+    // dblink ships with the server on Debian; without it (or the right to create it) the log is
+    // not autonomous.
+    try {
+        native->executeNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
+    } catch (const DbError&) {
+    }
+    // The Oracle DDL goes through the layer's translation; the functions standing in for Oracle's
+    // and the host routines are PostgreSQL's own text.
+    connection.startTransaction();
     try {
         for (const QString& s : postgresPrelude())
-            native.exec(s);
-        for (const QString& s : schemaStatements()) {
-            const db::SqliteStatement t = db::OracleToPostgres::translateUncached(s);
-            if (t.kind == db::SqliteStatement::Kind::Nothing)
-                continue;
-            for (const QString& b : t.before)
-                native.exec(b);
-            native.exec(t.sql);
-        }
+            native->executeNative(s);
+        for (const QString& s : schemaStatements())
+            connection.execute(s);
         for (const QString& s : postgresRoutines())
-            native.exec(s);
-        native.exec(QStringLiteral("COMMIT"));
+            native->executeNative(s);
+        connection.commit();
     } catch (...) {
-        native.tryExec(QStringLiteral("ROLLBACK"));
+        connection.rollback();
         throw;
     }
 }

@@ -45,6 +45,7 @@ void connectWithLoginText(TGlobal_Library& library, const QByteArray& loginText)
     c.setParam(QStringLiteral("USER_NAME"), login.userName);
     c.setParam(QStringLiteral("PASSWORD"), login.password);
     c.setParam(QStringLiteral("DEFAULT COMPANY"), login.defaultCompany);
+    c.setParam(QStringLiteral("SESSION COMPANY"), QString());
     c.setParam(QStringLiteral("BUSYTIMEOUT"), QString::number(LibrarySettings::busyTimeoutMs()));
     try {
         c.open();

@@ -60,11 +60,15 @@ void TGlobal_Library::DBXConnectionAfterConnect(db::Connection& Sender) {
         db::Query q(Sender, QStringLiteral("BEGIN VEXOR.SET_NLS_PARAMETERS; END;"));
         q.execute();
     }
-    runSetEmpresa(Sender, companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY"))));
+    // A session opened again after the server dropped it keeps the company the host chose last.
+    const QString chosen = Sender.param(QStringLiteral("SESSION COMPANY"));
+    runSetEmpresa(Sender, chosen.isEmpty() ? companyFromText(Sender.param(QStringLiteral("DEFAULT COMPANY")))
+                                           : chosen.toDouble());
 }
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     runSetEmpresa(DBXConnection, codigo_empresa);
+    DBXConnection.setParam(QStringLiteral("SESSION COMPANY"), QString::number(codigo_empresa, 'g', 17));
 }
 
 QString TGlobal_Library::logFolder() const {

@@ -21,6 +21,9 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // Whether a server connection broke (the server restarted, the network dropped it). Asked
+    // only outside a transaction; a lost connection is opened again by the Connection.
+    virtual bool connectionLost() { return false; }
 };
 
 } // namespace pcr1::db

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Error.h"
+#include "platform/db/OracleTranslator.h"
 #include "platform/db/QtSqlBackend.h"
 
 #include <QJsonDocument>
@@ -58,6 +59,16 @@ void recordStatement(const QString& oracleSql) {
 } // namespace
 
 std::unique_ptr<Backend> makeSqliteBackend(); // SqliteBackend.cpp
+
+namespace {
+bool isQueryText(const QString& sql) {
+    for (const SqlToken& t : tokenizeSql(sql))
+        if (t.kind == SqlToken::Word)
+            return t.text.compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0 ||
+                   t.text.compare(QLatin1String("WITH"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+} // namespace
 
 Connection::Connection() = default;
 Connection::~Connection() {
@@ -123,6 +134,7 @@ void Connection::open() {
 }
 
 void Connection::close() {
+    m_lost = false;
     if (m_backend) {
         m_backend->close();
         m_backend.reset();
@@ -143,7 +155,24 @@ Dialect Connection::dialect() const {
     return backend().dialect();
 }
 
+void Connection::reconnectIfLost() {
+    if (m_lost) {
+        open();
+        m_lost = false;
+        return;
+    }
+    if (!m_backend || m_backend->inTransaction() || !m_backend->connectionLost())
+        return;
+    // The server dropped us between transactions: a fresh session, with its set-up run again.
+    m_backend->close();
+    m_backend.reset();
+    m_lost = true;
+    open();
+    m_lost = false;
+}
+
 void Connection::startTransaction() {
+    reconnectIfLost();
     Backend& b = backend();
     ++m_stats.roundTrips;
     b.begin();
@@ -164,10 +193,20 @@ bool Connection::inTransaction() const {
 }
 
 Result Connection::execute(const QString& oracleSql, const std::vector<Bind>& binds) {
+    reconnectIfLost();
     Backend& b = backend();
     ++m_stats.statements;
     recordStatement(oracleSql);
-    return b.execute(oracleSql, binds, m_stats);
+    try {
+        return b.execute(oracleSql, binds, m_stats);
+    } catch (const DbError&) {
+        // A query outside a transaction that met a dropped connection is run once more on a new
+        // one; anything that writes is reported, as it may have reached the server.
+        if (b.inTransaction() || !isQueryText(oracleSql) || !b.connectionLost())
+            throw;
+    }
+    reconnectIfLost();
+    return backend().execute(oracleSql, binds, m_stats);
 }
 
 } // namespace pcr1::db

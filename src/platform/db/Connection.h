@@ -59,11 +59,14 @@ public:
 
 private:
     Backend& backend() const;
+    // Opens again a connection the server dropped (outside a transaction only).
+    void reconnectIfLost();
 
     QString m_driver = QStringLiteral("SQLite");
     QMap<QString, QString> m_params;
     std::function<void(Connection&)> m_afterConnect;
     std::unique_ptr<Backend> m_backend;
+    bool m_lost = false; // dropped by the server and not yet opened again
     Stats m_stats;
 };
 

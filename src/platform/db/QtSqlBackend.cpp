@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -168,6 +169,8 @@ void QtSqlBackend::open(const QMap<QString, QString>& params) {
         db.setPort(params.value(QStringLiteral("PORT")).toInt());
     if (params.contains(QStringLiteral("CONNECTOPTIONS")))
         db.setConnectOptions(params.value(QStringLiteral("CONNECTOPTIONS")));
+    else if (m_dialect == Dialect::PostgreSQL)
+        db.setConnectOptions(QStringLiteral("connect_timeout=10")); // a dead host fails, not hangs
     if (!db.open()) {
         // The driver's text; the password is never part of it.
         const QString msg = errorText(db.lastError());
@@ -176,6 +179,46 @@ void QtSqlBackend::open(const QMap<QString, QString>& params) {
         m_name.clear();
         throw DbError(QStringLiteral("Não foi possível conectar ao banco de dados: %1").arg(msg));
     }
+    m_suspect = false;
+    bool ok = false;
+    const int lockWaitMs = params.value(QStringLiteral("BUSYTIMEOUT")).toInt(&ok);
+    if (ok && lockWaitMs > 0 && m_dialect == Dialect::PostgreSQL) {
+        // A station waiting for another's lock gives up after the same time as on the embedded
+        // database, instead of hanging the line.
+        try {
+            executeNative(QStringLiteral("SET lock_timeout = %1").arg(lockWaitMs));
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
+}
+
+void QtSqlBackend::fail(const QSqlError& error) {
+    m_suspect = true;
+    throw DbError(errorText(error));
+}
+
+void QtSqlBackend::executeNative(const QString& sql) {
+    if (!isOpen())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (!q.exec(sql))
+        fail(q.lastError());
+}
+
+bool QtSqlBackend::connectionLost() {
+    if (!m_suspect || m_inTransaction)
+        return false;
+    if (!isOpen())
+        return true;
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (q.exec(m_dialect == Dialect::Oracle ? QStringLiteral("SELECT 1 FROM DUAL")
+                                            : QStringLiteral("SELECT 1"))) {
+        m_suspect = false;
+        return false;
+    }
+    return true;
 }
 
 void QtSqlBackend::close() {
@@ -203,7 +246,7 @@ void QtSqlBackend::begin() {
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.transaction())
-        throw DbError(errorText(db.lastError()));
+        fail(db.lastError());
     m_inTransaction = true;
 }
 
@@ -213,7 +256,7 @@ void QtSqlBackend::commit() {
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     m_inTransaction = false;
     if (!db.commit())
-        throw DbError(errorText(db.lastError()));
+        fail(db.lastError());
 }
 
 void QtSqlBackend::rollback() {
@@ -221,8 +264,15 @@ void QtSqlBackend::rollback() {
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     m_inTransaction = false;
-    if (!db.rollback())
-        throw DbError(errorText(db.lastError()));
+    if (db.rollback())
+        return;
+    const QSqlError error = db.lastError();
+    m_suspect = true;
+    // A server that dropped the connection has dropped the transaction with it: nothing is left
+    // to undo, and the caller's own error is the one to report.
+    if (connectionLost())
+        return;
+    fail(error);
 }
 
 Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) {
@@ -267,16 +317,24 @@ Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& 
     for (const QString& b : st->before) {
         QSqlQuery q(db);
         if (!q.exec(b))
-            throw DbError(errorText(q.lastError()));
+            fail(q.lastError());
     }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     // Exact numbers as text; converted below by the column's precision and scale.
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(st->sql))
-        throw DbError(errorText(q.lastError()));
+    const std::vector<SqlToken> tokens = tokenizeSql(st->sql);
+    const bool hasBinds =
+        std::any_of(tokens.begin(), tokens.end(), [](const SqlToken& t) { return t.kind == SqlToken::Bind; });
+    // Without binds the text runs unprepared: PostgreSQL prepares only queries and DML.
+    if (!hasBinds) {
+        if (!q.exec(st->sql))
+            fail(q.lastError());
+    } else if (!q.prepare(st->sql)) {
+        fail(q.lastError());
+    }
     QStringList bound;
-    for (const SqlToken& t : tokenizeSql(st->sql)) {
+    for (const SqlToken& t : tokens) {
         if (t.kind != SqlToken::Bind)
             continue;
         const QString name = t.text.mid(1);
@@ -291,8 +349,8 @@ Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& 
         q.bindValue(t.text, variantOf(*found));
         bound << name;
     }
-    if (!q.exec())
-        throw DbError(errorText(q.lastError()));
+    if (hasBinds && !q.exec())
+        fail(q.lastError());
     Result r;
     if (st->kind == SqliteStatement::Kind::Query) {
         const QSqlRecord rec = q.record();
@@ -310,7 +368,7 @@ Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& 
             r.rows.push_back(std::move(row));
         }
         if (q.lastError().isValid())
-            throw DbError(errorText(q.lastError()));
+            fail(q.lastError());
     } else if (st->kind == SqliteStatement::Kind::Command) {
         r.rowsAffected = q.numRowsAffected();
     }

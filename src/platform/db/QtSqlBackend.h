@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 
+class QSqlError;
 class QSqlField;
 
 namespace pcr1::db {
@@ -16,7 +17,9 @@ namespace pcr1::db {
 // host client's table (numbers arrive exact and are converted by declared precision and scale).
 //
 // Parameters: DATABASE (for QPSQL also postgresql://user:password@host:port/database),
-// USER_NAME, PASSWORD, HOSTNAME (or SERVER), PORT, CONNECTOPTIONS.
+// USER_NAME, PASSWORD, HOSTNAME (or SERVER), PORT, CONNECTOPTIONS (the driver's own options;
+// QPSQL gets connect_timeout=10 when none are given), BUSYTIMEOUT (QPSQL: how long a statement
+// waits for another session's lock, as on the embedded database).
 class QtSqlBackend : public Backend {
 public:
     explicit QtSqlBackend(const QString& driver);
@@ -31,6 +34,10 @@ public:
     void commit() override;
     void rollback() override;
     bool inTransaction() const override { return m_inTransaction; }
+    bool connectionLost() override;
+
+    // Runs a statement in the server's own dialect, unprepared and untranslated (schema loaders).
+    void executeNative(const QString& sql);
 
     // Registers QOCI and QPSQL with Connection::registerDriver (idempotent).
     static void registerDrivers();
@@ -39,10 +46,13 @@ public:
     static FieldType fieldTypeOf(const QSqlField& field);
 
 private:
+    [[noreturn]] void fail(const QSqlError& error);
+
     QString m_driver;
     QString m_name; // the QSqlDatabase connection name
     Dialect m_dialect;
     bool m_inTransaction = false;
+    bool m_suspect = false; // a call failed: the next use outside a transaction checks the link
     std::unique_ptr<OracleToPostgres> m_postgres;
 };
 
