@@ -180,27 +180,131 @@ TEST_F(DbLayerOnPostgres, FailedTransactionLeavesNothingHalfWritten) {
     EXPECT_EQ(db::selectValue(pg, count).toInt(), 1);
 }
 
-// A server that drops the session mid-transaction: an error, and the rows are not there.
+// A server that drops the session mid-transaction: an error, the rows are not there, and the
+// next transaction runs on a new session with the set-up of the first (the company).
 TEST_F(DbLayerOnPostgres, SessionKilledMidTransaction) {
-    const int pid = db::selectValue(pg, QStringLiteral("SELECT PG_BACKEND_PID() P FROM DUAL")).toInt();
-    pg.startTransaction();
-    pg.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 1)"));
-    db::Connection admin;
-    open(admin);
+    db::Connection station;
+    int connects = 0;
+    station.setAfterConnect([&connects](db::Connection& c) {
+        ++connects;
+        db::execute(c, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(7); END;"));
+    });
+    open(station);
+    const QString pidSql = QStringLiteral("SELECT PG_BACKEND_PID() P FROM DUAL");
+    const int pid = db::selectValue(station, pidSql).toInt();
+    station.startTransaction();
+    station.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 1)"));
     // Waits until the session is gone.
-    db::selectValue(admin, QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL"),
+    db::selectValue(pg, QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL"),
                     {{QStringLiteral("P"), Value(pid)}});
-    EXPECT_THROW(pg.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 2)")),
-                 DbError);
-    try {
-        pg.rollback();
-    } catch (const DbError&) {
-        // the session is gone; nothing to take back on this side
-    }
+    EXPECT_THROW(
+        station.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 2)")),
+        DbError);
+    EXPECT_NO_THROW(station.rollback()) << "the server took the transaction back with the session";
+    const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 79");
+    EXPECT_EQ(db::selectValue(pg, count).toInt(), 0);
+
+    station.startTransaction();
+    station.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 3)"));
+    station.commit();
+    EXPECT_EQ(db::selectValue(pg, count).toInt(), 1);
+    EXPECT_NE(db::selectValue(station, pidSql).toInt(), pid);
+    EXPECT_EQ(connects, 2);
     EXPECT_EQ(
-        db::selectValue(admin, QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 79"))
-            .toInt(),
-        0);
+        db::selectValue(station, QStringLiteral("SELECT VEXOR.PKG_VEXOR.GET_EMPRESA E FROM DUAL")).toInt(),
+        7);
+}
+
+// Dropped while idle: a query runs on a new session unnoticed; a write reports the loss once
+// (it may have reached the server) and the next one goes through.
+TEST_F(DbLayerOnPostgres, SessionDroppedWhileIdle) {
+    const QString pidSql = QStringLiteral("SELECT PG_BACKEND_PID() P FROM DUAL");
+    const QString kill = QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL");
+    db::Connection station;
+    open(station);
+    int pid = db::selectValue(station, pidSql).toInt();
+    db::selectValue(pg, kill, {{QStringLiteral("P"), Value(pid)}});
+    EXPECT_EQ(db::selectValue(station, QStringLiteral("SELECT 5 X FROM DUAL")).toInt(), 5);
+
+    pid = db::selectValue(station, pidSql).toInt();
+    db::selectValue(pg, kill, {{QStringLiteral("P"), Value(pid)}});
+    const QString insert = QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (81, 1)");
+    EXPECT_THROW(station.execute(insert), DbError);
+    EXPECT_NO_THROW(station.execute(insert));
+    EXPECT_EQ(db::selectValue(pg, QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 81"))
+                  .toInt(),
+              1);
+}
+
+// A lock held by another session: the waiting one gives up after BUSYTIMEOUT with the server's
+// message, takes nothing half-way, and goes through once the lock is free.
+TEST_F(DbLayerOnPostgres, LockWaitEndsAfterTheBusyTimeout) {
+    pg.execute(
+        QStringLiteral("INSERT INTO VEXOR.CONFIG_VEXOR (ID_CONFIG_VEXOR) SELECT 98 FROM DUAL WHERE NOT "
+                       "EXISTS (SELECT 1 FROM VEXOR.CONFIG_VEXOR WHERE ID_CONFIG_VEXOR = 98)"));
+    const QString lock = QStringLiteral(
+        "SELECT ID_CONFIG_VEXOR FROM VEXOR.CONFIG_VEXOR WHERE ID_CONFIG_VEXOR = 98 FOR UPDATE");
+    const QString insert = QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (82, 1)");
+    pg.startTransaction();
+    db::selectValue(pg, lock);
+
+    db::Connection station;
+    station.setParam(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("300"));
+    open(station);
+    station.startTransaction();
+    station.execute(insert);
+    try {
+        db::selectValue(station, lock);
+        ADD_FAILURE() << "the lock was taken twice";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("lock timeout"))) << e.message().toStdString();
+    }
+    station.rollback();
+    pg.commit();
+    const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 82");
+    EXPECT_EQ(db::selectValue(pg, count).toInt(), 0);
+
+    station.startTransaction();
+    station.execute(insert);
+    db::selectValue(station, lock);
+    station.commit();
+    EXPECT_EQ(db::selectValue(pg, count).toInt(), 1);
+}
+
+// A login the server refuses: the driver's reason, never the password.
+TEST_F(DbLayerOnPostgres, RefusedLoginSaysWhyWithoutThePassword) {
+    struct Case {
+        const char* what;
+        QString database;
+        const char* reason;
+    };
+    const QString base = QStringLiteral("postgresql://%1@127.0.0.1:%2/")
+                             .arg(QStringLiteral("ninguem:Segredo-42"))
+                             .arg(test::pgServer()->port());
+    const Case cases[] = {
+        {"unknown user", base + QStringLiteral("layer"), "ninguem"},
+        {"unknown database",
+         test::pgServer()
+             ->url(QStringLiteral("nao_existe"))
+             .replace(QLatin1String("@"), QLatin1String(":Segredo-42@")),
+         "nao_existe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db::Connection station;
+        station.setDriver(QStringLiteral("QPSQL"));
+        station.setParam(QStringLiteral("Database"), c.database);
+        try {
+            station.open();
+            ADD_FAILURE() << "login accepted";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados")))
+                << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QLatin1String("Segredo-42"))) << e.message().toStdString();
+        }
+        EXPECT_FALSE(station.isOpen());
+    }
 }
 
 // The registration's pattern: a control row locked first, then "highest committed + 1" and a
