@@ -1,7 +1,11 @@
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -27,8 +31,10 @@ struct SqlTool : ::testing::Test {
         int code;
         QString out, err;
     };
-    Run run(const QStringList& args) {
+    Run run(const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(test::binDir() + QStringLiteral("/pcr1-sql"), args);
         EXPECT_TRUE(p.waitForFinished(60000)) << "pcr1-sql did not run from " << test::binDir().toStdString();
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
@@ -74,6 +80,191 @@ TEST_F(SqlTool, FirstErrorGoesToStandardErrorWithNonZeroExit) {
     const Run unbound = run({path, "SELECT ID FROM VEXOR_PEC.LOTE WHERE ID = :ID"});
     EXPECT_NE(unbound.code, 0);
     EXPECT_TRUE(unbound.err.contains(QStringLiteral(":ID")));
+}
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+TEST_F(SqlTool, ReadOnlyRunsQueriesAndNeverWrites) {
+    const QByteArray before = fileHash(path);
+    ASSERT_FALSE(before.isEmpty());
+    struct Case {
+        const char* what;
+        QStringList statements;
+        const char* err; // expected in standard error
+        const char* out; // expected standard output
+    };
+    const Case cases[] = {
+        {"a write is refused before anything runs",
+         {"SELECT COUNT(*) N FROM VEXOR_PEC.LOTE", "UPDATE VEXOR_PEC.LOTE SET PESO = 0"},
+         "nada foi executado",
+         ""},
+        {"a second statement hidden after ';'",
+         {"SELECT 1 X FROM DUAL; DELETE FROM VEXOR_PEC.LOTE"},
+         "nada foi executado",
+         ""},
+        {"a query that draws a sequence number is stopped by the database",
+         {"SELECT COUNT(*) N FROM VEXOR_PEC.LOTE", "SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL S FROM DUAL"},
+         "readonly",
+         "N\n2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run r = run(QStringList{"--read-only", path} + c.statements);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << r.err.toStdString();
+        EXPECT_EQ(r.out, QLatin1String(c.out));
+        EXPECT_EQ(fileHash(path), before);
+    }
+    const Run ok = run({"--read-only", path, "  /* comentário */ SELECT ID FROM VEXOR_PEC.LOTE ORDER BY ID",
+                        "WITH L AS (SELECT ID FROM VEXOR_PEC.LOTE) SELECT COUNT(*) N FROM L"});
+    EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
+    EXPECT_EQ(ok.out, QStringLiteral("ID\n1\n2\nN\n2\n"));
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(run({path, "SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL S FROM DUAL"}).out, QStringLiteral("S\n1\n"))
+        << "the sequence did not move";
+}
+
+// Where the database is and who logs in, as the host's login names them; the password only
+// from the environment and never shown.
+TEST_F(SqlTool, LoginProblemsAreClearAndNeverShowThePassword) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PCR1_DB_PASSWORD"), QStringLiteral("Segredo42"));
+    struct Case {
+        const char* what;
+        QStringList args;
+        int code;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"password in the URL",
+         {"postgresql://u:Segredo42@127.0.0.1:1/x", "SELECT 1 X FROM DUAL"},
+         2,
+         "PCR1_DB_PASSWORD"},
+        {"a message repeating the secret",
+         {"sqlite:" + dir.filePath("Segredo42.db"), "SELECT 1 X FROM DUAL"},
+         1,
+         "não foi possível entrar no banco"},
+        {"Oracle without its driver", {"oracle:PLANTA01", "SELECT 1 X FROM DUAL"}, 1, "PLANTA01"},
+        {"a bare identifier is Oracle",
+         {"--user", "operador", "PLANTA01", "SELECT 1 X FROM DUAL"},
+         1,
+         "como operador"},
+        {"a file that is not *.db", {dir.path(), "SELECT 1 X FROM DUAL"}, 1, "use sqlite:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run r = run(c.args, env);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
+        EXPECT_FALSE(QString(r.out + r.err).contains(QStringLiteral("Segredo42"))) << r.err.toStdString();
+    }
+}
+
+// A database with the host schema, built from the same DDL files the product compiles in.
+struct SqlToolCheck : SqlTool {
+    void SetUp() override {
+        SqlTool::SetUp();
+        path = dir.filePath(QStringLiteral("host.db"));
+        db::Connection c;
+        c.setParam("Database", path);
+        c.setParam("Create", "1");
+        c.open();
+        c.startTransaction();
+        const QDir schema(test::sourceDir() + QStringLiteral("/hostdb/schema"));
+        const QStringList files = schema.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty()) << schema.path().toStdString();
+        static const QRegularExpression object(QStringLiteral("^CREATE\\s+(TABLE|VIEW)\\s+([\\w.]+)"));
+        for (const QString& name : files) {
+            QFile f(schema.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QStringList lines;
+            for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+                if (!line.trimmed().startsWith(QLatin1String("--")))
+                    lines << line;
+            for (QString sql :
+                 lines.join(QLatin1Char('\n')).split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+                sql = sql.trimmed();
+                if (sql.endsWith(QLatin1Char(';')))
+                    sql.chop(1);
+                if (sql.isEmpty())
+                    continue;
+                c.execute(sql);
+                const auto m = object.match(sql);
+                if (m.hasMatch())
+                    objects << m.captured(2);
+            }
+        }
+        c.commit();
+        ASSERT_GT(objects.size(), 40);
+    }
+    QStringList objects; // every table and view the DDL creates
+};
+
+TEST_F(SqlToolCheck, EveryTableViewAndFunctionIsThereOnAFreshSchema) {
+    const QByteArray before = fileHash(path);
+    const Run r = run({"--check", path});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& o : objects)
+        EXPECT_TRUE(lines.contains(QStringLiteral("OK ") + o)) << o.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("OK VEXOR.PKG_VEXOR.GET_EMPRESA")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("OK VEXOR_PEC.PKG_ESPECIE_GADO.ESPECIE_GADO")));
+    EXPECT_FALSE(r.out.contains(QStringLiteral("FALTA ")));
+    ASSERT_FALSE(lines.isEmpty());
+    const QString summary = lines.last();
+    EXPECT_TRUE(summary.contains(QStringLiteral(" 0 FALTA"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE")))
+        << "sequences are named as unchecked";
+    EXPECT_TRUE(summary.contains(QStringLiteral("INSERT"))) << summary.toStdString();
+    EXPECT_EQ(fileHash(path), before);
+}
+
+TEST_F(SqlToolCheck, WhatIsMissingIsNamedAndTheRestStillChecked) {
+    struct Case {
+        QStringList damage;
+        const char* line; // the FALTA line starts with this
+        const char* why;  // and names this
+    };
+    const Case cases[] = {
+        // An older copy of the table, without its last column.
+        {{"DROP TABLE VEXOR.CONFIG_VEXOR",
+          "CREATE TABLE VEXOR.CONFIG_VEXOR (ID_CONFIG_VEXOR NUMBER(2,0) NOT NULL, BUSCAR_SEQ_RASTREABILIDADE "
+          "NUMBER(1,0), TIPO_SEQUENCIA_ABATE VARCHAR2(1))"},
+         "FALTA VEXOR.CONFIG_VEXOR: ",
+         "CODIGO_PAIS_EMPRESA"},
+        {{"DROP TABLE VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE"},
+         "FALTA VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE: ",
+         "CARCACA_PESAGEM_ECOTRACE"},
+        {{"DROP VIEW VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE"},
+         "FALTA VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE: ",
+         "V_SIGLA_IDENT_RASTREABILIDADE"},
+    };
+    {
+        db::Connection c;
+        c.setParam("Database", path);
+        c.open();
+        for (const Case& k : cases)
+            for (const QString& sql : k.damage)
+                c.execute(sql);
+    }
+    const Run r = run({"--check", "sqlite:" + path});
+    EXPECT_EQ(r.code, 1);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.line);
+        const auto hit = std::find_if(lines.begin(), lines.end(),
+                                      [&](const QString& l) { return l.startsWith(QLatin1String(k.line)); });
+        ASSERT_NE(hit, lines.end()) << r.out.toStdString();
+        EXPECT_TRUE(hit->contains(QLatin1String(k.why))) << hit->toStdString();
+    }
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^FALTA "))).size(), 3) << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("OK VEXOR_PEC.REGISTRO_ABATE")));
+    EXPECT_TRUE(lines.last().contains(QStringLiteral(" 3 FALTA"))) << lines.last().toStdString();
 }
 
 } // namespace

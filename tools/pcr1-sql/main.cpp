@@ -1,28 +1,58 @@
-// pcr1-sql [--bind NAME=VALUE]... DATABASE STATEMENT...
+// pcr1-sql [--user NAME] [--read-only] [--bind NAME=VALUE]... DATABASE STATEMENT...
+// pcr1-sql [--user NAME] --check DATABASE
 //
 // Runs Oracle-dialect statements, in order, on one connection through the database layer, and
 // prints for each statement that returns rows a header line and one tab-separated line per row.
 // The first error goes to standard error and ends the run with a non-zero status.
+//
+// DATABASE is named as the host's login names it: a SQLite file (PATH.db or sqlite:PATH),
+// postgresql://USER@HOST:PORT/DB, or an Oracle connect identifier (oracle:IDENT or bare). The
+// password comes only from PCR1_DB_PASSWORD: an argument would show in ps and in shell history.
+//
+// --check runs, read-only, one query per table and view of the host schema naming every column
+// its DDL declares, and a call of each host function that only reads.
+#include "HostObjects.h"
 #include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "library/LoginText.h"
 #include "platform/Error.h"
 #include "platform/db/OracleFunctions.h"
+#include "platform/db/OracleTranslator.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqliteBackend.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
 #include <cstdio>
+#include <optional>
+#include <sqlite3.h>
 
 using namespace pcr1;
 
 namespace {
 
+const char kPasswordVariable[] = "PCR1_DB_PASSWORD";
+const char kRolePasswordVariable[] = "PCR1_DB_ROLE_PASSWORD";
+
 int usage() {
-    std::fputs("uso: pcr1-sql [--bind NOME=VALOR]... BANCO COMANDO...\n"
-               "  BANCO: sqlite:CAMINHO ou um caminho de arquivo SQLite\n"
-               "  COMANDO: SQL no dialeto Oracle; cada um é executado em ordem na mesma conexão\n"
-               "  --bind: valor de :NOME em todo comando que o usa; números inteiros ou decimais\n"
-               "          (com ponto) vão como números, o resto como texto, vazio como nulo\n",
-               stderr);
+    std::fputs(
+        "uso: pcr1-sql [--user USUARIO] [--read-only] [--bind NOME=VALOR]... BANCO COMANDO...\n"
+        "     pcr1-sql [--user USUARIO] --check BANCO\n"
+        "  BANCO: arquivo SQLite (CAMINHO.db ou sqlite:CAMINHO), postgresql://USUARIO@HOST:PORTA/BANCO\n"
+        "         ou identificador de conexão Oracle (oracle:IDENT ou só IDENT)\n"
+        "  COMANDO: SQL no dialeto Oracle; cada um é executado em ordem na mesma conexão\n"
+        "  --user: usuário do banco (ou o da URL postgresql://)\n"
+        "  --read-only: transação somente leitura, desfeita no fim; só aceita SELECT e WITH\n"
+        "  --check: verifica, só lendo, as tabelas, visões e funções que o plug-in usa;\n"
+        "           uma linha OK ou FALTA por objeto e um resumo; status 0 só se nada falta\n"
+        "  --bind: valor de :NOME em todo comando que o usa; números inteiros ou decimais\n"
+        "          (com ponto) vão como números, o resto como texto, vazio como nulo\n"
+        "  A senha vem só da variável de ambiente PCR1_DB_PASSWORD (nunca da linha de comando);\n"
+        "  no Oracle, PCR1_DB_ROLE_PASSWORD habilita o papel VEXOR_USER, como faz o plug-in.\n",
+        stderr);
     return 2;
 }
 
@@ -68,16 +98,220 @@ void print(const QString& line) {
     std::fputc('\n', stdout);
 }
 
+// Secrets never reach the terminal, whatever a driver puts in its messages.
+class Secrets {
+public:
+    void add(const QString& secret) {
+        if (!secret.isEmpty())
+            m_secrets << secret;
+    }
+    QString mask(QString text) const {
+        for (const QString& s : m_secrets)
+            text.replace(s, QStringLiteral("****"));
+        return text;
+    }
+
+private:
+    QStringList m_secrets;
+};
+
+void printError(const Secrets& secrets, const QString& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "pcr1-sql: %s\n", secrets.mask(message).toUtf8().constData());
+}
+
+QString oneLine(QString text) {
+    text.replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")), QStringLiteral(" "));
+    return text.trimmed();
+}
+
+struct Target {
+    QString driver;
+    QString database;
+};
+
+Target target(const QString& name) {
+    const QString s = name.trimmed();
+    if (s.startsWith(QLatin1String("oracle:"), Qt::CaseInsensitive))
+        return {QStringLiteral("QOCI"), s.mid(7)};
+    const BackendChoice c = chooseBackend(s);
+    return {c.driver, c.database};
+}
+
+// Why a statement may not run in a read-only session; empty when it may. Only queries pass,
+// and only one per text: nothing else is ever sent.
+QString readOnlyRefusal(const QString& sql) {
+    std::vector<db::SqlToken> tokens;
+    try {
+        tokens = db::tokenizeSql(sql);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    QString first;
+    for (const db::SqlToken& t : tokens) {
+        if (t.kind == db::SqlToken::Symbol && t.text == QLatin1String(";"))
+            return QStringLiteral("mais de um comando no mesmo texto");
+        if (first.isEmpty() && t.kind == db::SqlToken::Word)
+            first = t.text.toUpper();
+        else if (first.isEmpty() && t.kind != db::SqlToken::Space && t.kind != db::SqlToken::Comment &&
+                 !(t.kind == db::SqlToken::Symbol && t.text == QLatin1String("(")))
+            first = t.text;
+    }
+    if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
+        return QStringLiteral("em modo somente leitura só são aceitos SELECT e WITH");
+    return {};
+}
+
+// Each unit of work runs in a transaction that cannot write and is rolled back: SET TRANSACTION
+// READ ONLY on a server, and on the embedded database a connection that refuses every change.
+class ReadOnlySession {
+public:
+    explicit ReadOnlySession(db::Connection& c) : m_conn(c) {
+        if (auto* lite = dynamic_cast<db::SqliteBackend*>(c.currentBackend())) {
+            m_lite = lite->handle();
+            native("PRAGMA query_only = ON");
+        }
+    }
+    void begin() {
+        if (m_lite) {
+            native("BEGIN");
+        } else {
+            m_conn.startTransaction();
+            m_conn.execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+        }
+    }
+    void end() { m_conn.rollback(); }
+    // For error paths: the transaction goes, whatever state it is in.
+    void abandon() noexcept {
+        try {
+            end();
+        } catch (...) {
+        }
+    }
+
+private:
+    void native(const char* sql) {
+        if (sqlite3_exec(m_lite, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_lite)));
+    }
+    db::Connection& m_conn;
+    sqlite3* m_lite = nullptr;
+};
+
+void printResult(const db::Result& r) {
+    if (r.columns.empty())
+        return;
+    QStringList header;
+    for (const db::Column& c : r.columns)
+        header << c.name;
+    print(header.join(QLatin1Char('\t')));
+    for (const db::Row& row : r.rows) {
+        QStringList cells;
+        for (const Value& v : row)
+            cells << cell(v);
+        print(cells.join(QLatin1Char('\t')));
+    }
+}
+
+// The host functions that only read, with how many arguments each takes.
+struct Routine {
+    const char* name;
+    int arguments;
+};
+const Routine kReadingRoutines[] = {
+    {"VEXOR.PKG_VEXOR.GET_EMPRESA", 0},
+    {"VEXOR_PEC.PKG_LOTE_ABATE.CURRAIS", 1},
+    {"VEXOR_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE", 1},
+    {"VEXOR_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA", 1},
+    {"VEXOR_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE", 1},
+    {"VEXOR_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL", 1},
+    {"VEXOR_PEC.PKG_ESPECIE_GADO.ESPECIE_GADO", 3},
+    {"VEXOR_PEC.PKG_HISTORICO_ANOMALIA_DIA.RETORNA_PROXIMA_PROCEDENCIA", 3},
+    {"VEXOR_PEC.PKG_NOTA_FISCAL_PRODUTOR.CONCATENA_NOTA_PRODUTOR", 1},
+};
+// Procedures: they run only in a PL/SQL block and change the session or write.
+const char* const kProcedures[] = {
+    "VEXOR.PKG_VEXOR.SET_EMPRESA",
+    "VEXOR.SET_NLS_PARAMETERS",
+    "VEXOR_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO",
+    "VEXOR_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG_ECOTRACE",
+};
+
+int runCheck(db::Connection& conn, ReadOnlySession& session, const Secrets& secrets) {
+    int ok = 0;
+    int missing = 0;
+    auto probe = [&](const QString& name, const QString& sql) {
+        try {
+            session.begin();
+            conn.execute(sql);
+            session.end();
+            print(QStringLiteral("OK ") + name);
+            ++ok;
+        } catch (const Error& e) {
+            session.abandon();
+            print(QStringLiteral("FALTA %1: %2").arg(name, oneLine(secrets.mask(e.message()))));
+            ++missing;
+        }
+    };
+    const sqltool::HostObjects host = sqltool::hostObjects(hostdb::schemaStatements());
+    for (const sqltool::Relation& r : host.relations) {
+        const QString columns =
+            r.columns.isEmpty() ? QStringLiteral("1 X") : r.columns.join(QStringLiteral(", "));
+        probe(r.name, QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(columns, r.name));
+    }
+    for (const Routine& f : kReadingRoutines) {
+        const QString name = QString::fromLatin1(f.name);
+        QStringList nulls;
+        for (int i = 0; i < f.arguments; ++i)
+            nulls << QStringLiteral("NULL");
+        const QString call =
+            nulls.isEmpty() ? name
+                            : name + QLatin1Char('(') + nulls.join(QStringLiteral(", ")) + QLatin1Char(')');
+        probe(name, QStringLiteral("SELECT %1 V FROM DUAL").arg(call));
+    }
+    QStringList procedures;
+    for (const char* p : kProcedures)
+        procedures << QString::fromLatin1(p);
+    print(
+        QStringLiteral("RESUMO: %1 objetos verificados, %2 OK, %3 FALTA; não verificados, pois exigiriam "
+                       "gravar ou mudar a sessão: as sequências (%4), os direitos de INSERT, UPDATE e DELETE "
+                       "e os procedimentos (%5)")
+            .arg(ok + missing)
+            .arg(ok)
+            .arg(missing)
+            .arg(host.sequences.join(QStringLiteral(", ")), procedures.join(QStringLiteral(", "))));
+    return missing == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     std::vector<db::Bind> binds;
+    QString user;
+    bool readOnly = false;
+    bool check = false;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--help"))
             return usage(), 0;
+        if (opt == QLatin1String("--read-only")) {
+            readOnly = true;
+            continue;
+        }
+        if (opt == QLatin1String("--check")) {
+            check = true;
+            continue;
+        }
+        if (opt == QLatin1String("--user") && !args.isEmpty()) {
+            user = args.takeFirst();
+            continue;
+        }
+        if (opt.startsWith(QLatin1String("--user="))) {
+            user = opt.mid(7);
+            continue;
+        }
         QString atribuicao;
         if (opt == QLatin1String("--bind") && !args.isEmpty())
             atribuicao = args.takeFirst();
@@ -93,34 +327,87 @@ int main(int argc, char** argv) {
             name = name.mid(1);
         binds.push_back(db::Bind{name, bindValue(atribuicao.mid(eq + 1)), db::FieldType::Text});
     }
-    if (args.size() < 2)
+    if (check ? args.size() != 1 : args.size() < 2)
         return usage();
+    readOnly = readOnly || check;
+
+    const QString databaseName = args.takeFirst();
+    const Target where = target(databaseName);
+    if (where.driver == QLatin1String("QPSQL") && !QUrl(where.database).password().isEmpty()) {
+        std::fprintf(stderr,
+                     "pcr1-sql: a senha não pode ir na linha de comando (fica visível no ps e no "
+                     "histórico do shell); informe-a na variável de ambiente %s\n",
+                     kPasswordVariable);
+        return 2;
+    }
+    Secrets secrets;
+    const QString password = qEnvironmentVariable(kPasswordVariable);
+    const QString rolePassword = qEnvironmentVariable(kRolePasswordVariable);
+    secrets.add(password);
+    secrets.add(rolePassword);
+
+    if (readOnly) {
+        for (const QString& sql : args) {
+            const QString why = readOnlyRefusal(sql);
+            if (!why.isEmpty()) {
+                printError(secrets, QStringLiteral("comando recusado, nada foi executado (%1): %2")
+                                        .arg(why, oneLine(sql).left(200)));
+                return 1;
+            }
+        }
+    }
 
     hostdb::registerEmbeddedRoutines();
     db::Connection conn;
-    conn.setDriver(QStringLiteral("SQLite"));
-    conn.setParam(QStringLiteral("Database"), args.takeFirst());
+    conn.setDriver(where.driver);
+    conn.setParam(QStringLiteral("Database"), where.database);
+    if (!user.isEmpty())
+        conn.setParam(QStringLiteral("User_Name"), user);
+    if (!password.isEmpty())
+        conn.setParam(QStringLiteral("Password"), password);
     try {
         conn.open();
+    } catch (const Error& e) {
+        QString hint;
+        if (where.driver == QLatin1String("QOCI") && QFileInfo::exists(where.database))
+            hint = QStringLiteral(" (\"%1\" é um arquivo: para o banco embutido use sqlite:%1)")
+                       .arg(where.database);
+        printError(secrets,
+                   QStringLiteral("não foi possível entrar no banco %1%2: %3\nConfira o banco, o usuário "
+                                  "(--user) e a senha (variável de ambiente %4).")
+                       .arg(databaseName, user.isEmpty() ? QString() : QStringLiteral(" como ") + user,
+                            e.message() + hint, QString::fromLatin1(kPasswordVariable)));
+        return 1;
+    }
+
+    try {
+        if (!rolePassword.isEmpty() && conn.dialect() == db::Dialect::Oracle) {
+            // The plug-in's rights come through this role; without it the checks see less.
+            static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_$#]+$"));
+            if (!plain.match(rolePassword).hasMatch())
+                throw Error(
+                    QStringLiteral("senha do papel VEXOR_USER inválida em %1: use apenas letras e dígitos")
+                        .arg(QString::fromLatin1(kRolePasswordVariable)));
+            conn.execute(QStringLiteral("SET ROLE VEXOR_USER IDENTIFIED BY ") + rolePassword);
+        }
+        if (check) {
+            ReadOnlySession session(conn);
+            return runCheck(conn, session, secrets);
+        }
+        std::optional<ReadOnlySession> session;
+        if (readOnly) {
+            session.emplace(conn);
+            session->begin();
+        }
         for (const QString& sql : args) {
             // Only the binds this statement names: the layer reports a missing one itself.
-            const db::Result r = conn.execute(sql, binds);
-            if (r.columns.empty())
-                continue;
-            QStringList header;
-            for (const db::Column& c : r.columns)
-                header << c.name;
-            print(header.join(QLatin1Char('\t')));
-            for (const db::Row& row : r.rows) {
-                QStringList cells;
-                for (const Value& v : row)
-                    cells << cell(v);
-                print(cells.join(QLatin1Char('\t')));
-            }
+            printResult(conn.execute(sql, binds));
         }
+        if (session)
+            session->end();
     } catch (const Error& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "pcr1-sql: %s\n", e.message().toUtf8().constData());
+        conn.rollback();
+        printError(secrets, e.message());
         return 1;
     }
     return 0;
