@@ -1,17 +1,31 @@
-// Confirmation of an animal (no service, no label) on a database file, the bare insert and
-// commit of one row on the same file (the floor the disk sets), and 4 stations confirming at
-// once on one file; the first two again on a file grown to a million registrations of past days.
+// Registration on both kinds of database the station runs on: an SQLite file and a PostgreSQL
+// server reached over its Unix socket (a throw-away server this program starts).
+//
+// - one round trip (a one-row SELECT): the floor of every statement;
+// - a confirmation of an animal (no service, no label), with statements and round trips per
+//   confirmation as counters;
+// - the bare insert and commit of one row (the floor the disk, or the server, sets);
+// - 1 and 4 stations confirming at once on one database (threads, each with its own
+//   connection), timed from the moment every station is connected.
+// The SQLite benchmarks run again on a file grown to a million registrations of past days; the
+// PostgreSQL ones run on a fresh database only.
 //
 //   build/bin/bench_station_register [--benchmark_repetitions=3]
 //
-// PCR1_BENCH_ROWS overrides the size of the grown history (default 1000000).
+// PCR1_BENCH_ROWS overrides the size of the grown history (default 1000000; 0 leaves it out).
 
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Query.h"
 #include "station/Registro.h"
+
+#ifdef PCR1_BENCH_POSTGRES
+#include "PgServer.h"
+#include "hostdb/postgresql/PostgresSchema.h"
+#endif
 
 #include <QCoreApplication>
 #include <QDate>
@@ -19,6 +33,10 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <latch>
+#include <mutex>
 #include <sqlite3.h>
 #include <thread>
 
@@ -29,15 +47,55 @@ namespace {
 
 const QDate kDia(2026, 3, 10);
 
+enum class Motor { SQLite, PostgreSQL };
+
+const char* nomeDoMotor(Motor m) {
+    return m == Motor::SQLite ? "sqlite" : "postgresql";
+}
+
 QTemporaryDir& pasta() {
     static QTemporaryDir d;
     return d;
 }
 
+#ifdef PCR1_BENCH_POSTGRES
+std::unique_ptr<test::PgServer>& servidor() {
+    static std::unique_ptr<test::PgServer> s;
+    return s;
+}
+#endif
+
 long long linhasDeHistorico() {
     const QByteArray v = qgetenv("PCR1_BENCH_ROWS");
     return v.isEmpty() ? 1000000 : v.toLongLong();
 }
+
+// Ear tags never repeat across the runs of one process (the PostgreSQL database of a benchmark
+// outlives its runs).
+long long proximoBrinco() {
+    static std::atomic<long long> n{0};
+    return ++n;
+}
+
+// Where a benchmark's stations connect.
+struct Banco {
+    Motor motor = Motor::SQLite;
+    QString arquivo;               // SQLite
+    QMap<QString, QString> params; // PostgreSQL, over the socket
+
+    void configurar(db::Connection& c) const {
+        if (motor == Motor::SQLite) {
+            c.setDriver(QStringLiteral("SQLite"));
+            c.setParam(QStringLiteral("Database"), arquivo);
+        } else {
+            c.setDriver(QStringLiteral("QPSQL"));
+            for (auto it = params.cbegin(); it != params.cend(); ++it)
+                c.setParam(it.key(), it.value());
+        }
+        // Stations queue behind each other's lock; none should give up while the others work.
+        c.setParam(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("60000"));
+    }
+};
 
 // Past days of registrations written straight into the file with SQLite's own SQL (set-up, not
 // the product): `n` registrations over a thousand days, a hundred to a lot.
@@ -74,36 +132,74 @@ void crescer(const QString& arquivo, long long n) {
     sqlite3_close(db);
 }
 
-QString novoBanco(const QString& nome, long long historico = 0) {
-    static int serie = 0;
-    const QString caminho = pasta().filePath(QString::number(++serie) + nome);
-    hostdb::registerEmbeddedRoutines();
-    // Growing takes a while and the runner calls each benchmark several times: grow once, copy.
-    const QString modelo = pasta().filePath(QStringLiteral("modelo-%1.db").arg(historico));
-    if (historico > 0 && QFile::exists(modelo)) {
-        QFile::copy(modelo, caminho);
-        return caminho;
-    }
-    db::Connection c;
-    c.setDriver(QStringLiteral("SQLite"));
-    c.setParam(QStringLiteral("Database"), caminho);
-    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
-    c.open();
-    hostdb::createSchema(c);
+// The plant's minimum for a confirmation: parameters, a destination, a purchase order, a lot.
+void semear(db::Connection& c) {
     const auto sql = [&](const char* s) { db::execute(c, QString::fromUtf8(s)); };
     sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (1)");
     sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')");
     sql("INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE) VALUES "
         "(1, 1, TO_DATE('10/03/2026', 'DD/MM/YYYY'))");
     sql("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
-        "NUMERO_LOTE, "
-        "ID_DESTINO_ABATE) VALUES (1, 1, TO_DATE('10/03/2026', 'DD/MM/YYYY'), 1, 1, 1)");
+        "NUMERO_LOTE, ID_DESTINO_ABATE) VALUES (1, 1, TO_DATE('10/03/2026', 'DD/MM/YYYY'), 1, 1, 1)");
+}
+
+Banco novoArquivo(const QString& nome, long long historico) {
+    static int serie = 0;
+    Banco b;
+    b.arquivo = pasta().filePath(QString::number(++serie) + nome);
+    hostdb::registerEmbeddedRoutines();
+    // Growing takes a while and the runner calls each benchmark several times: grow once, copy.
+    const QString modelo = pasta().filePath(QStringLiteral("modelo-%1.db").arg(historico));
+    if (historico > 0 && QFile::exists(modelo)) {
+        QFile::copy(modelo, b.arquivo);
+        return b;
+    }
+    db::Connection c;
+    b.configurar(c);
+    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+    c.open();
+    hostdb::createSchema(c);
+    semear(c);
     if (historico > 0) {
         c.close();
-        crescer(caminho, historico);
-        QFile::copy(caminho, modelo);
+        crescer(b.arquivo, historico);
+        QFile::copy(b.arquivo, modelo);
     }
-    return caminho;
+    return b;
+}
+
+#ifdef PCR1_BENCH_POSTGRES
+// One database per benchmark on the shared server, built at its first run and kept for the
+// others (building the schema takes longer than a run).
+Banco bancoPostgres(const QString& nome) {
+    static QMap<QString, Banco> feitos;
+    if (feitos.contains(nome))
+        return feitos.value(nome);
+    test::PgServer& s = *servidor();
+    if (!s.createDatabase(nome))
+        throw Error(s.error());
+    Banco b;
+    b.motor = Motor::PostgreSQL;
+    b.params = s.socketParams();
+    b.params.insert(QStringLiteral("DATABASE"), nome);
+    db::Connection c;
+    b.configurar(c);
+    c.open();
+    hostdb::createSchemaPostgres(c);
+    semear(c);
+    feitos.insert(nome, b);
+    return b;
+}
+#endif
+
+Banco novoBanco(Motor motor, const QString& nome, long long historico) {
+#ifdef PCR1_BENCH_POSTGRES
+    if (motor == Motor::PostgreSQL)
+        return bancoPostgres(nome);
+#else
+    Q_UNUSED(motor);
+#endif
+    return novoArquivo(nome + QStringLiteral(".db"), historico);
 }
 
 struct Estacao {
@@ -111,10 +207,8 @@ struct Estacao {
     StationModalNulo modal;
     std::unique_ptr<StationContext> ctx;
 
-    explicit Estacao(const QString& caminho) {
-        conn.setDriver(QStringLiteral("SQLite"));
-        conn.setParam(QStringLiteral("Database"), caminho);
-        conn.setParam(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("60000"));
+    explicit Estacao(const Banco& banco) {
+        banco.configurar(conn);
         conn.open();
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
         ctx = std::make_unique<StationContext>(conn, modal);
@@ -123,89 +217,199 @@ struct Estacao {
         ctx->setDataAbate(kDia);
         ctx->imprimirEtiqueta = [](StationContext&) {};
         ctx->testaMetodoAberto = true; // no service
+        conn.resetStats();
     }
-    bool confirmar(long long n) {
+    bool confirmar() {
         auto& r = ctx->RegistroAbate;
         r.idLoteAbate = 1;
         ctx->operacaoTela.selecionouLoteAbate = true;
         ctx->operacaoTela.leuBrinco = true;
-        r.numeroBrinco = QString::number(1000000 + n);
+        r.numeroBrinco = QString::number(1000000 + proximoBrinco());
         r.sexo.value = QStringLiteral("M");
         btnConfirmaClick(*ctx);
         return ctx->ui.textoMensagem() == QStringLiteral("CONFIRMADO!");
     }
+    std::string porque() const {
+        return QString(ctx->ui.textoMensagem() + QLatin1Char(' ') + ctx->ui.textoMensagemTecnica())
+            .toStdString();
+    }
 };
 
-void BM_Confirmacao(benchmark::State& state) {
-    Estacao e(novoBanco(QStringLiteral("uma.db"), state.range(0)));
-    long long n = 0, statements = 0;
-    for (auto _ : state) {
-        e.conn.resetStats();
-        if (!e.confirmar(++n)) {
-            static std::string erro;
-            erro = QString(e.ctx->ui.textoMensagem() + QLatin1Char(' ') + e.ctx->ui.textoMensagemTecnica())
-                       .toStdString();
-            state.SkipWithError(erro.c_str());
-            break;
+// Statements and round trips per unit of work, as counters.
+void contar(benchmark::State& state, const db::Stats& total, long long unidades) {
+    const double n = double(std::max(1LL, unidades));
+    state.counters["statements"] = benchmark::Counter(double(total.statements) / n);
+    state.counters["round_trips"] = benchmark::Counter(double(total.roundTrips) / n);
+}
+
+// The benchmarks take (backend, registrations of past days in the database) as arguments.
+// One statement, one row. With a bind the statement is prepared (Qt's PostgreSQL driver
+// prepares, executes and deallocates it); without one it is sent as text.
+void BM_IdaEVolta(benchmark::State& state, Motor motor) {
+    try {
+        Estacao e(novoBanco(motor, QStringLiteral("ida"), 0));
+        const bool comBind = state.range(0) != 0;
+        for (auto _ : state) {
+            if (comBind)
+                benchmark::DoNotOptimize(
+                    db::selectValue(e.conn, QStringLiteral("SELECT 1 UM FROM DUAL WHERE 1 = :UM"),
+                                    {{QStringLiteral("UM"), Value(1)}}));
+            else
+                benchmark::DoNotOptimize(db::selectValue(e.conn, QStringLiteral("SELECT 1 UM FROM DUAL")));
         }
-        statements += e.conn.stats().statements;
-    }
-    state.counters["statements"] = benchmark::Counter(double(statements) / double(n));
-}
-// Argument: registrations of past days already in the file.
-BENCHMARK(BM_Confirmacao)->Arg(0)->Arg(linhasDeHistorico())->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_InsertCommitPuro(benchmark::State& state) {
-    Estacao e(novoBanco(QStringLiteral("puro.db"), state.range(0)));
-    long long n = 0;
-    for (auto _ : state) {
-        e.conn.startTransaction();
-        db::execute(e.conn, QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :ID)"),
-                    {{QStringLiteral("ID"), Value(double(++n))}});
-        e.conn.commit();
+        contar(state, e.conn.stats(), state.iterations());
+    } catch (const Error& erro) {
+        state.SkipWithError(erro.message().toStdString().c_str());
     }
 }
-BENCHMARK(BM_InsertCommitPuro)
-    ->Arg(0)
-    ->Arg(linhasDeHistorico())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
-// Throughput of 4 stations on one file, each with its own connection.
-void BM_QuatroEstacoes(benchmark::State& state) {
-    const QString caminho = novoBanco(QStringLiteral("quatro.db"), state.range(0));
-    constexpr int kEstacoes = 4, kPorEstacao = 25;
-    std::atomic<long long> proximo{0};
+void BM_Confirmacao(benchmark::State& state, Motor motor) {
+    try {
+        Estacao e(novoBanco(motor, QStringLiteral("uma"), state.range(0)));
+        long long n = 0;
+        for (auto _ : state) {
+            ++n;
+            if (!e.confirmar()) {
+                state.SkipWithError(e.porque().c_str());
+                break;
+            }
+        }
+        contar(state, e.conn.stats(), n);
+    } catch (const Error& erro) {
+        state.SkipWithError(erro.message().toStdString().c_str());
+    }
+}
+
+void BM_InsertCommitPuro(benchmark::State& state, Motor motor) {
+    try {
+        Estacao e(novoBanco(motor, QStringLiteral("puro"), state.range(0)));
+        for (auto _ : state) {
+            e.conn.startTransaction();
+            db::execute(e.conn,
+                        QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :ID)"),
+                        {{QStringLiteral("ID"), Value(double(proximoBrinco()))}});
+            e.conn.commit();
+        }
+        contar(state, e.conn.stats(), state.iterations());
+    } catch (const Error& erro) {
+        state.SkipWithError(erro.message().toStdString().c_str());
+    }
+}
+
+// Throughput of N stations on one database, each with its own connection on its own thread.
+// The clock starts once every station is connected, so connecting is not part of the figure.
+void BM_Estacoes(benchmark::State& state, Motor motor) {
+    constexpr int kPorEstacao = 25;
+    const int estacoes = int(state.range(1));
+    Banco banco;
+    try {
+        banco = novoBanco(motor, QStringLiteral("estacoes%1").arg(estacoes), state.range(0));
+    } catch (const Error& erro) {
+        state.SkipWithError(erro.message().toStdString().c_str());
+        return;
+    }
     std::atomic<int> falhas{0};
+    std::atomic<long long> statements{0}, idas{0};
+    std::string primeiraFalha;
+    std::mutex m;
+    const auto falhou = [&](const std::string& porque) {
+        std::lock_guard<std::mutex> l(m);
+        if (falhas++ == 0)
+            primeiraFalha = porque;
+    };
     for (auto _ : state) {
+        std::latch prontas(estacoes + 1);
         std::vector<std::thread> ts;
-        for (int i = 0; i < kEstacoes; ++i)
+        for (int i = 0; i < estacoes; ++i)
             ts.emplace_back([&] {
-                Estacao e(caminho);
+                std::unique_ptr<Estacao> e;
+                try {
+                    e = std::make_unique<Estacao>(banco);
+                } catch (const Error& erro) {
+                    falhou(erro.message().toStdString());
+                }
+                prontas.arrive_and_wait();
+                if (!e)
+                    return;
                 for (int k = 0; k < kPorEstacao; ++k)
-                    if (!e.confirmar(++proximo))
-                        ++falhas;
+                    if (!e->confirmar())
+                        falhou(e->porque());
+                statements += e->conn.stats().statements;
+                idas += e->conn.stats().roundTrips;
             });
+        prontas.arrive_and_wait();
+        const auto inicio = std::chrono::steady_clock::now();
         for (auto& t : ts)
             t.join();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
     }
     if (falhas)
-        state.SkipWithError("confirmação falhou");
-    state.SetItemsProcessed(state.iterations() * kEstacoes * kPorEstacao);
+        state.SkipWithError(("confirmação falhou: " + primeiraFalha).c_str());
+    const long long confirmacoes = state.iterations() * estacoes * kPorEstacao;
+    state.SetItemsProcessed(confirmacoes);
+    contar(state, db::Stats{statements.load(), idas.load()}, confirmacoes);
 }
-BENCHMARK(BM_QuatroEstacoes)
-    ->Arg(0)
-    ->Arg(linhasDeHistorico())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(2);
+
+void registrar(Motor motor, const std::vector<long long>& historicos) {
+    const std::string sufixo = std::string("/") + nomeDoMotor(motor);
+    const auto com = [&](const char* nome, void (*fn)(benchmark::State&, Motor)) {
+        return benchmark::RegisterBenchmark((nome + sufixo).c_str(), fn, motor);
+    };
+    com("BM_IdaEVolta", BM_IdaEVolta)
+        ->Arg(0)
+        ->Arg(1)
+        ->ArgName("binds")
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime();
+    for (long long h : historicos) {
+        com("BM_Confirmacao", BM_Confirmacao)
+            ->Arg(h)
+            ->ArgName("historico")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        com("BM_InsertCommitPuro", BM_InsertCommitPuro)
+            ->Arg(h)
+            ->ArgName("historico")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        com("BM_Estacoes", BM_Estacoes)
+            ->Args({h, 1})
+            ->Args({h, 4})
+            ->ArgNames({"historico", "estacoes"})
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(10);
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    std::vector<long long> historicos{0};
+    if (linhasDeHistorico() > 0)
+        historicos.push_back(linhasDeHistorico());
+    registrar(Motor::SQLite, historicos);
+#ifdef PCR1_BENCH_POSTGRES
+    auto s = std::make_unique<test::PgServer>();
+    if (s->start(QStringLiteral("bench"))) {
+        fprintf(stderr, "PostgreSQL %s on socket %s\n", qPrintable(test::PgServer::findBinDir()),
+                qPrintable(s->socketDir()));
+        servidor() = std::move(s);
+        registrar(Motor::PostgreSQL, {0});
+    } else {
+        fprintf(stderr, "PostgreSQL half left out: the server did not start: %s\n", qPrintable(s->error()));
+    }
+#else
+    fprintf(stderr,
+            "PostgreSQL half left out: built without the test server (configure with PCR1_TESTING=ON)\n");
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+#ifdef PCR1_BENCH_POSTGRES
+    servidor().reset();
+#endif
     return 0;
 }
