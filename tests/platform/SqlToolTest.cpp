@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -134,6 +135,8 @@ TEST_F(SqlTool, ReadOnlyRunsQueriesAndNeverWrites) {
 TEST_F(SqlTool, LoginProblemsAreClearAndNeverShowThePassword) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PCR1_DB_PASSWORD"), QStringLiteral("Segredo42"));
+    // Where Qt's Oracle driver is installed the login itself is refused.
+    const char* oracle = QSqlDatabase::isDriverAvailable(QStringLiteral("QOCI")) ? "PLANTA01" : "driver QOCI";
     struct Case {
         const char* what;
         QStringList args;
@@ -149,11 +152,11 @@ TEST_F(SqlTool, LoginProblemsAreClearAndNeverShowThePassword) {
          {"sqlite:" + dir.filePath("Segredo42.db"), "SELECT 1 X FROM DUAL"},
          1,
          "não foi possível entrar no banco"},
-        {"Oracle without its driver", {"oracle:PLANTA01", "SELECT 1 X FROM DUAL"}, 1, "PLANTA01"},
+        {"an Oracle identifier", {"oracle:PLANTA01", "SELECT 1 X FROM DUAL"}, 1, oracle},
         {"a bare identifier is Oracle",
          {"--user", "operador", "PLANTA01", "SELECT 1 X FROM DUAL"},
          1,
-         "como operador"},
+         oracle},
         {"a file that is not *.db", {dir.path(), "SELECT 1 X FROM DUAL"}, 1, "use sqlite:"},
     };
     for (const Case& c : cases) {

@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
@@ -365,13 +366,21 @@ int main(int argc, char** argv) {
         conn.setParam(QStringLiteral("User_Name"), user);
     if (!password.isEmpty())
         conn.setParam(QStringLiteral("Password"), password);
+    // A local path taken for an Oracle identifier: most likely an embedded file not named *.db.
+    const QString hint =
+        where.driver == QLatin1String("QOCI") && QFileInfo::exists(where.database)
+            ? QStringLiteral(" (\"%1\" existe neste computador: para o banco embutido use sqlite:%1)")
+                  .arg(where.database)
+            : QString();
+    if (where.driver != QLatin1String("SQLite") && !QSqlDatabase::isDriverAvailable(where.driver)) {
+        printError(secrets, QStringLiteral("o banco %1 pede o driver %2 do Qt, que não está instalado neste "
+                                           "computador%3.")
+                                .arg(databaseName, where.driver, hint));
+        return 1;
+    }
     try {
         conn.open();
     } catch (const Error& e) {
-        QString hint;
-        if (where.driver == QLatin1String("QOCI") && QFileInfo::exists(where.database))
-            hint = QStringLiteral(" (\"%1\" é um arquivo: para o banco embutido use sqlite:%1)")
-                       .arg(where.database);
         printError(secrets,
                    QStringLiteral("não foi possível entrar no banco %1%2: %3\nConfira o banco, o usuário "
                                   "(--user) e a senha (variável de ambiente %4).")
