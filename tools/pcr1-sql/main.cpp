@@ -242,8 +242,9 @@ int runCheck(db::Connection& conn, ReadOnlySession& session, const Secrets& secr
     int ok = 0;
     int missing = 0;
     auto probe = [&](const QString& name, const QString& sql) {
+        // A transaction that cannot start says nothing about the object: that ends the check.
+        session.begin();
         try {
-            session.begin();
             conn.execute(sql);
             session.end();
             print(QStringLiteral("OK ") + name);
