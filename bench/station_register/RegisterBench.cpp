@@ -39,6 +39,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
+#include <time.h>
 
 using namespace pcr1;
 using namespace pcr1::station;
@@ -46,6 +47,7 @@ using namespace pcr1::station;
 namespace {
 
 const QDate kDia(2026, 3, 10);
+constexpr int kEmpresas = 4;
 
 enum class Motor { SQLite, PostgreSQL };
 
@@ -132,15 +134,22 @@ void crescer(const QString& arquivo, long long n) {
     sqlite3_close(db);
 }
 
-// The plant's minimum for a confirmation: parameters, a destination, a purchase order, a lot.
+// The plant's minimum for a confirmation, for companies 1 to 4 (the stations of different
+// companies lock different parameter rows): parameters, a destination, a purchase order and a
+// lot per company (lot k belongs to company k).
 void semear(db::Connection& c) {
-    const auto sql = [&](const char* s) { db::execute(c, QString::fromUtf8(s)); };
-    sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (1)");
-    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')");
-    sql("INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE) VALUES "
-        "(1, 1, TO_DATE('10/03/2026', 'DD/MM/YYYY'))");
-    sql("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
-        "NUMERO_LOTE, ID_DESTINO_ABATE) VALUES (1, 1, TO_DATE('10/03/2026', 'DD/MM/YYYY'), 1, 1, 1)");
+    db::execute(
+        c, QStringLiteral("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')"));
+    for (int k = 1; k <= kEmpresas; ++k) {
+        const std::vector<db::Bind> binds{{QStringLiteral("K"), Value(k)}};
+        const auto sql = [&](const char* s) { db::execute(c, QString::fromUtf8(s), binds); };
+        sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (:K)");
+        sql("INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE) "
+            "VALUES "
+            "(:K, :K, TO_DATE('10/03/2026', 'DD/MM/YYYY'))");
+        sql("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
+            "NUMERO_LOTE, ID_DESTINO_ABATE) VALUES (:K, :K, TO_DATE('10/03/2026', 'DD/MM/YYYY'), :K, :K, 1)");
+    }
 }
 
 Banco novoArquivo(const QString& nome, long long historico) {
@@ -202,26 +211,66 @@ Banco novoBanco(Motor motor, const QString& nome, long long historico) {
     return novoArquivo(nome + QStringLiteral(".db"), historico);
 }
 
+long long cpuDaThreadNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// What a station has spent so far: the layer's counters, the CPU of the thread it runs on and
+// the CPU of its server process (none for SQLite, which runs in the thread).
+struct Consumo {
+    long long statements = 0, idas = 0, clienteNs = 0, servidorNs = 0;
+
+    Consumo operator-(const Consumo& o) const {
+        return {statements - o.statements, idas - o.idas, clienteNs - o.clienteNs, servidorNs - o.servidorNs};
+    }
+    Consumo& operator+=(const Consumo& o) {
+        statements += o.statements;
+        idas += o.idas;
+        clienteNs += o.clienteNs;
+        servidorNs += o.servidorNs;
+        return *this;
+    }
+};
+
 struct Estacao {
     db::Connection conn;
     StationModalNulo modal;
     std::unique_ptr<StationContext> ctx;
 
-    explicit Estacao(const Banco& banco) {
+    int empresa;
+    long long pidServidor = 0;
+
+    // A station of `empresa`, confirming on that company's lot.
+    explicit Estacao(const Banco& banco, int empresa = 1) : empresa(empresa) {
         banco.configurar(conn);
         conn.open();
-        db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
+        db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:EMPRESA); END;"),
+                    {{QStringLiteral("EMPRESA"), Value(empresa)}});
         ctx = std::make_unique<StationContext>(conn, modal);
-        ctx->Parametros.defaultCompany = 1;
+        ctx->Parametros.defaultCompany = empresa;
         ctx->Parametros.tipo_sequencia_abate = QStringLiteral("E");
         ctx->setDataAbate(kDia);
         ctx->imprimirEtiqueta = [](StationContext&) {};
         ctx->testaMetodoAberto = true; // no service
+        if (banco.motor == Motor::PostgreSQL)
+            pidServidor =
+                db::selectValue(conn, QStringLiteral("SELECT PG_BACKEND_PID() PID FROM DUAL")).toInt64();
         conn.resetStats();
+    }
+    // Read on the thread the station runs on.
+    Consumo consumo() const {
+        Consumo c{conn.stats().statements, conn.stats().roundTrips, cpuDaThreadNs(), 0};
+        // The server process's time on the CPU so far, in nanoseconds (Linux).
+        QFile f(QStringLiteral("/proc/%1/schedstat").arg(pidServidor));
+        if (pidServidor > 0 && f.open(QIODevice::ReadOnly))
+            c.servidorNs = f.readAll().split(' ').value(0).toLongLong();
+        return c;
     }
     bool confirmar() {
         auto& r = ctx->RegistroAbate;
-        r.idLoteAbate = 1;
+        r.idLoteAbate = empresa;
         ctx->operacaoTela.selecionouLoteAbate = true;
         ctx->operacaoTela.leuBrinco = true;
         r.numeroBrinco = QString::number(1000000 + proximoBrinco());
@@ -235,20 +284,23 @@ struct Estacao {
     }
 };
 
-// Statements and round trips per unit of work, as counters.
-void contar(benchmark::State& state, const db::Stats& total, long long unidades) {
+// Per unit of work: statements and round trips (the layer's counters), and the CPU time spent
+// by the station's thread and by its server process.
+void contar(benchmark::State& state, const Consumo& total, long long unidades) {
     const double n = double(std::max(1LL, unidades));
     state.counters["statements"] = benchmark::Counter(double(total.statements) / n);
-    state.counters["round_trips"] = benchmark::Counter(double(total.roundTrips) / n);
+    state.counters["round_trips"] = benchmark::Counter(double(total.idas) / n);
+    state.counters["client_cpu_us"] = benchmark::Counter(double(total.clienteNs) / n / 1000.0);
+    state.counters["server_cpu_us"] = benchmark::Counter(double(total.servidorNs) / n / 1000.0);
 }
 
-// The benchmarks take (backend, registrations of past days in the database) as arguments.
 // One statement, one row. With a bind the statement is prepared (Qt's PostgreSQL driver
 // prepares, executes and deallocates it); without one it is sent as text.
 void BM_IdaEVolta(benchmark::State& state, Motor motor) {
     try {
         Estacao e(novoBanco(motor, QStringLiteral("ida"), 0));
         const bool comBind = state.range(0) != 0;
+        const Consumo antes = e.consumo();
         for (auto _ : state) {
             if (comBind)
                 benchmark::DoNotOptimize(
@@ -257,7 +309,7 @@ void BM_IdaEVolta(benchmark::State& state, Motor motor) {
             else
                 benchmark::DoNotOptimize(db::selectValue(e.conn, QStringLiteral("SELECT 1 UM FROM DUAL")));
         }
-        contar(state, e.conn.stats(), state.iterations());
+        contar(state, e.consumo() - antes, state.iterations());
     } catch (const Error& erro) {
         state.SkipWithError(erro.message().toStdString().c_str());
     }
@@ -267,6 +319,7 @@ void BM_Confirmacao(benchmark::State& state, Motor motor) {
     try {
         Estacao e(novoBanco(motor, QStringLiteral("uma"), state.range(0)));
         long long n = 0;
+        const Consumo antes = e.consumo();
         for (auto _ : state) {
             ++n;
             if (!e.confirmar()) {
@@ -274,7 +327,7 @@ void BM_Confirmacao(benchmark::State& state, Motor motor) {
                 break;
             }
         }
-        contar(state, e.conn.stats(), n);
+        contar(state, e.consumo() - antes, n);
     } catch (const Error& erro) {
         state.SkipWithError(erro.message().toStdString().c_str());
     }
@@ -283,6 +336,7 @@ void BM_Confirmacao(benchmark::State& state, Motor motor) {
 void BM_InsertCommitPuro(benchmark::State& state, Motor motor) {
     try {
         Estacao e(novoBanco(motor, QStringLiteral("puro"), state.range(0)));
+        const Consumo antes = e.consumo();
         for (auto _ : state) {
             e.conn.startTransaction();
             db::execute(e.conn,
@@ -290,26 +344,29 @@ void BM_InsertCommitPuro(benchmark::State& state, Motor motor) {
                         {{QStringLiteral("ID"), Value(double(proximoBrinco()))}});
             e.conn.commit();
         }
-        contar(state, e.conn.stats(), state.iterations());
+        contar(state, e.consumo() - antes, state.iterations());
     } catch (const Error& erro) {
         state.SkipWithError(erro.message().toStdString().c_str());
     }
 }
 
-// Throughput of N stations on one database, each with its own connection on its own thread.
-// The clock starts once every station is connected, so connecting is not part of the figure.
+// Throughput of N stations on one database, each with its own connection on its own thread,
+// all of one company (they queue on its parameter row) or each of its own (they do not). The
+// clock starts once every station is connected, so connecting is not part of the figure.
 void BM_Estacoes(benchmark::State& state, Motor motor) {
     constexpr int kPorEstacao = 25;
     const int estacoes = int(state.range(1));
+    const bool cadaUmaSuaEmpresa = state.range(2) > 1;
     Banco banco;
     try {
-        banco = novoBanco(motor, QStringLiteral("estacoes%1").arg(estacoes), state.range(0));
+        banco = novoBanco(motor, QStringLiteral("estacoes%1_%2").arg(estacoes).arg(state.range(2)),
+                          state.range(0));
     } catch (const Error& erro) {
         state.SkipWithError(erro.message().toStdString().c_str());
         return;
     }
     std::atomic<int> falhas{0};
-    std::atomic<long long> statements{0}, idas{0};
+    Consumo total;
     std::string primeiraFalha;
     std::mutex m;
     const auto falhou = [&](const std::string& porque) {
@@ -321,21 +378,23 @@ void BM_Estacoes(benchmark::State& state, Motor motor) {
         std::latch prontas(estacoes + 1);
         std::vector<std::thread> ts;
         for (int i = 0; i < estacoes; ++i)
-            ts.emplace_back([&] {
+            ts.emplace_back([&, i] {
                 std::unique_ptr<Estacao> e;
                 try {
-                    e = std::make_unique<Estacao>(banco);
+                    e = std::make_unique<Estacao>(banco, cadaUmaSuaEmpresa ? 1 + i % kEmpresas : 1);
                 } catch (const Error& erro) {
                     falhou(erro.message().toStdString());
                 }
                 prontas.arrive_and_wait();
                 if (!e)
                     return;
+                const Consumo antes = e->consumo();
                 for (int k = 0; k < kPorEstacao; ++k)
                     if (!e->confirmar())
                         falhou(e->porque());
-                statements += e->conn.stats().statements;
-                idas += e->conn.stats().roundTrips;
+                const Consumo gasto = e->consumo() - antes;
+                std::lock_guard<std::mutex> l(m);
+                total += gasto;
             });
         prontas.arrive_and_wait();
         const auto inicio = std::chrono::steady_clock::now();
@@ -348,7 +407,7 @@ void BM_Estacoes(benchmark::State& state, Motor motor) {
         state.SkipWithError(("confirmação falhou: " + primeiraFalha).c_str());
     const long long confirmacoes = state.iterations() * estacoes * kPorEstacao;
     state.SetItemsProcessed(confirmacoes);
-    contar(state, db::Stats{statements.load(), idas.load()}, confirmacoes);
+    contar(state, total, confirmacoes);
 }
 
 void registrar(Motor motor, const std::vector<long long>& historicos) {
@@ -374,9 +433,10 @@ void registrar(Motor motor, const std::vector<long long>& historicos) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         com("BM_Estacoes", BM_Estacoes)
-            ->Args({h, 1})
-            ->Args({h, 4})
-            ->ArgNames({"historico", "estacoes"})
+            ->Args({h, 1, 1})
+            ->Args({h, 4, 1})
+            ->Args({h, 4, kEmpresas})
+            ->ArgNames({"historico", "estacoes", "empresas"})
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(10);
