@@ -215,8 +215,9 @@ TEST_F(DbLayerOnPostgres, SessionKilledMidTransaction) {
         7);
 }
 
-// Dropped while idle: a query runs on a new session unnoticed; a write reports the loss once
-// (it may have reached the server) and the next one goes through.
+// Dropped while idle: a query and a transaction's start run on a new session unnoticed; a write
+// outside a transaction reports the loss once (it may have reached the server) and the next one
+// goes through.
 TEST_F(DbLayerOnPostgres, SessionDroppedWhileIdle) {
     const QString pidSql = QStringLiteral("SELECT PG_BACKEND_PID() P FROM DUAL");
     const QString kill = QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL");
@@ -225,6 +226,11 @@ TEST_F(DbLayerOnPostgres, SessionDroppedWhileIdle) {
     int pid = db::selectValue(station, pidSql).toInt();
     db::selectValue(pg, kill, {{QStringLiteral("P"), Value(pid)}});
     EXPECT_EQ(db::selectValue(station, QStringLiteral("SELECT 5 X FROM DUAL")).toInt(), 5);
+
+    pid = db::selectValue(station, pidSql).toInt();
+    db::selectValue(pg, kill, {{QStringLiteral("P"), Value(pid)}});
+    EXPECT_NO_THROW(station.startTransaction());
+    station.rollback();
 
     pid = db::selectValue(station, pidSql).toInt();
     db::selectValue(pg, kill, {{QStringLiteral("P"), Value(pid)}});

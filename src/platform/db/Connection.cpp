@@ -175,7 +175,16 @@ void Connection::startTransaction() {
     reconnectIfLost();
     Backend& b = backend();
     ++m_stats.roundTrips;
-    b.begin();
+    try {
+        b.begin();
+        return;
+    } catch (const DbError&) {
+        // Nothing was written yet: a session dropped while idle is replaced and the start retried.
+        if (!b.connectionLost())
+            throw;
+    }
+    reconnectIfLost();
+    backend().begin();
 }
 void Connection::commit() {
     Backend& b = backend();

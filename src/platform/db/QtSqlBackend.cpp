@@ -194,14 +194,25 @@ void QtSqlBackend::open(const QMap<QString, QString>& params) {
     }
 }
 
+void QtSqlBackend::notOpen() {
+    if (m_name.isEmpty())
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+    // Opened once, closed by the driver: the server or the network ended the session.
+    m_suspect = true;
+    throw DbError(QStringLiteral("Conexão com o banco de dados perdida: o servidor encerrou a sessão."));
+}
+
 void QtSqlBackend::fail(const QSqlError& error) {
     m_suspect = true;
-    throw DbError(errorText(error));
+    const QString text = errorText(error);
+    if (text.isEmpty() && !isOpen())
+        notOpen();
+    throw DbError(text.isEmpty() ? QStringLiteral("Erro do banco de dados sem mensagem do servidor.") : text);
 }
 
 void QtSqlBackend::executeNative(const QString& sql) {
     if (!isOpen())
-        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+        notOpen();
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     if (!q.exec(sql))
         fail(q.lastError());
@@ -243,7 +254,7 @@ bool QtSqlBackend::isOpen() const {
 
 void QtSqlBackend::begin() {
     if (!isOpen())
-        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+        notOpen();
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     if (!db.transaction())
         fail(db.lastError());
@@ -255,6 +266,8 @@ void QtSqlBackend::commit() {
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     m_inTransaction = false;
+    if (!db.isOpen())
+        notOpen(); // never sent: the server took the transaction back with the session
     if (!db.commit())
         fail(db.lastError());
 }
@@ -264,6 +277,10 @@ void QtSqlBackend::rollback() {
         return;
     QSqlDatabase db = QSqlDatabase::database(m_name, false);
     m_inTransaction = false;
+    if (!db.isOpen()) {
+        m_suspect = true;
+        return; // the session is gone, and its transaction with it
+    }
     if (db.rollback())
         return;
     const QSqlError error = db.lastError();
@@ -277,7 +294,7 @@ void QtSqlBackend::rollback() {
 
 Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) {
     if (!isOpen())
-        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."));
+        notOpen();
     SqliteStatement native;
     const SqliteStatement* st = nullptr;
     std::shared_ptr<const SqliteStatement> translated;

@@ -47,6 +47,7 @@ public:
 
 private:
     [[noreturn]] void fail(const QSqlError& error);
+    [[noreturn]] void notOpen();
 
     QString m_driver;
     QString m_name; // the QSqlDatabase connection name

@@ -36,4 +36,21 @@ QString pgServerError() {
     return g_error;
 }
 
+QString pgNewDatabase(const QString& prefix, QString* error) {
+    static int counter = 0;
+    PgServer* server = pgServer();
+    if (!server) {
+        if (error)
+            *error = g_error;
+        return {};
+    }
+    const QString name = QStringLiteral("%1_%2").arg(prefix.toLower()).arg(++counter);
+    if (!server->createDatabase(name)) {
+        if (error)
+            *error = server->error();
+        return {};
+    }
+    return server->url(name);
+}
+
 } // namespace pcr1::test

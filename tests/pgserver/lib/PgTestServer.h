@@ -8,6 +8,9 @@ namespace pcr1::test {
 // stopped when the tests end. Null when it could not start (see pgServerError()).
 PgServer* pgServer();
 QString pgServerError();
+// A new empty database on that server, named from `prefix` and a counter; its URL, or an empty
+// text (and the reason in `error`) when there is no server or it refused.
+QString pgNewDatabase(const QString& prefix, QString* error = nullptr);
 
 } // namespace pcr1::test
 
