@@ -1,16 +1,10 @@
-// The whole cycle on the demo plant through the host shell's scripted mode: two lots, animals
-// read by their documents, classified, confirmed and labelled; then every stored row.
+// The whole cycle on the demo plant through the host shell's scripted mode, on the embedded
+// database and on a server: two lots, animals read by their documents, classified, confirmed and
+// labelled; then every stored row.
 
-#include "hostdb/EmbeddedRoutines.h"
-#include "platform/db/Connection.h"
+#include "PlantaDemo.h"
 #include "platform/db/Query.h"
-#include "tests/support/TestSupport.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTextStream>
 #include <gtest/gtest.h>
 
 namespace pcr1::station::test {
@@ -21,40 +15,37 @@ struct Animal {
     int lote = 0;
 };
 
-TEST(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
-    const QString bin = pcr1::test::binDir();
-    const QString lib = pcr1::test::libDir() + QStringLiteral("/libpcr1.so");
-    for (const char* t : {"/pcr1-host", "/pcr1-demo-db"})
-        if (!QFileInfo::exists(bin + QLatin1String(t)))
-            GTEST_SKIP() << t << " not built";
-    if (!QFileInfo::exists(lib))
-        GTEST_SKIP() << "libpcr1.so not built";
-    QTemporaryDir dir;
-    const QString banco = dir.filePath(QStringLiteral("demo.db"));
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ClientName"), QStringLiteral("ESTACAO-CICLO"));
-    env.insert(QStringLiteral("PCR1_CONFIG"), dir.filePath(QStringLiteral("pcr1.ini")));
-    {
-        QFile ini(dir.filePath(QStringLiteral("pcr1.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Ports]\nTSPRN=%1\n")
-                      .arg(dir.filePath(QStringLiteral("etiquetas.zpl")))
-                      .toUtf8());
+class CicloRegistro : public ::testing::TestWithParam<Banco> {
+protected:
+    void SetUp() override {
+        PCR1_PLANTA_DEMO(planta, GetParam(), "ESTACAO-CICLO", QString());
+        planta.desligarServico();
+        planta.abrir(conn);
     }
-    QProcess demo;
-    demo.setProcessEnvironment(env);
-    demo.start(bin + QStringLiteral("/pcr1-demo-db"),
-               {QStringLiteral("--station"), QStringLiteral("ESTACAO-CICLO"), banco});
-    ASSERT_TRUE(demo.waitForFinished(120000));
-    ASSERT_EQ(demo.exitCode(), 0);
+    // Runs the scripted station to its end; its output when it failed.
+    void rodar(const QStringList& roteiro) {
+        conn.close();
+        auto host = planta.iniciarEstacao(roteiro);
+        ASSERT_TRUE(host->waitForFinished(300000));
+        const QString saida = QString::fromUtf8(host->readAll());
+        EXPECT_EQ(host->exitCode(), 0) << saida.right(4000).toStdString();
+        planta.abrir(conn);
+    }
+    int contar(const QString& sql) { return db::selectValue(conn, sql).toInt(); }
+    int historicoSemRegistro() {
+        return contar(QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R WHERE "
+                                     "R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"));
+    }
 
-    hostdb::registerEmbeddedRoutines();
+    PlantaDemo planta;
     db::Connection conn;
-    conn.setParam(QStringLiteral("Database"), banco);
-    conn.open();
-    // The service is left out here (its own tests cover it): the registration skips the call.
-    db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+};
+
+INSTANTIATE_TEST_SUITE_P(Bancos, CicloRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
+                         nomeBanco);
+
+TEST_P(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
     // Documented males of the day's first two lots (16 on the demo plant), in the order of the lot dialog.
     db::Query q(conn);
     q.addLine(QStringLiteral("SELECT D.NUMERO_DIA, D.SEXO, LA.ID_LOTE_ABATE, LA.SEQUENCIA"));
@@ -84,35 +75,23 @@ TEST(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
         if (n < 10 && !repetido)
             animais.push_back({q.field("NUMERO_DIA").toString(), q.field("SEXO").toString(), lote});
     }
-    conn.close();
     ASSERT_EQ(lotes.size(), 2u);
     ASSERT_GE(animais.size(), 16u);
 
-    const QString roteiro = dir.filePath(QStringLiteral("ciclo.txt"));
-    {
-        QFile f(roteiro);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream s(&f);
-        int loteAtual = 0;
-        for (const Animal& a : animais) {
-            if (a.lote != loteAtual) {
-                loteAtual = a.lote;
-                s << "key F3\nanswer row " << (loteAtual == lotes[0] ? 1 : 2) << "\n";
-            }
-            s << "read " << a.documento << "\nread G1\nkey F10\nkey Down\nkey Enter\nkey F12\n"
-              << "expect message CONFIRMADO!\n";
+    QStringList roteiro;
+    int loteAtual = 0;
+    for (const Animal& a : animais) {
+        if (a.lote != loteAtual) {
+            loteAtual = a.lote;
+            roteiro << QStringLiteral("key F3")
+                    << QStringLiteral("answer row %1").arg(loteAtual == lotes[0] ? 1 : 2);
         }
+        roteiro << QStringLiteral("read ") + a.documento
+                << QStringLiteral(
+                       "read G1\nkey F10\nkey Down\nkey Enter\nkey F12\nexpect message CONFIRMADO!");
     }
-    QProcess host;
-    host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(bin + QStringLiteral("/pcr1-host"), {QStringLiteral("--db"), banco, QStringLiteral("--lib"),
-                                                    lib, QStringLiteral("--script"), roteiro});
-    ASSERT_TRUE(host.waitForFinished(300000));
-    const QString saida = QString::fromUtf8(host.readAll());
-    EXPECT_EQ(host.exitCode(), 0) << saida.right(4000).toStdString();
+    rodar(roteiro);
 
-    conn.open();
     db::Query r(conn, QStringLiteral("SELECT * FROM VEXOR_PEC.REGISTRO_ABATE ORDER BY ID_REGISTRO_ABATE"));
     r.open();
     ASSERT_EQ(r.recordCount(), int(animais.size()));
@@ -144,12 +123,7 @@ TEST(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
         }
         r.next();
     }
-    EXPECT_EQ(
-        db::selectValue(conn, QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT "
-                                             "EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R WHERE "
-                                             "R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"))
-            .toInt(),
-        0);
+    EXPECT_EQ(historicoSemRegistro(), 0);
 }
 
 // One animal of the scripted cycle and what its rows must hold.
@@ -215,70 +189,23 @@ const std::vector<Caso>& casos() {
     return c;
 }
 
-TEST(CicloRegistro, CodigosDesclassificacoesEFemeasNosDoisLotes) {
-    const QString bin = pcr1::test::binDir();
-    const QString lib = pcr1::test::libDir() + QStringLiteral("/libpcr1.so");
-    for (const char* t : {"/pcr1-host", "/pcr1-demo-db"})
-        if (!QFileInfo::exists(bin + QLatin1String(t)))
-            GTEST_SKIP() << t << " not built";
-    if (!QFileInfo::exists(lib))
-        GTEST_SKIP() << "libpcr1.so not built";
-    QTemporaryDir dir;
-    const QString banco = dir.filePath(QStringLiteral("demo.db"));
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ClientName"), QStringLiteral("ESTACAO-CICLO"));
-    env.insert(QStringLiteral("PCR1_CONFIG"), dir.filePath(QStringLiteral("pcr1.ini")));
-    {
-        QFile ini(dir.filePath(QStringLiteral("pcr1.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Ports]\nTSPRN=%1\n")
-                      .arg(dir.filePath(QStringLiteral("etiquetas.zpl")))
-                      .toUtf8());
-    }
-    QProcess demo;
-    demo.setProcessEnvironment(env);
-    demo.start(bin + QStringLiteral("/pcr1-demo-db"),
-               {QStringLiteral("--station"), QStringLiteral("ESTACAO-CICLO"), banco});
-    ASSERT_TRUE(demo.waitForFinished(120000));
-    ASSERT_EQ(demo.exitCode(), 0);
-
-    hostdb::registerEmbeddedRoutines();
-    db::Connection conn;
-    conn.setParam(QStringLiteral("Database"), banco);
-    conn.open();
-    db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
-    conn.close();
-
-    const QString roteiro = dir.filePath(QStringLiteral("ciclo.txt"));
-    {
-        QFile f(roteiro);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream s(&f);
-        int linhaAtual = 0;
-        for (const Caso& a : casos()) {
-            if (a.linhaLote != linhaAtual) {
-                linhaAtual = a.linhaLote;
-                s << "key F3\nanswer row " << linhaAtual << "\n";
-            }
-            for (const QString& l : QString::fromLatin1(a.leituras).split(QLatin1Char(' ')))
-                s << "read " << l << "\n";
-            s << "key F10\nkey Down\nkey Enter\n";
-            if (*a.manual)
-                s << "read " << a.manual << "\n";
-            s << "key F12\nexpect message CONFIRMADO!\n";
+TEST_P(CicloRegistro, CodigosDesclassificacoesEFemeasNosDoisLotes) {
+    QStringList roteiro;
+    int linhaAtual = 0;
+    for (const Caso& a : casos()) {
+        if (a.linhaLote != linhaAtual) {
+            linhaAtual = a.linhaLote;
+            roteiro << QStringLiteral("key F3") << QStringLiteral("answer row %1").arg(linhaAtual);
         }
+        for (const QString& l : QString::fromLatin1(a.leituras).split(QLatin1Char(' ')))
+            roteiro << QStringLiteral("read ") + l;
+        roteiro << QStringLiteral("key F10\nkey Down\nkey Enter");
+        if (*a.manual)
+            roteiro << QStringLiteral("read ") + QLatin1String(a.manual);
+        roteiro << QStringLiteral("key F12\nexpect message CONFIRMADO!");
     }
-    QProcess host;
-    host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(bin + QStringLiteral("/pcr1-host"), {QStringLiteral("--db"), banco, QStringLiteral("--lib"),
-                                                    lib, QStringLiteral("--script"), roteiro});
-    ASSERT_TRUE(host.waitForFinished(300000));
-    const QString saida = QString::fromUtf8(host.readAll());
-    EXPECT_EQ(host.exitCode(), 0) << saida.right(4000).toStdString();
+    rodar(roteiro);
 
-    conn.open();
     db::Query r(conn, QStringLiteral("SELECT * FROM VEXOR_PEC.REGISTRO_ABATE ORDER BY ID_REGISTRO_ABATE"));
     r.open();
     ASSERT_EQ(r.recordCount(), int(casos().size()));
@@ -321,12 +248,7 @@ TEST(CicloRegistro, CodigosDesclassificacoesEFemeasNosDoisLotes) {
                   esperado.join(QStringLiteral(" | ")).toStdString());
         r.next();
     }
-    EXPECT_EQ(
-        db::selectValue(conn, QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT "
-                                             "EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R WHERE "
-                                             "R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"))
-            .toInt(),
-        0);
+    EXPECT_EQ(historicoSemRegistro(), 0);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Several stations confirming on one database file, and a station killed in the middle of a
+// Several stations confirming on one database (a file, a server), and a station killed in the middle of a
 // registration: the slaughter sequences stay distinct and gapless, and nothing is half-written.
 
 #include "StationFixture.h"
@@ -31,10 +31,16 @@ void tamanho(int& processos, int& animais) {
     }
 }
 
-class ConcorrenciaRegistro : public StationDb {
+class ConcorrenciaRegistro : public StationDb, public ::testing::WithParamInterface<Banco> {
 protected:
-    QString caminhoBanco() override { return dir.filePath(QStringLiteral("host.db")); }
+    QString caminhoBanco() override {
+        if (alvo.isEmpty())
+            alvo = novoBanco(GetParam(), dir, QStringLiteral("estacoes"));
+        return alvo;
+    }
+    Banco banco() const override { return GetParam(); }
     void SetUp() override {
+        PCR1_BANCO_DISPONIVEL(GetParam());
         StationDb::SetUp();
         lote(11, 1, 90000);
         sql("UPDATE VEXOR_PEC.LOTE_ABATE SET DATA = TRUNC(SYSDATE)");
@@ -42,9 +48,13 @@ protected:
     }
     int contar(const char* sqlTexto) { return db::selectValue(conn, QString::fromUtf8(sqlTexto)).toInt(); }
     QTemporaryDir dir;
+    QString alvo;
 };
 
-TEST_F(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLacunas) {
+INSTANTIATE_TEST_SUITE_P(Bancos, ConcorrenciaRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
+                         nomeBanco);
+
+TEST_P(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLacunas) {
     const QString host = pcr1::test::binDir() + QStringLiteral("/pcr1-host");
     const QString lib = pcr1::test::libDir() + QStringLiteral("/libpcr1.so");
     if (!QFileInfo::exists(host) || !QFileInfo::exists(lib))
@@ -72,8 +82,7 @@ TEST_F(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLac
         env.insert(QStringLiteral("HOME"), dir.path());
         proc->setProcessEnvironment(env);
         proc->setProcessChannelMode(QProcess::MergedChannels);
-        proc->start(host, {QStringLiteral("--db"), caminhoBanco(), QStringLiteral("--lib"), lib,
-                           QStringLiteral("--script"), roteiro});
+        proc->start(host, argumentosHost(GetParam(), caminhoBanco(), roteiro));
         estacoes.push_back(std::move(proc));
     }
     for (auto& proc : estacoes) {
@@ -96,7 +105,7 @@ TEST_F(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLac
 }
 
 #ifdef PCR1_FAULT_INJECTION
-TEST_F(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade) {
+TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade) {
     for (const char* ponto : {"after-insert", "after-history", "before-commit", ""}) {
         SCOPED_TRACE(ponto);
         const pid_t filho = fork();
@@ -105,9 +114,7 @@ TEST_F(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade
             // The station of the child: its own connection, an animal with a history row.
             qputenv("PCR1_FAULT_POINT", ponto);
             db::Connection c;
-            c.setDriver(QStringLiteral("SQLite"));
-            c.setParam(QStringLiteral("Database"), caminhoBanco());
-            c.open();
+            abrirBanco(c, GetParam(), caminhoBanco());
             StationModalNulo m;
             StationContext e(c, m);
             e.Parametros.defaultCompany = 1;

@@ -1,19 +1,18 @@
-// Two stations on one database file behind a service that answers each correlation slowly: the
-// registration keeps its lock while the service is called, so one station waits for the other.
-// Both must wait and finish, never fail, and the sequences stay distinct.
+// Stations behind a service that answers each correlation slowly. Two stations on one database (a
+// file, a server): the registration keeps its lock while the service is called, so one station
+// waits for the other; both must wait and finish, never fail, and the sequences stay distinct.
+// And a server that drops a station's session in the middle of that wait.
 
-#include "hostdb/EmbeddedRoutines.h"
-#include "platform/db/Connection.h"
+#include "PlantaDemo.h"
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -22,95 +21,90 @@
 namespace pcr1::station::test {
 namespace {
 
-TEST(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
-    const QString bin = pcr1::test::binDir();
-    const QString lib = pcr1::test::libDir() + QStringLiteral("/libpcr1.so");
-    for (const char* t : {"/pcr1-host", "/pcr1-demo-db", "/pcr1-fake-ecotrace"})
-        if (!QFileInfo::exists(bin + QLatin1String(t)))
-            GTEST_SKIP() << t << " not built";
-    if (!QFileInfo::exists(lib))
-        GTEST_SKIP() << "libpcr1.so not built";
-    QTemporaryDir dir;
-    const QString banco = dir.filePath(QStringLiteral("demo.db"));
-    const QString pronto = dir.filePath(QStringLiteral("servico.pronto"));
-    const QString registro = dir.filePath(QStringLiteral("servico.jsonl"));
-
-    // Each correlation takes 600 ms, below the client's one-second idle timeout.
-    QProcess servico;
-    servico.setProcessChannelMode(QProcess::MergedChannels);
-    servico.start(bin + QStringLiteral("/pcr1-fake-ecotrace"),
+// The fake EcoTrace service on a free port, answering as `roteiro` says (its --script), stopped
+// with the test.
+class ServicoFalso {
+public:
+    ~ServicoFalso() {
+        m_p.kill();
+        m_p.waitForFinished(5000);
+    }
+    // The port, or 0 (and the service's output in `erro`) when it did not come up.
+    int iniciar(const QTemporaryDir& dir, const QString& roteiro, QString* erro) {
+        const QString pronto = dir.filePath(QStringLiteral("servico.pronto"));
+        m_p.setProcessChannelMode(QProcess::MergedChannels);
+        m_p.start(pcr1::test::binDir() + QStringLiteral("/pcr1-fake-ecotrace"),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert-dir"),
-                   dir.filePath(QStringLiteral("cert")), QStringLiteral("--record"), registro,
-                   QStringLiteral("--ready-file"), pronto, QStringLiteral("--script"),
-                   QStringLiteral("/api/v1/correlacionamento-abate=delay:600")});
-    ASSERT_TRUE(servico.waitForStarted(10000));
-    struct Parar {
-        QProcess& p;
-        ~Parar() {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    } parar{servico};
-    int porta = 0;
-    for (int i = 0; i < 300 && porta == 0; ++i) {
-        QFile f(pronto);
-        if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray& l : f.readAll().split('\n'))
-                if (l.startsWith("PORT "))
-                    porta = l.mid(5).toInt();
-        if (porta == 0)
+                   dir.filePath(QStringLiteral("cert")), QStringLiteral("--record"),
+                   dir.filePath(QStringLiteral("servico.jsonl")), QStringLiteral("--ready-file"), pronto,
+                   QStringLiteral("--script"), roteiro});
+        for (int i = 0; i < 300 && m_p.state() != QProcess::NotRunning; ++i) {
+            QFile f(pronto);
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray& l : f.readAll().split('\n'))
+                    if (l.startsWith("PORT "))
+                        return l.mid(5).toInt();
             QThread::msleep(50);
+        }
+        *erro = QString::fromUtf8(m_p.readAll());
+        return 0;
     }
-    ASSERT_GT(porta, 0) << servico.readAll().toStdString();
 
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ClientName"), QStringLiteral("ESTACAO-LENTA"));
-    env.insert(QStringLiteral("PCR1_CONFIG"), dir.filePath(QStringLiteral("pcr1.ini")));
-    {
-        QFile ini(dir.filePath(QStringLiteral("pcr1.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[Tls]\nCaFile=%1\n[Ports]\nTSPRN=%2\n")
-                      .arg(dir.filePath(QStringLiteral("cert/cert.pem")),
-                           dir.filePath(QStringLiteral("etiquetas.zpl")))
-                      .toUtf8());
-    }
-    QProcess demo;
-    demo.setProcessEnvironment(env);
-    demo.start(bin + QStringLiteral("/pcr1-demo-db"),
-               {QStringLiteral("--station"), QStringLiteral("ESTACAO-LENTA"), banco});
-    ASSERT_TRUE(demo.waitForFinished(120000));
-    ASSERT_EQ(demo.exitCode(), 0);
-    hostdb::registerEmbeddedRoutines();
+private:
+    QProcess m_p;
+};
+
+// The demo plant for `estacao` whose EcoTrace service is the fake one at `porta`.
+QString plantaComServico(PlantaDemo& planta, Banco banco, const QString& estacao, const QTemporaryDir& dir,
+                         int porta) {
+    const QString erro =
+        planta.criar(banco, estacao,
+                     QStringLiteral("[Tls]\nCaFile=%1\n").arg(dir.filePath(QStringLiteral("cert/cert.pem"))));
+    if (!erro.isEmpty())
+        return erro;
     db::Connection conn;
-    conn.setParam(QStringLiteral("Database"), banco);
-    conn.open();
+    planta.abrir(conn);
     db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U"),
                 {{QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
-    conn.close();
+    return {};
+}
+
+const QString kConfirmar = QStringLiteral("read G1\nkey F10\nkey Down\nkey Enter\nkey F12");
+
+class ServicoLentoRegistro : public ::testing::TestWithParam<Banco> {};
+
+INSTANTIATE_TEST_SUITE_P(Bancos, ServicoLentoRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
+                         nomeBanco);
+
+TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
+    PCR1_BANCO_DISPONIVEL(GetParam());
+    const QString programas = PlantaDemo::programasFaltando();
+    if (!programas.isEmpty())
+        GTEST_SKIP() << programas.toStdString() << " not built";
+    QTemporaryDir dir;
+    // Each correlation takes 600 ms, below the client's one-second idle timeout.
+    ServicoFalso servico;
+    QString erro;
+    const int porta =
+        servico.iniciar(dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:600"), &erro);
+    ASSERT_GT(porta, 0) << erro.toStdString();
+    PlantaDemo planta;
+    erro = plantaComServico(planta, GetParam(), QStringLiteral("ESTACAO-LENTA"), dir, porta);
+    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    db::Connection conn;
 
     // Documented males of the first lot without anomalies, three for each station.
     const std::vector<std::vector<const char*>> animais = {
         {"0105350001001112", "0105350001001854", "0105350001002225"},
         {"0105350001002596", "0105350001002968", "0105350001003339"}};
     std::vector<std::unique_ptr<QProcess>> estacoes;
-    for (size_t p = 0; p < animais.size(); ++p) {
-        const QString roteiro = dir.filePath(QStringLiteral("estacao%1.txt").arg(p));
-        QFile f(roteiro);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream s(&f);
-        s << "key F3\nanswer row 1\n";
-        for (const char* a : animais[p])
-            s << "read " << a
-              << "\nread G1\nkey F10\nkey Down\nkey Enter\nkey F12\nexpect message CONFIRMADO!\n";
-        f.close();
-        auto proc = std::make_unique<QProcess>();
-        proc->setProcessEnvironment(env);
-        proc->setProcessChannelMode(QProcess::MergedChannels);
-        proc->start(bin + QStringLiteral("/pcr1-host"),
-                    {QStringLiteral("--db"), banco, QStringLiteral("--lib"), lib, QStringLiteral("--script"),
-                     roteiro});
-        estacoes.push_back(std::move(proc));
+    for (const auto& lista : animais) {
+        QStringList roteiro{QStringLiteral("key F3"), QStringLiteral("answer row 1")};
+        for (const char* a : lista)
+            roteiro << QStringLiteral("read ") + QLatin1String(a)
+                    << QStringLiteral(
+                           "read G1\nkey F10\nkey Down\nkey Enter\nkey F12\nexpect message CONFIRMADO!");
+        estacoes.push_back(planta.iniciarEstacao(roteiro));
     }
     for (auto& proc : estacoes) {
         ASSERT_TRUE(proc->waitForFinished(120000));
@@ -119,7 +113,7 @@ TEST(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
         EXPECT_FALSE(saida.contains(QStringLiteral("Mensagem Técnica"))) << saida.right(3000).toStdString();
     }
 
-    conn.open();
+    planta.abrir(conn);
     auto contar = [&](const char* t) { return db::selectValue(conn, QString::fromUtf8(t)).toInt(); };
     EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE"), 6);
     EXPECT_EQ(contar("SELECT COUNT(DISTINCT SEQUENCIA_ABATE) FROM VEXOR_PEC.REGISTRO_ABATE"), 6);
@@ -130,7 +124,7 @@ TEST(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
     EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_MAT.INTEGRACAO_LOG WHERE SITUACAO = 'Executada'"), 6);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_MAT.INTEGRACAO_LOG WHERE SITUACAO <> 'Executada'"), 0);
     // The service heard each slaughter sequence once.
-    QFile rec(registro);
+    QFile rec(dir.filePath(QStringLiteral("servico.jsonl")));
     ASSERT_TRUE(rec.open(QIODevice::ReadOnly));
     std::vector<int> enviadas;
     for (const QByteArray& l : rec.readAll().split('\n')) {
@@ -143,6 +137,60 @@ TEST(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
     }
     std::sort(enviadas.begin(), enviadas.end());
     EXPECT_EQ(enviadas, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// The server drops the station's session while the registration waits for the service: the
+// station says what happened, nothing of that registration stays, and the next F12 registers the
+// same animal on a new session.
+TEST(ServidorCaiNoRegistro, EstacaoAvisaNaoGravaNadaEContinua) {
+    PCR1_BANCO_DISPONIVEL(Banco::PostgreSQL);
+    const QString programas = PlantaDemo::programasFaltando();
+    if (!programas.isEmpty())
+        GTEST_SKIP() << programas.toStdString() << " not built";
+    QTemporaryDir dir;
+    ServicoFalso servico;
+    QString erro;
+    const int porta =
+        servico.iniciar(dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:600"), &erro);
+    ASSERT_GT(porta, 0) << erro.toStdString();
+    PlantaDemo planta;
+    erro = plantaComServico(planta, Banco::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"), dir, porta);
+    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+
+    auto estacao = planta.iniciarEstacao(
+        {QStringLiteral("key F3"), QStringLiteral("answer row 1"), QStringLiteral("read 0105350001001112"),
+         kConfirmar, QStringLiteral("key F12"), QStringLiteral("expect message CONFIRMADO!")});
+    // The session in the middle of its transaction is cut off by the server, once.
+    db::Connection admin;
+    planta.abrir(admin);
+    const QString emTransacao = QStringLiteral(
+        "SELECT MIN(PID) P FROM PG_STAT_ACTIVITY WHERE DATNAME = CURRENT_DATABASE() AND STATE = "
+        "'idle in transaction'");
+    bool derrubou = false;
+    for (int i = 0; i < 600 && !derrubou && estacao->state() != QProcess::NotRunning; ++i) {
+        const Value pid = db::selectValue(admin, emTransacao);
+        if (!pid.isNull())
+            derrubou =
+                db::selectValue(admin, QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL"),
+                                {{QStringLiteral("P"), pid}})
+                    .toInt() == 1;
+        else
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(estacao->waitForFinished(120000));
+    const QString saida = QString::fromUtf8(estacao->readAll());
+    ASSERT_TRUE(derrubou) << saida.toStdString();
+    EXPECT_EQ(estacao->exitCode(), 0) << saida.toStdString();
+    // The reason on the technical line, whichever statement met the dropped session.
+    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("technical: Mensagem Técnica: \\S"))))
+        << saida.toStdString();
+
+    auto contar = [&](const char* t) { return db::selectValue(admin, QString::fromUtf8(t)).toInt(); };
+    EXPECT_EQ(contar("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE"), 1);
+    EXPECT_EQ(contar("SELECT MAX(SEQUENCIA_ABATE) N FROM VEXOR_PEC.REGISTRO_ABATE"), 1);
+    EXPECT_EQ(contar("SELECT COUNT(*) N FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT EXISTS (SELECT 1 FROM "
+                     "VEXOR_PEC.REGISTRO_ABATE R WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"),
+              0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "hostdb/postgresql/PostgresSchema.h"
 #include "platform/db/Query.h"
 #include "station/Parametros.h"
 
@@ -12,12 +13,11 @@ void StationDb::sql(const QString& s, const std::vector<db::Bind>& binds) {
 }
 
 void StationDb::SetUp() {
-    hostdb::registerEmbeddedRoutines();
-    conn.setDriver(QStringLiteral("SQLite"));
-    conn.setParam(QStringLiteral("Database"), caminhoBanco());
-    conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
-    conn.open();
-    hostdb::createSchema(conn);
+    abrirBanco(conn, banco(), caminhoBanco());
+    if (banco() == Banco::SQLite)
+        hostdb::createSchema(conn);
+    else
+        hostdb::createSchemaPostgres(conn);
     sql("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;");
     sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (1)");
     sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (2)");

@@ -3,6 +3,7 @@
 // A small host database in memory for the station's tests: schema, one company with its
 // parameters, destinations and motives; lots are added by each test.
 
+#include "PlantaDemo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "station/StationContext.h"
@@ -46,8 +47,9 @@ public:
 class StationDb : public ::testing::Test {
 protected:
     void SetUp() override;
-    // Where the database lives (a file for tests that open a second connection on it).
+    // Where the database lives (a file or a server for tests that open a second connection on it).
     virtual QString caminhoBanco() { return QStringLiteral(":memory:"); }
+    virtual Banco banco() const { return Banco::SQLite; }
 
     void sql(const QString& s, const std::vector<db::Bind>& binds = {});
     // A lot of `cabecas` heads of males in one pen, on `data` (default: the fixture's day).
