@@ -1,18 +1,21 @@
 // Registration on both kinds of database the station runs on: an SQLite file and a PostgreSQL
-// server reached over its Unix socket (a throw-away server this program starts).
+// server reached over its Unix socket (a throw-away server this program starts; without it, the
+// SQLite half runs alone).
 //
-// - one round trip (a one-row SELECT): the floor of every statement;
-// - a confirmation of an animal (no service, no label), with statements and round trips per
-//   confirmation as counters;
+// - one round trip (a one-row SELECT, as text and with a bind): the floor of every statement;
+// - a confirmation of an animal (no service, no label);
 // - the bare insert and commit of one row (the floor the disk, or the server, sets);
-// - 1 and 4 stations confirming at once on one database (threads, each with its own
-//   connection), timed from the moment every station is connected.
-// The SQLite benchmarks run again on a file grown to a million registrations of past days; the
-// PostgreSQL ones run on a fresh database only.
+// - 1 station, 4 stations of one company (they queue on its parameter row) and 4 of four
+//   companies confirming at once on one database (threads, each with its own connection),
+//   timed from the moment every station is connected.
+// Counters per unit of work: statements and round trips of the layer, CPU of the station's
+// thread and of its server process. The SQLite benchmarks run again on a file grown to a million
+// registrations of past days; the PostgreSQL ones run on a fresh database only.
 //
-//   build/bin/bench_station_register [--benchmark_repetitions=3]
+//   build/bin/bench_station_register [--benchmark_repetitions=3] [--benchmark_filter=postgresql]
 //
 // PCR1_BENCH_ROWS overrides the size of the grown history (default 1000000; 0 leaves it out).
+// PCR1_PG_BINDIR picks the PostgreSQL programs (default: the newest /usr/lib/postgresql/*/bin).
 
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
