@@ -51,13 +51,19 @@ void mensagem(StationContext& c, const char* texto, Rgb cor = cores::branco) {
 // The service call happens inside this lock, so the others wait for it: the busy timeout
 // ([Database] BusyTimeoutMs, 60 s by default) stays above the client's worst case (3 attempts of
 // 1 s to connect plus 1 s without data, token request included: 12 s) times the stations that may
-// queue behind it. Oracle row locks wait without limit.
+// queue behind it. Past it the waiting station gives up with the database's error and rolls back:
+// SQLite's busy timeout, PostgreSQL's lock_timeout, and on Oracle the WAIT of the statement.
 void travarSequencia(StationContext& c) {
     const bool todasEmpresas = !ehTexto(c.Parametros.tipo_sequencia_abate, "E");
+    bool temLimite = false;
+    const int limiteMs = c.conn.param(QStringLiteral("BUSYTIMEOUT")).toInt(&temLimite);
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT CODIGO_EMPRESA FROM VEXOR_PEC.PARAMETROS"));
     q.addLine(QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA OR :TODAS = 1"));
-    q.addLine(QStringLiteral("   FOR UPDATE"));
+    if (temLimite && limiteMs > 0)
+        q.addLine(QStringLiteral("   FOR UPDATE WAIT %1").arg((limiteMs + 999) / 1000));
+    else
+        q.addLine(QStringLiteral("   FOR UPDATE"));
     q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
     q.bind(QStringLiteral("TODAS"), todasEmpresas ? 1 : 0);
     q.open();

@@ -179,6 +179,7 @@ TEST(OracleToSqlite, ClausesOracleOrdersOrDropsDifferently) {
          R"(SELECT ULTIMO FROM "VEXOR_PEC.CONTROLE" WHERE ID = 1)", Kind::Query},
         {"FOR UPDATE OF NOWAIT dropped", "SELECT A FROM T FOR UPDATE OF A NOWAIT", "SELECT A FROM T",
          Kind::Query},
+        {"FOR UPDATE WAIT dropped", "SELECT A FROM T FOR UPDATE WAIT 60", "SELECT A FROM T", Kind::Query},
         {"DELETE without FROM", "DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave",
          R"(DELETE FROM "VEXOR.CLAUSULA_IN" WHERE CHAVE = :Chave)", Kind::Command},
         {"DELETE with FROM", "DELETE FROM T WHERE A = 1", "DELETE FROM T WHERE A = 1", Kind::Command},

@@ -342,6 +342,12 @@ private:
                 fail(QStringLiteral("ORDER SIBLINGS BY"));
             if (w == QLatin1String("FOR") && isW(i + 1, "UPDATE") && !m_pg)
                 return e; // SQLite locks the whole database for writing; nothing to lock per row
+            if (w == QLatin1String("FOR") && isW(i + 1, "UPDATE") && isW(i + 2, "WAIT") && i + 3 < e &&
+                tok(i + 3).kind == SqlToken::Number) {
+                // PostgreSQL bounds the wait with the session's lock_timeout instead.
+                out += t.lead + t.text + tok(i + 1).lead + tok(i + 1).text;
+                return i + 4;
+            }
             if (w == QLatin1String("DELETE") && !isW(i + 1, "FROM") && i + 1 < e && !isSym(i + 1, "(")) {
                 out += t.lead + QStringLiteral("DELETE FROM");
                 return i + 1;
