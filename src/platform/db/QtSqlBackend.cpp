@@ -233,6 +233,8 @@ bool QtSqlBackend::connectionLost() {
 }
 
 void QtSqlBackend::close() {
+    // Statements belong to the session: gone before it.
+    m_prepared.clear();
     if (m_name.isEmpty())
         return;
     {
@@ -292,31 +294,63 @@ void QtSqlBackend::rollback() {
     fail(error);
 }
 
+std::shared_ptr<const SqliteStatement> QtSqlBackend::analyse(const QString& oracleSql) {
+    if (m_postgres)
+        return m_postgres->translate(oracleSql);
+    // Oracle takes the text as written; only its kind and quoted names are needed here.
+    auto found = m_native.find(oracleSql);
+    if (found != m_native.end())
+        return found->second;
+    auto native = std::make_shared<SqliteStatement>();
+    native->sql = oracleSql;
+    QString first;
+    for (const SqlToken& t : tokenizeSql(oracleSql)) {
+        if (t.kind == SqlToken::Quoted)
+            native->quotedNames << t.text.mid(1, t.text.size() - 2);
+        if (first.isEmpty() && t.kind == SqlToken::Word)
+            first = t.text.toUpper();
+    }
+    if (first == QLatin1String("SELECT") || first == QLatin1String("WITH"))
+        native->kind = SqliteStatement::Kind::Query;
+    else if (first == QLatin1String("BEGIN") || first == QLatin1String("DECLARE"))
+        native->kind = SqliteStatement::Kind::Call;
+    if (m_native.size() >= kMaxPrepared)
+        m_native.clear();
+    m_native.emplace(oracleSql, native);
+    return native;
+}
+
+QtSqlBackend::Prepared& QtSqlBackend::prepared(const QString& sql) {
+    auto found = m_prepared.find(sql);
+    if (found != m_prepared.end())
+        return *found->second;
+    auto p = std::make_unique<Prepared>(QSqlDatabase::database(m_name, false));
+    p->query.setForwardOnly(true);
+    // Exact numbers as text; converted by the column's precision and scale.
+    p->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    for (const SqlToken& t : tokenizeSql(sql)) {
+        if (t.kind != SqlToken::Bind)
+            continue;
+        const QString name = t.text.mid(1);
+        const bool seen = std::any_of(p->binds.begin(), p->binds.end(), [&name](const auto& b) {
+            return b.second.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!seen)
+            p->binds.emplace_back(t.text, name);
+    }
+    // Without binds the text runs unprepared each time: PostgreSQL prepares only queries and DML.
+    if (!p->binds.empty() && !p->query.prepare(sql))
+        fail(p->query.lastError());
+    if (m_prepared.size() >= kMaxPrepared)
+        m_prepared.clear();
+    return *m_prepared.emplace(sql, std::move(p)).first->second;
+}
+
 Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) {
     if (!isOpen())
         notOpen();
-    SqliteStatement native;
-    const SqliteStatement* st = nullptr;
-    std::shared_ptr<const SqliteStatement> translated;
-    if (m_postgres) {
-        translated = m_postgres->translate(oracleSql);
-        st = translated.get();
-    } else {
-        // Oracle takes the text as written; only its kind and quoted names are needed here.
-        native.sql = oracleSql;
-        QString first;
-        for (const SqlToken& t : tokenizeSql(oracleSql)) {
-            if (t.kind == SqlToken::Quoted)
-                native.quotedNames << t.text.mid(1, t.text.size() - 2);
-            if (first.isEmpty() && t.kind == SqlToken::Word)
-                first = t.text.toUpper();
-        }
-        if (first == QLatin1String("SELECT") || first == QLatin1String("WITH"))
-            native.kind = SqliteStatement::Kind::Query;
-        else if (first == QLatin1String("BEGIN") || first == QLatin1String("DECLARE"))
-            native.kind = SqliteStatement::Kind::Call;
-        st = &native;
-    }
+    const std::shared_ptr<const SqliteStatement> analysed = analyse(oracleSql);
+    const SqliteStatement* st = analysed.get();
     ++stats.roundTrips;
     switch (st->kind) {
     case SqliteStatement::Kind::Nothing:
@@ -330,44 +364,31 @@ Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& 
     default:
         break;
     }
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    for (const QString& b : st->before) {
-        QSqlQuery q(db);
-        if (!q.exec(b))
-            fail(q.lastError());
-    }
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // Exact numbers as text; converted below by the column's precision and scale.
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const std::vector<SqlToken> tokens = tokenizeSql(st->sql);
-    const bool hasBinds =
-        std::any_of(tokens.begin(), tokens.end(), [](const SqlToken& t) { return t.kind == SqlToken::Bind; });
-    // Without binds the text runs unprepared: PostgreSQL prepares only queries and DML.
-    if (!hasBinds) {
+    for (const QString& b : st->before)
+        executeNative(b);
+    // Prepared once per session and text, executed again with each call's values.
+    Prepared& p = prepared(st->sql);
+    QSqlQuery& q = p.query;
+    struct Finish {
+        QSqlQuery& q;
+        ~Finish() { q.finish(); } // frees the result; the prepared statement stays
+    } finish{q};
+    if (p.binds.empty()) {
         if (!q.exec(st->sql))
             fail(q.lastError());
-    } else if (!q.prepare(st->sql)) {
-        fail(q.lastError());
+    } else {
+        for (const auto& [placeholder, name] : p.binds) {
+            const Bind* found = nullptr;
+            for (const Bind& b : binds)
+                if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+                    found = &b;
+            if (!found)
+                throw DbError(QStringLiteral("ORA-01008: parâmetro :%1 não informado").arg(name));
+            q.bindValue(placeholder, variantOf(*found));
+        }
+        if (!q.exec())
+            fail(q.lastError());
     }
-    QStringList bound;
-    for (const SqlToken& t : tokens) {
-        if (t.kind != SqlToken::Bind)
-            continue;
-        const QString name = t.text.mid(1);
-        if (bound.contains(name, Qt::CaseInsensitive))
-            continue;
-        const Bind* found = nullptr;
-        for (const Bind& b : binds)
-            if (b.name.compare(name, Qt::CaseInsensitive) == 0)
-                found = &b;
-        if (!found)
-            throw DbError(QStringLiteral("ORA-01008: parâmetro :%1 não informado").arg(name));
-        q.bindValue(t.text, variantOf(*found));
-        bound << name;
-    }
-    if (hasBinds && !q.exec())
-        fail(q.lastError());
     Result r;
     if (st->kind == SqliteStatement::Kind::Query) {
         const QSqlRecord rec = q.record();

@@ -3,10 +3,14 @@
 #include "platform/db/Backend.h"
 #include "platform/db/OracleTranslator.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
+#include <map>
 #include <memory>
+#include <vector>
 
-class QSqlError;
 class QSqlField;
 
 namespace pcr1::db {
@@ -46,6 +50,15 @@ public:
     static FieldType fieldTypeOf(const QSqlField& field);
 
 private:
+    struct Prepared {
+        explicit Prepared(const QSqlDatabase& db) : query(db) {}
+        QSqlQuery query;
+        std::vector<std::pair<QString, QString>> binds; // placeholder as written, name; distinct
+    };
+    static constexpr size_t kMaxPrepared = 256;
+
+    std::shared_ptr<const SqliteStatement> analyse(const QString& oracleSql);
+    Prepared& prepared(const QString& sql);
     [[noreturn]] void fail(const QSqlError& error);
     [[noreturn]] void notOpen();
 
@@ -55,6 +68,8 @@ private:
     bool m_inTransaction = false;
     bool m_suspect = false; // a call failed: the next use outside a transaction checks the link
     std::unique_ptr<OracleToPostgres> m_postgres;
+    std::map<QString, std::shared_ptr<const SqliteStatement>> m_native; // Oracle: texts analysed
+    std::map<QString, std::unique_ptr<Prepared>> m_prepared;            // by the text sent
 };
 
 } // namespace pcr1::db
