@@ -82,6 +82,10 @@ int LibrarySettings::busyTimeoutMs() {
     return ok && v > 0 ? v : 60000;
 }
 
+QString LibrarySettings::connectOptions() {
+    return text(QStringLiteral("Database"), QStringLiteral("ConnectOptions")).trimmed();
+}
+
 void LibrarySettings::registerSecret(const QString& secret) {
     if (secret.isEmpty())
         return;

@@ -9,7 +9,7 @@ namespace pcr1 {
 // outside the host database. Found by PCR1_CONFIG, else beside the library, else in the
 // user's config folder. A missing file reads as all defaults.
 //
-//   [Database]  RolePassword=...   BusyTimeoutMs=60000
+//   [Database]  RolePassword=...   BusyTimeoutMs=60000   ConnectOptions="connect_timeout=5"
 //   [Tls]       CaFile=/etc/ssl/certs/ca-certificates.crt
 //   [Ports]     LPT1=/dev/usb/lp0  COM1=/dev/ttyS0  ZEBRA=tcp://10.0.0.5:9100
 //   [Sound]     ErrorFile=/usr/share/sounds/pcr1/erro.wav
@@ -30,6 +30,8 @@ public:
     static QString portMapping(const QString& portName);
     static QString soundFile();
     static int busyTimeoutMs();
+    // The Qt SQL driver's own connection options, as QSqlDatabase::setConnectOptions takes them.
+    static QString connectOptions();
 
     // Replaces every known secret in `text` (role password, registered ones) by "****".
     static QString redactSecrets(const QString& text);

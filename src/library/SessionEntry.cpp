@@ -47,6 +47,9 @@ void connectWithLoginText(TGlobal_Library& library, const QByteArray& loginText)
     c.setParam(QStringLiteral("DEFAULT COMPANY"), login.defaultCompany);
     c.setParam(QStringLiteral("SESSION COMPANY"), QString());
     c.setParam(QStringLiteral("BUSYTIMEOUT"), QString::number(LibrarySettings::busyTimeoutMs()));
+    const QString options = LibrarySettings::connectOptions();
+    if (!options.isEmpty())
+        c.setParam(QStringLiteral("CONNECTOPTIONS"), options);
     try {
         c.open();
     } catch (const Error& e) {

@@ -162,9 +162,20 @@ TEST(Session, LoginTextGoesToTheConnectionParametersInOrder) {
     static RecordingScript script;
     script.dialect = db::Dialect::PostgreSQL;
     test::registerRecordingDriver(QStringLiteral("QPSQL"), script);
+    QTemporaryDir dir;
+    {
+        QFile ini(dir.filePath(QStringLiteral("pcr1.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        // Quoted: QSettings reads an unquoted ";" as the start of a comment.
+        ini.write("[Database]\nConnectOptions=\"connect_timeout=3;keepalives_idle=30\"\n");
+    }
+    LibrarySettings::setFilePathOverride(dir.filePath(QStringLiteral("pcr1.ini")));
     TGlobal_Library lib;
     connectWithLoginText(
         lib, "server name=postgresql://db.plant/vexor\nUSER NAME=op\r\npassword=a=b=c\rOTHER=1\n");
+    LibrarySettings::setFilePathOverride({});
+    EXPECT_EQ(script.openedWith.value(QStringLiteral("CONNECTOPTIONS")),
+              QStringLiteral("connect_timeout=3;keepalives_idle=30"));
     EXPECT_EQ(lib.DBXConnection.driver(), QStringLiteral("QPSQL"));
     EXPECT_EQ(script.openedWith.value(QStringLiteral("DATABASE")),
               QStringLiteral("postgresql://db.plant/vexor"));
@@ -230,7 +241,7 @@ TEST(Session, ADriverMessageThatEchoesThePasswordIsRedacted) {
 }
 
 #ifdef PCR1_HAVE_FIXTURES
-TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresa) {
+TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresaAcrossReconnects) {
     std::unique_ptr<fixtures::HostDb> db;
     try {
         db = std::make_unique<fixtures::HostDb>(fixtures::HostDb::File);
@@ -250,6 +261,15 @@ TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresa) {
         EXPECT_EQ(CurrentCompany(), c.expected) << c.company;
         lib.SetEmpresa(5);
         EXPECT_EQ(CurrentCompany(), 5) << c.company;
+        // A session opened again (the server dropped it) keeps the company chosen last...
+        lib.DBXConnection.close();
+        lib.DBXConnection.open();
+        EXPECT_EQ(CurrentCompany(), 5) << c.company;
+        // ...and a new login starts from its own.
+        connectWithLoginText(lib, "SERVER NAME=sqlite:" + QFile::encodeName(db->path()) +
+                                      "\r\nUSER NAME=op\r\n" + "DEFAULT COMPANY=" + QByteArray(c.company) +
+                                      "\r\n");
+        EXPECT_EQ(CurrentCompany(), c.expected) << c.company;
         Global_Library = nullptr;
     }
 }
