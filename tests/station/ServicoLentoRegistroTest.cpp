@@ -54,20 +54,34 @@ private:
     QProcess m_p;
 };
 
-// The demo plant for `estacao` whose EcoTrace service is the fake one at `porta`.
-QString plantaComServico(PlantaDemo& planta, Banco banco, const QString& estacao, const QTemporaryDir& dir,
-                         int porta) {
-    const QString erro =
-        planta.criar(banco, estacao,
-                     QStringLiteral("[Tls]\nCaFile=%1\n").arg(dir.filePath(QStringLiteral("cert/cert.pem"))));
-    if (!erro.isEmpty())
-        return erro;
-    db::Connection conn;
-    planta.abrir(conn);
-    db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U"),
-                {{QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
-    return {};
-}
+// The demo plant for a station whose EcoTrace service (the fake one) answers each correlation in
+// 600 ms, below the client's one-second idle timeout. montar() skips or fails the test as the
+// plant's macros do; the caller returns when the test is over.
+struct PlantaComServicoLento {
+    void montar(Banco banco, const QString& estacao) {
+        PCR1_BANCO_DISPONIVEL(banco);
+        const QString programas = PlantaDemo::programasFaltando();
+        if (!programas.isEmpty())
+            GTEST_SKIP() << programas.toStdString() << " not built";
+        QString erro;
+        const int porta =
+            servico.iniciar(dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:600"), &erro);
+        ASSERT_GT(porta, 0) << erro.toStdString();
+        erro = planta.criar(
+            banco, estacao,
+            QStringLiteral("[Tls]\nCaFile=%1\n").arg(dir.filePath(QStringLiteral("cert/cert.pem"))));
+        ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+        db::Connection conn;
+        planta.abrir(conn);
+        db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U"),
+                    {{QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
+    }
+    bool pronta() const { return !::testing::Test::HasFatalFailure() && !::testing::Test::IsSkipped(); }
+
+    QTemporaryDir dir;
+    ServicoFalso servico;
+    PlantaDemo planta;
+};
 
 const QString kConfirmar = QStringLiteral("read G1\nkey F10\nkey Down\nkey Enter\nkey F12");
 
@@ -77,20 +91,11 @@ INSTANTIATE_TEST_SUITE_P(Bancos, ServicoLentoRegistro, ::testing::Values(Banco::
                          nomeBanco);
 
 TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
-    PCR1_BANCO_DISPONIVEL(GetParam());
-    const QString programas = PlantaDemo::programasFaltando();
-    if (!programas.isEmpty())
-        GTEST_SKIP() << programas.toStdString() << " not built";
-    QTemporaryDir dir;
-    // Each correlation takes 600 ms, below the client's one-second idle timeout.
-    ServicoFalso servico;
-    QString erro;
-    const int porta =
-        servico.iniciar(dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:600"), &erro);
-    ASSERT_GT(porta, 0) << erro.toStdString();
-    PlantaDemo planta;
-    erro = plantaComServico(planta, GetParam(), QStringLiteral("ESTACAO-LENTA"), dir, porta);
-    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    PlantaComServicoLento p;
+    p.montar(GetParam(), QStringLiteral("ESTACAO-LENTA"));
+    if (!p.pronta())
+        return;
+    PlantaDemo& planta = p.planta;
     db::Connection conn;
 
     // Documented males of the first lot without anomalies, three for each station.
@@ -124,7 +129,7 @@ TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
     EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_MAT.INTEGRACAO_LOG WHERE SITUACAO = 'Executada'"), 6);
     EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_MAT.INTEGRACAO_LOG WHERE SITUACAO <> 'Executada'"), 0);
     // The service heard each slaughter sequence once.
-    QFile rec(dir.filePath(QStringLiteral("servico.jsonl")));
+    QFile rec(p.dir.filePath(QStringLiteral("servico.jsonl")));
     ASSERT_TRUE(rec.open(QIODevice::ReadOnly));
     std::vector<int> enviadas;
     for (const QByteArray& l : rec.readAll().split('\n')) {
@@ -143,19 +148,11 @@ TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
 // station says what happened, nothing of that registration stays, and the next F12 registers the
 // same animal on a new session.
 TEST(ServidorCaiNoRegistro, EstacaoAvisaNaoGravaNadaEContinua) {
-    PCR1_BANCO_DISPONIVEL(Banco::PostgreSQL);
-    const QString programas = PlantaDemo::programasFaltando();
-    if (!programas.isEmpty())
-        GTEST_SKIP() << programas.toStdString() << " not built";
-    QTemporaryDir dir;
-    ServicoFalso servico;
-    QString erro;
-    const int porta =
-        servico.iniciar(dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:600"), &erro);
-    ASSERT_GT(porta, 0) << erro.toStdString();
-    PlantaDemo planta;
-    erro = plantaComServico(planta, Banco::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"), dir, porta);
-    ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
+    PlantaComServicoLento p;
+    p.montar(Banco::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"));
+    if (!p.pronta())
+        return;
+    PlantaDemo& planta = p.planta;
 
     auto estacao = planta.iniciarEstacao(
         {QStringLiteral("key F3"), QStringLiteral("answer row 1"), QStringLiteral("read 0105350001001112"),

@@ -377,15 +377,8 @@ Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& 
         if (!q.exec(st->sql))
             fail(q.lastError());
     } else {
-        for (const auto& [placeholder, name] : p.binds) {
-            const Bind* found = nullptr;
-            for (const Bind& b : binds)
-                if (b.name.compare(name, Qt::CaseInsensitive) == 0)
-                    found = &b;
-            if (!found)
-                throw DbError(QStringLiteral("ORA-01008: parâmetro :%1 não informado").arg(name));
-            q.bindValue(placeholder, variantOf(*found));
-        }
+        for (const auto& [placeholder, name] : p.binds)
+            q.bindValue(placeholder, variantOf(bindFor(binds, name)));
         if (!q.exec())
             fail(q.lastError());
     }

@@ -495,13 +495,8 @@ Result SqliteBackend::run(const SqliteStatement& statement, const std::vector<Bi
     const int nparams = int(p->params.size());
     for (int i = 1; i <= nparams; ++i) {
         const QString& name = p->params[size_t(i - 1)];
-        const Bind* found = nullptr;
-        for (const Bind& b : binds)
-            if (b.name.compare(name, Qt::CaseInsensitive) == 0)
-                found = &b;
-        if (!found)
-            throw DbError(QStringLiteral("ORA-01008: parâmetro :%1 não informado").arg(name));
-        const Value& v = found->value;
+        const Bind& found = bindFor(binds, name);
+        const Value& v = found.value;
         int rc = SQLITE_OK;
         if (v.isNull() || (v.isText() && v.toString().isEmpty())) {
             rc = sqlite3_bind_null(st, i); // Oracle: an empty text is NULL

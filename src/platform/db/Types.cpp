@@ -1,8 +1,20 @@
 #include "platform/db/Types.h"
 
+#include "platform/Error.h"
+
 #include <QStringList>
 
 namespace pcr1::db {
+
+const Bind& bindFor(const std::vector<Bind>& binds, const QString& name) {
+    const Bind* found = nullptr;
+    for (const Bind& b : binds)
+        if (b.name.compare(name, Qt::CaseInsensitive) == 0)
+            found = &b;
+    if (!found)
+        throw DbError(QStringLiteral("ORA-01008: parâmetro :%1 não informado").arg(name));
+    return *found;
+}
 
 FieldType fieldTypeFromDeclared(const QString& declared) {
     const QString up = declared.trimmed().toUpper();

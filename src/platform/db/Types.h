@@ -33,6 +33,10 @@ struct Bind {
     FieldType nullType = FieldType::Text;
 };
 
+// The bind named `name` (letter case ignored; the last one given wins); throws ORA-01008 when
+// the statement's placeholder has no value.
+const Bind& bindFor(const std::vector<Bind>& binds, const QString& name);
+
 using Row = std::vector<Value>;
 
 // What one execution returns: columns and all rows (selects), or the affected count.
