@@ -7,6 +7,7 @@
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,16 +164,23 @@ TEST(ServidorCaiNoRegistro, EstacaoAvisaNaoGravaNadaEContinua) {
     const QString emTransacao = QStringLiteral(
         "SELECT MIN(PID) P FROM PG_STAT_ACTIVITY WHERE DATNAME = CURRENT_DATABASE() AND STATE = "
         "'idle in transaction'");
+    // Only the wait for the service keeps a transaction idle for long; the short ones of a read
+    // never stay 150 ms.
     bool derrubou = false;
-    for (int i = 0; i < 600 && !derrubou && estacao->state() != QProcess::NotRunning; ++i) {
+    Value visto;
+    QElapsedTimer parado;
+    for (int i = 0; i < 3000 && !derrubou && estacao->state() != QProcess::NotRunning; ++i) {
         const Value pid = db::selectValue(admin, emTransacao);
-        if (!pid.isNull())
+        if (pid.isNull() || pid != visto) {
+            visto = pid;
+            parado.start();
+        } else if (parado.elapsed() >= 150) {
             derrubou =
                 db::selectValue(admin, QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL"),
                                 {{QStringLiteral("P"), pid}})
                     .toInt() == 1;
-        else
-            QThread::msleep(20);
+        }
+        QThread::msleep(10);
     }
     ASSERT_TRUE(estacao->waitForFinished(120000));
     const QString saida = QString::fromUtf8(estacao->readAll());
