@@ -600,59 +600,43 @@ void TFMXEcoTrace::GravaCarcacaPesagem(const QString& AResposta, int AIdCarcacaP
     q.execute();
 }
 
-bool TFMXEcoTrace::EscalaAbateEcotraceMETODO(db::Query* ADataSet, db::Query* ANotaFiscalDS) {
-    FIntegracao = TIntegracao::tiEscalaAbate;
-    FServico = recurso().EscalaAbate();
-    const QString corpo = MontaCorpoEscalaAbate(ADataSet, ANotaFiscalDS);
+bool TFMXEcoTrace::EnviaObjeto(TIntegracao AIntegracao, QString (TFMXRecursosAPI::*AAcessor)(),
+                               const char* ARotina, const std::function<QString()>& AMontaCorpo) {
+    FIntegracao = AIntegracao;
+    // The resource first: a missing one raises before the result set is touched.
+    FServico = (recurso().*AAcessor)();
+    const QString corpo = AMontaCorpo();
     if (corpo.isEmpty()) {
-        GravaLogEcoTrace(QStringLiteral("Problema com a geração do JSON em EscalaAbateEcotraceMETODO"),
-                         naoGerou("EscalaAbateEcotraceMETODO"));
+        GravaLogEcoTrace(geracaoFalhou(ARotina), naoGerou(ARotina));
         return false;
     }
-    return TresTentativas(corpo, [&](const QString& token) {
-        EnviaRecurso(TIntegracao::tiEscalaAbate, &TFMXRecursosAPI::EscalaAbate, token, corpo);
-    });
+    return TresTentativas(corpo,
+                          [&](const QString& token) { EnviaRecurso(AIntegracao, AAcessor, token, corpo); });
+}
+
+bool TFMXEcoTrace::EscalaAbateEcotraceMETODO(db::Query* ADataSet, db::Query* ANotaFiscalDS) {
+    return EnviaObjeto(TIntegracao::tiEscalaAbate, &TFMXRecursosAPI::EscalaAbate, "EscalaAbateEcotraceMETODO",
+                       [&] { return MontaCorpoEscalaAbate(ADataSet, ANotaFiscalDS); });
 }
 
 bool TFMXEcoTrace::AtualizaPesoEcotraceMETODO(db::Query* ADataSet) {
-    FIntegracao = TIntegracao::tiAtualizaPeso;
-    FServico = recurso().AtualizaPeso();
-    const QString payload = GeraJSONObjeto(ADataSet, MapaAtualizaPeso());
-    if (payload.isEmpty()) {
-        GravaLogEcoTrace(geracaoFalhou("AtualizaPesoMETODO"), naoGerou("AtualizaPesoMETODO"));
-        return false;
-    }
-    return TresTentativas(payload, [&](const QString& token) {
-        EnviaRecurso(TIntegracao::tiAtualizaPeso, &TFMXRecursosAPI::AtualizaPeso, token, payload);
-    });
+    return EnviaObjeto(TIntegracao::tiAtualizaPeso, &TFMXRecursosAPI::AtualizaPeso, "AtualizaPesoMETODO",
+                       [&] { return GeraJSONObjeto(ADataSet, MapaAtualizaPeso()); });
 }
 
 bool TFMXEcoTrace::AtualizaPesoResgateEcotraceMETODO(db::Query* ADataSet) {
-    FIntegracao = TIntegracao::tiPesoResgate;
-    FServico = recurso().AtualizaPesoResgate();
-    const QString payload = GeraJSONObjeto(ADataSet, MapaAtualizaPesoResgate());
-    if (payload.isEmpty()) {
-        GravaLogEcoTrace(geracaoFalhou("AtualizaPesoResgateMETODO"), naoGerou("AtualizaPesoResgateMETODO"));
-        return false;
-    }
-    return TresTentativas(payload, [&](const QString& token) {
-        EnviaRecurso(TIntegracao::tiPesoResgate, &TFMXRecursosAPI::AtualizaPesoResgate, token, payload);
-    });
+    return EnviaObjeto(TIntegracao::tiPesoResgate, &TFMXRecursosAPI::AtualizaPesoResgate,
+                       "AtualizaPesoResgateMETODO",
+                       [&] { return GeraJSONObjeto(ADataSet, MapaAtualizaPesoResgate()); });
 }
 
 bool TFMXEcoTrace::CancelaPesoEcotraceMETODO(db::Query* ADataSet) {
-    FIntegracao = TIntegracao::tiCancelaPeso;
-    FServico = recurso().CancelaPeso();
-    m_method = "POST";
-    if (ADataSet)
-        ADataSet->last();
-    const QString payload = GeraJSONObjeto(ADataSet, MapaCancelaPeso());
-    if (payload.isEmpty()) {
-        GravaLogEcoTrace(geracaoFalhou("CancelaPesoMETODO"), naoGerou("CancelaPesoMETODO"));
-        return false;
-    }
-    return TresTentativas(payload, [&](const QString& token) {
-        EnviaRecurso(TIntegracao::tiCancelaPeso, &TFMXRecursosAPI::CancelaPeso, token, payload);
+    return EnviaObjeto(TIntegracao::tiCancelaPeso, &TFMXRecursosAPI::CancelaPeso, "CancelaPesoMETODO", [&] {
+        m_method = "POST";
+        // The cancellation is for the newest weighing: the last row.
+        if (ADataSet)
+            ADataSet->last();
+        return GeraJSONObjeto(ADataSet, MapaCancelaPeso());
     });
 }
 

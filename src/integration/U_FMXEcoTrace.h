@@ -102,6 +102,10 @@ private:
     void EnviaRecurso(TIntegracao AIntegracao, QString (TFMXRecursosAPI::*AAcessor)(), const QString& AToken,
                       const QString& APayload, bool ABearer = false);
     bool TresTentativas(const QString& APayload, const std::function<void(const QString& token)>& AEnvia);
+    // One body to one resource: sets the kind and the resource, builds the body (an empty one is
+    // logged as a generation failure of ARotina) and sends it in up to three attempts.
+    bool EnviaObjeto(TIntegracao AIntegracao, QString (TFMXRecursosAPI::*AAcessor)(), const char* ARotina,
+                     const std::function<QString()>& AMontaCorpo);
     void GravaCarcacaPesagem(const QString& AResposta, int AIdCarcacaPesagem);
     QString resolveUrl(const QString& address) const;
     http::Response post(const QString& url, const QByteArray& body, bool tokenTransport);

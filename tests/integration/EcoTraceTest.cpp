@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -443,6 +444,86 @@ TEST_F(EcoTrace, WeightOperations) {
         ADD_FAILURE();
     } catch (const Error& e) {
         EXPECT_EQ(e.message(), QStringLiteral("CancelaPeso , Recurso não encontrado/não cadastrado"));
+    }
+}
+
+// The operations that send one body to one resource: what each logs when it has nothing to
+// send, when the body is accepted and when the service refuses it three times.
+TEST_F(EcoTrace, SingleObjectOperations) {
+    const QString escalaPrefixo =
+        QStringLiteral("Não foi possível fechar a Escala de Abate porque houve falha na "
+                       "comunicação! Por favor, contacte o Setor de TI!\r");
+    // Sends with or without a result set (none: nothing to send).
+    using Envio = std::function<bool(TFMXEcoTrace&, db::Connection&, bool)>;
+    auto pesagem = [](bool (TFMXEcoTrace::*operacao)(db::Query*)) -> Envio {
+        return [operacao](TFMXEcoTrace& c, db::Connection& conn, bool com) {
+            db::Query q(conn,
+                        QStringLiteral("SELECT DATE '2024-05-10' AS DATA_ABATE, 1 AS SEQUENCIA, "
+                                       "1 AS CARCACA, 250.5 AS PESO, '123-1' AS ID_LOTE_ECOTRACE FROM DUAL"));
+            q.open();
+            return (c.*operacao)(com ? &q : nullptr);
+        };
+    };
+    const struct {
+        const char* name;
+        QString path;
+        QString rotina;
+        QString falha; // the log's message for a refusal with {"error":"Recusado"}
+        Envio envia;
+    } cases[] = {
+        {"weight update", QStringLiteral("/Ecotrace/AtualizaPeso"), QStringLiteral("AtualizaPesoMETODO"),
+         QStringLiteral("Recusado"), pesagem(&TFMXEcoTrace::AtualizaPesoEcotraceMETODO)},
+        {"rescued weight update", QStringLiteral("/Ecotrace/AtualizaPesoResgate"),
+         QStringLiteral("AtualizaPesoResgateMETODO"), QStringLiteral("Recusado"),
+         pesagem(&TFMXEcoTrace::AtualizaPesoResgateEcotraceMETODO)},
+        {"weight cancellation", QStringLiteral("/Ecotrace/CancelaPeso"), QStringLiteral("CancelaPesoMETODO"),
+         QStringLiteral("Recusado"), pesagem(&TFMXEcoTrace::CancelaPesoEcotraceMETODO)},
+        // Only the schedule puts its own text before the service's.
+        {"slaughter schedule", QStringLiteral("/Ecotrace/EscalaAbate"),
+         QStringLiteral("EscalaAbateEcotraceMETODO"), escalaPrefixo + QStringLiteral("Recusado"),
+         [](TFMXEcoTrace& c, db::Connection& conn, bool com) {
+             db::Query escala(conn, QStringLiteral("SELECT 'OP 1' AS NUMERO_ORDEM_PRODUCAO FROM DUAL"));
+             escala.open();
+             db::Query notas(conn, QStringLiteral("SELECT 'k1' AS CHAVE_ACESSO FROM DUAL"));
+             notas.open();
+             return c.EscalaAbateEcotraceMETODO(com ? &escala : nullptr, &notas);
+         }},
+    };
+    for (const auto& k : cases) {
+        SetUp();
+        EXPECT_FALSE(k.envia(*client(), db->conn, false)) << k.name;
+        auto log = db->log();
+        ASSERT_EQ(log.size(), 1u) << k.name;
+        EXPECT_EQ(log[0].jsonEnvio, QStringLiteral("Problema com a geração do JSON em ") + k.rotina)
+            << k.name;
+        EXPECT_EQ(log[0].mensagem,
+                  QStringLiteral("Não foi possível gerar o JSON em ") + k.rotina + QLatin1Char('.'))
+            << k.name;
+        EXPECT_TRUE(fake->requests().empty()) << k.name;
+
+        SetUp();
+        EXPECT_TRUE(k.envia(*client(), db->conn, true)) << k.name;
+        auto sent = fake->requestsTo(k.path);
+        ASSERT_EQ(sent.size(), 1u) << k.name;
+        EXPECT_EQ(sent[0].value(QStringLiteral("method")).toString(), QStringLiteral("POST")) << k.name;
+        log = db->log();
+        ASSERT_EQ(log.size(), 1u) << k.name;
+        EXPECT_EQ(log[0].jsonEnvio, sent[0].value(QStringLiteral("body")).toString()) << k.name;
+        EXPECT_EQ(log[0].situacao, QStringLiteral("Executada")) << k.name;
+
+        SetUp();
+        fake->script({k.path + QStringLiteral("=status:400:{\"error\":\"Recusado\"}")});
+        EXPECT_FALSE(k.envia(*client(), db->conn, true)) << k.name;
+        sent = fake->requestsTo(k.path);
+        ASSERT_EQ(sent.size(), 3u) << k.name;
+        EXPECT_EQ(fake->requestsTo(kAuth).size(), 3u) << k.name;
+        log = db->log();
+        ASSERT_EQ(log.size(), 3u) << k.name;
+        for (const auto& l : log) {
+            EXPECT_EQ(l.jsonEnvio, sent[0].value(QStringLiteral("body")).toString()) << k.name;
+            EXPECT_EQ(l.situacao, QStringLiteral("Falha na Execução")) << k.name;
+            EXPECT_EQ(l.mensagem, k.falha) << k.name;
+        }
     }
 }
 
