@@ -578,7 +578,7 @@ TEST_F(EcoTrace, ScheduleErrorsCarryTheScheduleText) {
         sent[0].value(QStringLiteral("body")).toString().startsWith(QStringLiteral("[{\"nr_op\":\"OP 1\"")));
     const auto log = db->log();
     ASSERT_EQ(log.size(), 3u);
-    // The carriage return makes the failure text invalid JSON: the log keeps it whole.
+    // The schedule's prefix comes first, then the service's message (its "msg").
     EXPECT_TRUE(log[0].mensagem.contains(
         QStringLiteral("Não foi possível fechar a Escala de Abate porque houve falha na "
                        "comunicação! Por favor, contacte o Setor de TI!\rEscala fechada")))
