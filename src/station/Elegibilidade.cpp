@@ -180,10 +180,30 @@ void ConfigurarValidacoes(StationContext& c) {
                           {&a.idade, a.idade.siglaMotivo},
                           {&a.raca, a.raca.siglaMotivo},
                           {&a.cronologia, r.destino.motivoDesclassCronologia.toString()}};
+    // One statement for the six motives: this runs for every animal.
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT MD.SIGLA, DAM.DESCLASSIFICA"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
+    q.addLine(
+        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
+    q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
+    q.addLine(QStringLiteral(" WHERE MD.SIGLA IN (:m0, :m1, :m2, :m3, :m4, :m5)"));
+    q.addLine(QStringLiteral("   AND DA.SIGLA = :sigla_destino"));
+    q.addLine(QStringLiteral("   AND NVL(MD.ATIVO, 1) = 1"));
+    int n = 0;
+    for (const auto& i : itens)
+        q.bind(QStringLiteral("m%1").arg(n++), i.motivo);
+    q.bind(QStringLiteral("sigla_destino"), r.destino.siglaDestinoAbate.toString());
+    q.open();
     for (const auto& i : itens) {
-        const auto d = MotivoDesclassifica(c, i.motivo, r.destino.siglaDestinoAbate);
-        if (d)
-            i.item->validar = d->isOne();
+        // As the single look-up: the first row of the motive decides; no row leaves the flag off.
+        for (q.first(); !q.eof(); q.next()) {
+            if (q.field(QStringLiteral("SIGLA")).toString() == i.motivo && !i.motivo.isEmpty()) {
+                i.item->validar = q.field(QStringLiteral("DESCLASSIFICA")).isOne();
+                break;
+            }
+        }
     }
     a.formaClassificacao = a.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
 }
