@@ -78,6 +78,8 @@ TEST_F(DbLayerOnPostgres, OracleSemanticsMatchTheEmbeddedDatabase) {
         {"SELECT RPAD('ab', 5, '.') X FROM DUAL", "ab..."},
         {"SELECT LPAD('7', 3, '0') X FROM DUAL", "007"},
         {"SELECT UPPER('ação') X FROM DUAL", "AÇÃO"},
+        {"SELECT CASE WHEN 'Boi' LIKE 'b%' THEN 'S' ELSE 'N' END X FROM DUAL", "N"},
+        {"SELECT CASE WHEN 'Boi' LIKE 'B_i' THEN 'S' ELSE 'N' END X FROM DUAL", "S"},
         {"SELECT TO_CHAR(1234.5, 'FM9G990D00', 'NLS_NUMERIC_CHARACTERS='',.''') X FROM DUAL", "1.234,50"},
         {"SELECT TO_CHAR(TO_DATE('10/03/2026 08:05:09', 'DD/MM/YYYY HH24:MI:SS'), 'DD/MM/YYYY HH24:MI') X "
          "FROM "

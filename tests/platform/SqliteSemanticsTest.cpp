@@ -288,6 +288,7 @@ TEST_F(SqliteSemantics, BadStatementsCarryTheDatabasesMessage) {
         {"INSERT INTO VEXOR_PEC.ANIMAL (ID) VALUES (1)", {}, "UNIQUE constraint failed"},
         {"SELECT TO_NUMBER('abc') FROM DUAL", {}, "ORA-01722"},
         {"SELECT NAO_EXISTE(1) FROM DUAL", {}, "no such function: NAO_EXISTE"},
+        {"SELECT \"texto\" X FROM DUAL", {}, "no such column: texto"}, // a name, as in Oracle
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -158,9 +158,13 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     const int busyMs = params.value(QStringLiteral("BUSYTIMEOUT")).toInt(&okTimeout);
     sqlite3_busy_timeout(m_db, okTimeout && busyMs > 0 ? busyMs : 15000);
     sqlite3_extended_result_codes(m_db, 1);
+    // As Oracle: a double-quoted word is a name, never a text, and LIKE minds letter case.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     try {
         // The first read of the file: fails here, clearly, when it is not a database.
         exec("PRAGMA foreign_keys = ON");
+        exec("PRAGMA case_sensitive_like = ON");
         if (!memory && !sqlite3_db_readonly(m_db, "main"))
             exec("PRAGMA journal_mode = WAL");
         ensureBaseTables();
