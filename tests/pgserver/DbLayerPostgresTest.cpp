@@ -279,39 +279,47 @@ TEST_F(DbLayerOnPostgres, LockWaitEndsAfterTheBusyTimeout) {
     EXPECT_EQ(db::selectValue(pg, count).toInt(), 1);
 }
 
-// A login the server refuses: the driver's reason, never the password.
-TEST_F(DbLayerOnPostgres, RefusedLoginSaysWhyWithoutThePassword) {
+// Who logs in: the login's user wins over the URL's, an empty one leaves the URL's; a login the
+// server refuses gives the driver's reason, never the password.
+TEST_F(DbLayerOnPostgres, LoginUserAndRefusedLogins) {
     struct Case {
         const char* what;
         QString database;
-        const char* reason;
+        QString userName;
+        const char* refusal; // nullptr: accepted
     };
+    const QString layer = test::pgServer()->url(QStringLiteral("layer"));
     const QString base = QStringLiteral("postgresql://%1@127.0.0.1:%2/")
                              .arg(QStringLiteral("ninguem:Segredo-42"))
                              .arg(test::pgServer()->port());
     const Case cases[] = {
-        {"unknown user", base + QStringLiteral("layer"), "ninguem"},
+        {"the URL's user", layer, QString(), nullptr},
+        {"the login's user over the URL's", layer, QStringLiteral("ninguem"), "ninguem"},
+        {"unknown user", base + QStringLiteral("layer"), QString(), "ninguem"},
         {"unknown database",
          test::pgServer()
              ->url(QStringLiteral("nao_existe"))
              .replace(QLatin1String("@"), QLatin1String(":Segredo-42@")),
-         "nao_existe"},
+         QString(), "nao_existe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db::Connection station;
         station.setDriver(QStringLiteral("QPSQL"));
         station.setParam(QStringLiteral("Database"), c.database);
+        station.setParam(QStringLiteral("USER_NAME"), c.userName);
+        station.setParam(QStringLiteral("PASSWORD"), QString());
         try {
             station.open();
-            ADD_FAILURE() << "login accepted";
+            EXPECT_EQ(c.refusal, nullptr) << "login accepted";
         } catch (const DbError& e) {
+            ASSERT_NE(c.refusal, nullptr) << e.message().toStdString();
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados")))
                 << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.refusal))) << e.message().toStdString();
             EXPECT_FALSE(e.message().contains(QLatin1String("Segredo-42"))) << e.message().toStdString();
         }
-        EXPECT_FALSE(station.isOpen());
+        EXPECT_EQ(station.isOpen(), c.refusal == nullptr);
     }
 }
 

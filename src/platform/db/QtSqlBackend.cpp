@@ -158,9 +158,10 @@ void QtSqlBackend::open(const QMap<QString, QString>& params) {
             db.setPassword(url.password());
     }
     db.setDatabaseName(database);
-    if (params.contains(QStringLiteral("USER_NAME")))
+    // The login's user and password win over the URL's; left empty they do not blank them.
+    if (!params.value(QStringLiteral("USER_NAME")).isEmpty())
         db.setUserName(params.value(QStringLiteral("USER_NAME")));
-    if (params.contains(QStringLiteral("PASSWORD")))
+    if (!params.value(QStringLiteral("PASSWORD")).isEmpty())
         db.setPassword(params.value(QStringLiteral("PASSWORD")));
     const QString host = params.value(QStringLiteral("HOSTNAME"), params.value(QStringLiteral("SERVER")));
     if (!host.isEmpty())
