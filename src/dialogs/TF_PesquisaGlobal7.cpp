@@ -1,5 +1,6 @@
 #include "dialogs/TF_PesquisaGlobal7.h"
 
+#include "dialogs/BusyCursor.h"
 #include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7Model.h"
 #include "library/U_Global_Library.h"
@@ -38,14 +39,6 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& cap
     b->setFont(f);
     return b;
 }
-
-// The busy cursor until the result set is back.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 bool isRowId(const QString& name) {
     return name.compare(QLatin1String("ROWID"), Qt::CaseInsensitive) == 0;

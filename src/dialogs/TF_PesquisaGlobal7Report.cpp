@@ -1,5 +1,6 @@
 #include "dialogs/TF_PesquisaGlobal7Report.h"
 
+#include "dialogs/BusyCursor.h"
 #include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7Model.h"
 #include "platform/Error.h"
@@ -28,13 +29,6 @@ QToolButton* selectionButton(QWidget* parent, const QString& name, const QString
     b->setFixedSize(26, 22);
     return b;
 }
-
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 

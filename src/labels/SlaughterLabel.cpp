@@ -115,18 +115,11 @@ void printRecordForm(const QString& layoutSql, const std::vector<db::Bind>& firs
     applyBinds(Q_SQL, labelBinds(sql, keys, s));
     Q_SQL.open();
 
-    try {
+    PrintMarkingLayoutUsed(layoutId, [&] {
         CodePageOutput out(s.portaImpressora);
         WriteRecordLines(Q_SQL, [&](const QString& line) { out.writeLine(line); });
         out.close();
-    } catch (...) {
-        try {
-            MarkLayoutUsed(layoutId);
-        } catch (...) {
-        }
-        throw;
-    }
-    MarkLayoutUsed(layoutId);
+    });
 }
 
 } // namespace

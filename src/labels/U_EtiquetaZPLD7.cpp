@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace pcr1::labels {
 
@@ -183,12 +184,21 @@ QString StationName() {
 }
 
 void MarkLayoutUsed(double layoutId) {
-    db::Query q(mainConnection());
-    q.addLine(QStringLiteral(" begin "));
-    q.addLine(QStringLiteral("   vexor_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "));
-    q.addLine(QStringLiteral(" end; "));
-    q.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(layoutId));
-    q.execute();
+    pcr1::MarkLayoutUsed(layoutId);
+}
+
+void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print) {
+    try {
+        print();
+    } catch (...) {
+        // The first error is the one worth showing; a failure to record the date adds nothing.
+        try {
+            MarkLayoutUsed(layoutId);
+        } catch (...) {
+        }
+        throw;
+    }
+    MarkLayoutUsed(layoutId);
 }
 
 // --- Printer output -------------------------------------------------------------------------------
@@ -292,7 +302,7 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
     }
 
     // From here on the layout counts as used, whatever happens.
-    try {
+    PrintMarkingLayoutUsed(layoutId, [&] {
         db::Query q(conn, layoutSql);
         const QStringList params = sqlParameterNames(layoutSql);
         for (const QString& name : params) {
@@ -306,15 +316,7 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
         q.open();
         for (const db::Row& row : q.rows())
             SendToPrinter(fillTemplate(templ, q.columns(), row), port);
-    } catch (...) {
-        // The first error is the one worth showing; a failure to record the date adds nothing.
-        try {
-            MarkLayoutUsed(layoutId);
-        } catch (...) {
-        }
-        throw;
-    }
-    MarkLayoutUsed(layoutId);
+    });
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -51,6 +52,9 @@ void SendToPrinter(const QString& text, const QString& port);
 // The unit's own station name (the label form) and date-of-use routine.
 QString StationName();
 void MarkLayoutUsed(double layoutId);
+// Runs `print`, then records the layout's date of use whether it printed or not; the printing's
+// own error is the one that reaches the caller.
+void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print);
 
 // --- Helpers shared by the label routines ---------------------------------------------------
 

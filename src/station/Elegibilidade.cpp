@@ -142,15 +142,20 @@ void CarregarContagensGta(StationContext& c) {
     g.qtdDIAGTA = f("QUANTIDADE_DIA").toDouble();
 }
 
-std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& siglaMotivo,
-                                         const Value& siglaDestino) {
-    db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT DAM.DESCLASSIFICA"));
+// The motives a destination names, with the destination (DA) and the motive (MD) joined in.
+static void motivosDoDestino(db::Query& q) {
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
     q.addLine(
         QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
     q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
+}
+
+std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& siglaMotivo,
+                                         const Value& siglaDestino) {
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT DAM.DESCLASSIFICA"));
+    motivosDoDestino(q);
     q.addLine(QStringLiteral(" WHERE MD.SIGLA = :sigla_motivo"));
     q.addLine(QStringLiteral("   AND DA.SIGLA = :sigla_destino"));
     q.addLine(QStringLiteral("   AND NVL(MD.ATIVO, 1) = 1"));
@@ -183,11 +188,7 @@ void ConfigurarValidacoes(StationContext& c) {
     // One statement for the six motives: this runs for every animal.
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT MD.SIGLA, DAM.DESCLASSIFICA"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
-    q.addLine(
-        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
-    q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
+    motivosDoDestino(q);
     q.addLine(QStringLiteral(" WHERE MD.SIGLA IN (:m0, :m1, :m2, :m3, :m4, :m5)"));
     q.addLine(QStringLiteral("   AND DA.SIGLA = :sigla_destino"));
     q.addLine(QStringLiteral("   AND NVL(MD.ATIVO, 1) = 1"));

@@ -15,7 +15,7 @@
 
 using namespace pcr1;
 using namespace pcr1::integration;
-using pcr1::test::FakeService;
+using pcr1::test::FakeServiceSuite;
 using pcr1::test::HostDb;
 
 namespace {
@@ -60,27 +60,10 @@ void registration(HostDb& db, bool withProperty = true) {
             "CNPJ_PROPRIEDADE, INSCRICAO_PRODUTOR) VALUES (3, 'Fazenda Boa Vista', NULL, 'IE-55')"));
 }
 
-class Correlation : public ::testing::Test {
+class Correlation : public FakeServiceSuite {
 protected:
-    static void SetUpTestSuite() {
-        qunsetenv("https_proxy");
-        qunsetenv("HTTPS_PROXY");
-        fake = new FakeService;
-        setEcoTraceCaFile(fake->caFile());
-    }
-    static void TearDownTestSuite() {
-        setEcoTraceCaFile(QString());
-        delete fake;
-        fake = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(fake->started()) << qPrintable(fake->error());
-        fake->clear();
-    }
-    static FakeService* fake;
     HostDb db;
 };
-FakeService* Correlation::fake = nullptr;
 
 TEST_F(Correlation, PostsTheEightMembersOfTheRegistration) {
     db.configureService(fake->baseUrl());

@@ -1,7 +1,6 @@
 #include "FakeService.h"
 #include "HostDb.h"
 
-#include "integration/EcoTraceSettings.h"
 #include "integration/NamedConnections.h"
 #include "integration/U_FMXEcoTrace.h"
 #include "platform/Error.h"
@@ -15,7 +14,7 @@
 
 using namespace pcr1;
 using namespace pcr1::integration;
-using pcr1::test::FakeService;
+using pcr1::test::FakeServiceSuite;
 using pcr1::test::HostDb;
 
 namespace {
@@ -29,22 +28,12 @@ const QString kPayload =
                    "\"v_nr_sequencial_final\":40,\"v_nr_escala_abate\":1}");
 const QString kSocket = QStringLiteral("Autenticação falhou: Socket Error - Servidor não Localizado");
 
-class EcoTrace : public ::testing::Test {
+class EcoTrace : public FakeServiceSuite {
 protected:
-    static void SetUpTestSuite() {
-        qunsetenv("https_proxy");
-        qunsetenv("HTTPS_PROXY");
-        fake = new FakeService;
-        setEcoTraceCaFile(fake->caFile());
-    }
-    static void TearDownTestSuite() {
-        setEcoTraceCaFile(QString());
-        delete fake;
-        fake = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(fake->started()) << qPrintable(fake->error());
-        fake->clear();
+        FakeServiceSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         db = std::make_unique<HostDb>();
         db->configureService(fake->baseUrl());
     }
@@ -86,10 +75,8 @@ protected:
             }
         }
     }
-    static FakeService* fake;
     std::unique_ptr<HostDb> db;
 };
-FakeService* EcoTrace::fake = nullptr;
 
 TEST_F(EcoTrace, CorrelationAcceptedIsLoggedOnce) {
     EXPECT_TRUE(correlate());

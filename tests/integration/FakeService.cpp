@@ -1,5 +1,6 @@
 #include "FakeService.h"
 
+#include "integration/EcoTraceSettings.h"
 #include "platform/http/HttpClient.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,6 +11,24 @@
 #include <QThread>
 
 namespace pcr1::test {
+
+void FakeServiceSuite::SetUpTestSuite() {
+    for (const char* v : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(v);
+    fake = new FakeService;
+    integration::setEcoTraceCaFile(fake->caFile());
+}
+
+void FakeServiceSuite::TearDownTestSuite() {
+    integration::setEcoTraceCaFile(QString());
+    delete fake;
+    fake = nullptr;
+}
+
+void FakeServiceSuite::SetUp() {
+    ASSERT_TRUE(fake->started()) << qPrintable(fake->error());
+    fake->clear();
+}
 
 FakeService::FakeService(const QStringList& extraArgs) {
     const QString ready = m_dir.filePath(QStringLiteral("ready"));

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,17 @@ private:
     int m_port = 0;
     QString m_caFile;
     QString m_error;
+};
+
+// A suite's fake service: started once for the suite, with no proxy in the way and its CA trusted
+// by the EcoTrace client; every test starts with no scripts and no requests recorded.
+class FakeServiceSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static inline FakeService* fake = nullptr;
 };
 
 // A port on loopback that nothing listens on.

@@ -8,26 +8,12 @@
 
 using namespace pcr1;
 using pcr1::test::FakeService;
+using pcr1::test::FakeServiceSuite;
 
 namespace {
 
-class HttpClient : public ::testing::Test {
+class HttpClient : public FakeServiceSuite {
 protected:
-    static void SetUpTestSuite() {
-        qunsetenv("https_proxy");
-        qunsetenv("HTTPS_PROXY");
-        qunsetenv("all_proxy");
-        qunsetenv("ALL_PROXY");
-        fake = new FakeService;
-    }
-    static void TearDownTestSuite() {
-        delete fake;
-        fake = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(fake->started()) << qPrintable(fake->error());
-        fake->clear();
-    }
     http::Options options() const {
         http::Options o;
         o.caFile = fake->caFile();
@@ -38,9 +24,7 @@ protected:
         r.url = fake->baseUrl() + path;
         return r;
     }
-    static FakeService* fake;
 };
-FakeService* HttpClient::fake = nullptr;
 
 TEST_F(HttpClient, PostsBodyAndHeadersAndReadsAnyStatus) {
     fake->script({QStringLiteral("/err=status:500:{\"error\":\"falhou\"}")});

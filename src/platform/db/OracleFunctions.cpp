@@ -30,6 +30,19 @@ void decimalDigits(double v, int places, QString& intPart, QString& fracPart) {
     const int dot = int(s.indexOf(QLatin1Char('.')));
     QString digits = s.left(dot) + s.mid(dot + 1);
     int intLen = dot;
+    // Adds one at digit `k`, carrying leftwards; a carry out of the first digit adds one.
+    const auto addOneAt = [&digits, &intLen](int k) {
+        while (k >= 0 && digits[k] == QLatin1Char('9')) {
+            digits[k] = QLatin1Char('0');
+            --k;
+        }
+        if (k >= 0) {
+            digits[k] = QChar(digits[k].unicode() + 1);
+        } else {
+            digits.prepend(QLatin1Char('1'));
+            ++intLen;
+        }
+    };
     if (firstSig >= 0) {
         const int sigIndex = firstSig > dot ? firstSig - 1 : firstSig; // index in digits
         const int keep = sigIndex + 15;
@@ -38,19 +51,8 @@ void decimalDigits(double v, int places, QString& intPart, QString& fracPart) {
             QString head = digits.left(keep);
             const bool up = digits[keep] >= QLatin1Char('5');
             digits = head + QString(int(digits.size()) - keep, QLatin1Char('0'));
-            if (up) {
-                int k = keep - 1;
-                while (k >= 0 && digits[k] == QLatin1Char('9')) {
-                    digits[k] = QLatin1Char('0');
-                    --k;
-                }
-                if (k >= 0)
-                    digits[k] = QChar(digits[k].unicode() + 1);
-                else {
-                    digits.prepend(QLatin1Char('1'));
-                    ++intLen;
-                }
-            }
+            if (up)
+                addOneAt(keep - 1);
         }
     }
     // Now round at `places` decimals.
@@ -58,19 +60,8 @@ void decimalDigits(double v, int places, QString& intPart, QString& fracPart) {
     if (cut < int(digits.size())) {
         const bool up = digits[cut] >= QLatin1Char('5');
         digits.truncate(cut);
-        if (up) {
-            int k = cut - 1;
-            while (k >= 0 && digits[k] == QLatin1Char('9')) {
-                digits[k] = QLatin1Char('0');
-                --k;
-            }
-            if (k >= 0)
-                digits[k] = QChar(digits[k].unicode() + 1);
-            else {
-                digits.prepend(QLatin1Char('1'));
-                ++intLen;
-            }
-        }
+        if (up)
+            addOneAt(cut - 1);
     } else {
         digits += QString(cut - int(digits.size()), QLatin1Char('0'));
     }
