@@ -83,6 +83,29 @@ TEST_F(SqlTool, FirstErrorGoesToStandardErrorWithNonZeroExit) {
     EXPECT_TRUE(unbound.err.contains(QStringLiteral(":ID")));
 }
 
+// Statements that change rows say how many, apart from the rows queries print.
+TEST_F(SqlTool, ChangesReportTheRowsAffected) {
+    const struct {
+        const char* sql;
+        const char* report;
+    } cases[] = {
+        {"INSERT INTO VEXOR_PEC.LOTE (ID, NOME) VALUES (3, 'C')", "INSERT: 1 linha afetada"},
+        {"  update VEXOR_PEC.LOTE SET PESO = 2", "UPDATE: 3 linhas afetadas"},
+        {"UPDATE VEXOR_PEC.LOTE SET PESO = 3 WHERE ID = 99", "UPDATE: 0 linhas afetadas"},
+        {"/* limpeza */ DELETE FROM VEXOR_PEC.LOTE WHERE ID > 1", "DELETE: 2 linhas afetadas"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const Run r = run({path, QString::fromUtf8(c.sql)});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, QString()) << "standard output keeps only rows";
+        EXPECT_EQ(r.err, QString::fromUtf8(c.report) + QLatin1Char('\n'));
+    }
+    const Run query = run({path, "SELECT COUNT(*) N FROM VEXOR_PEC.LOTE"});
+    EXPECT_EQ(query.out, QStringLiteral("N\n1\n"));
+    EXPECT_EQ(query.err, QString()) << "a query reports no count";
+}
+
 QByteArray fileHash(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

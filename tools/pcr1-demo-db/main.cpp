@@ -30,10 +30,20 @@ using namespace pcr1;
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
-                 "uso: pcr1-demo-db [--station NOME]... ARQUIVO\n"
-                 "  cria o banco de dados de demonstração (SQLite) em ARQUIVO, que não pode existir\n");
+void usage(FILE* to = stderr) {
+    std::fputs("uso: pcr1-demo-db [--station NOME]... ARQUIVO\n"
+               "     pcr1-demo-db [--station NOME]... postgresql://USUARIO@HOST:PORTA/BANCO\n"
+               "  Cria o banco de demonstração com a escala de abate de hoje: um arquivo SQLite novo\n"
+               "  (ARQUIVO ou sqlite:ARQUIVO, que não pode existir) ou um banco PostgreSQL vazio.\n"
+               "  --station: grava também os parâmetros de periféricos da estação NOME (além desta\n"
+               "             máquina: variável ClientName ou o nome do computador)\n",
+               to);
+}
+
+int wrongCommandLine(const QString& what) {
+    std::fprintf(stderr, "pcr1-demo-db: %s\n", what.toUtf8().constData());
+    usage();
+    return 2;
 }
 
 void removeDatabase(const QString& path) {
@@ -51,27 +61,24 @@ int main(int argc, char** argv) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--station")) {
-            if (i + 1 >= args.size()) {
-                usage();
-                return 2;
-            }
+            if (i + 1 >= args.size())
+                return wrongCommandLine(QStringLiteral("falta o valor de --station"));
             stations << args[++i];
         } else if (a.startsWith(QLatin1String("--station="))) {
             stations << a.mid(10);
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            usage();
+            usage(stdout);
             return 0;
-        } else if (a.startsWith(QLatin1String("--")) || !path.isEmpty()) {
-            usage();
-            return 2;
+        } else if (a.startsWith(QLatin1String("-"))) {
+            return wrongCommandLine(QStringLiteral("opção desconhecida: %1").arg(a));
+        } else if (!path.isEmpty()) {
+            return wrongCommandLine(QStringLiteral("um banco só por vez (recebeu %1 e %2)").arg(path, a));
         } else {
             path = a;
         }
     }
-    if (path.isEmpty()) {
-        usage();
-        return 2;
-    }
+    if (path.isEmpty())
+        return wrongCommandLine(QStringLiteral("falta o ARQUIVO ou a URL postgresql:// do banco"));
     const bool postgres =
         path.startsWith(QLatin1String("postgresql://")) || path.startsWith(QLatin1String("postgres://"));
     if (path.startsWith(QLatin1String("sqlite:")))

@@ -32,9 +32,11 @@
 
 #include <sys/prctl.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -50,31 +52,65 @@ struct Behaviour {
     long long number = 0;
 };
 
-Behaviour parseBehaviour(const QString& text) {
+bool wholeNumber(const QString& text, long long low, long long high, long long& out) {
+    bool ok = false;
+    const long long v = text.toLongLong(&ok);
+    if (!ok || v < low || v > high || text.trimmed() != text || text.startsWith(QLatin1Char('+')))
+        return false;
+    out = v;
+    return true;
+}
+
+// A behaviour as the command line and the control path write it; empty error when valid, so a
+// typing mistake is refused instead of answering something no test asked for.
+Behaviour parseBehaviour(const QString& text, QString& error) {
     Behaviour b;
     const qsizetype c1 = text.indexOf(QLatin1Char(':'));
     b.kind = c1 < 0 ? text : text.left(c1);
     const QString rest = c1 < 0 ? QString() : text.mid(c1 + 1);
-    if (b.kind == QLatin1String("status")) {
+    const auto number = [&](long long low, long long high, const char* what) {
+        if (!wholeNumber(rest, low, high, b.number))
+            error = QStringLiteral("%1 espera %2 (recebeu \"%3\")").arg(b.kind, QLatin1String(what), rest);
+    };
+    if (b.kind == QLatin1String("ok") || b.kind == QLatin1String("fail") ||
+        b.kind == QLatin1String("empty")) {
+        if (c1 >= 0)
+            error = QStringLiteral("%1 não leva valor depois de \":\"").arg(b.kind);
+    } else if (b.kind == QLatin1String("status")) {
         const qsizetype c2 = rest.indexOf(QLatin1Char(':'));
-        b.status = (c2 < 0 ? rest : rest.left(c2)).toInt();
+        long long code = 0;
+        if (!wholeNumber(c2 < 0 ? rest : rest.left(c2), 100, 599, code))
+            error = QStringLiteral("status espera um código HTTP de 100 a 599: status:CÓDIGO[:CORPO]");
+        b.status = int(code);
         b.body = c2 < 0 ? QByteArray() : rest.mid(c2 + 1).toUtf8();
     } else if (b.kind == QLatin1String("json") || b.kind == QLatin1String("text")) {
         b.body = rest.toUtf8();
+    } else if (b.kind == QLatin1String("delay")) {
+        number(0, 3600000, "milissegundos de 0 a 3600000");
+    } else if (b.kind == QLatin1String("huge") || b.kind == QLatin1String("binary")) {
+        number(0, 1024LL * 1024 * 1024, "um número de bytes de 0 a 1073741824");
     } else {
-        b.number = rest.toLongLong();
+        error = QStringLiteral("comportamento desconhecido \"%1\"; use ok, fail, empty, status:CÓDIGO:CORPO, "
+                               "json:CORPO, text:CORPO, delay:MS, huge:BYTES ou binary:BYTES")
+                    .arg(b.kind);
     }
     return b;
 }
 
 class State {
 public:
-    void addScript(const QString& line) {
+    // Empty when the line "PATH=BEHAVIOUR" was taken; else why not.
+    QString addScript(const QString& line) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return;
+            return QStringLiteral("roteiro sem CAMINHO=COMPORTAMENTO: \"%1\"").arg(line);
+        QString error;
+        const Behaviour b = parseBehaviour(line.mid(eq + 1), error);
+        if (!error.isEmpty())
+            return QStringLiteral("roteiro \"%1\": %2").arg(line, error);
         std::lock_guard lock(m_mutex);
-        m_scripts[line.left(eq).toStdString()].push_back(parseBehaviour(line.mid(eq + 1)));
+        m_scripts[line.left(eq).toStdString()].push_back(b);
+        return {};
     }
     bool next(const std::string& path, Behaviour& out) {
         std::lock_guard lock(m_mutex);
@@ -205,6 +241,25 @@ void answer(const Behaviour& b, httplib::Response& res) {
     }
 }
 
+const char kUsage[] =
+    "uso: pcr1-fake-ecotrace [--port N] [--host H] [--cert ARQUIVO --key ARQUIVO] [--cert-dir PASTA]\n"
+    "                        [--record ARQUIVO] [--ready-file ARQUIVO] [--user U --password S]\n"
+    "                        [--exit-with-parent] [--script CAMINHO=COMPORTAMENTO]...\n"
+    "  Serviço EcoTrace de teste (HTTPS) para os testes e a demonstração.\n"
+    "  --port: porta de 1 a 65535; 0 (o padrão) escolhe uma porta livre; uma porta em uso é recusada\n"
+    "  --host: endereço onde escutar (padrão 127.0.0.1)\n"
+    "  --cert/--key: certificado e chave PEM; sem eles, um certificado é gerado em --cert-dir\n"
+    "  --record: grava cada requisição recebida como uma linha JSON\n"
+    "  --ready-file: escreve \"PORT N\" e \"CA ARQUIVO\" quando estiver pronto para atender\n"
+    "  --user/--password: exige estas credenciais na autenticação\n"
+    "  --script: resposta de CAMINHO; comportamentos: ok, fail, empty, status:CÓDIGO:CORPO,\n"
+    "            json:CORPO, text:CORPO, delay:MS, huge:BYTES, binary:BYTES\n";
+
+int wrongCommandLine(const QString& what) {
+    std::fprintf(stderr, "pcr1-fake-ecotrace: %s\n%s", what.toUtf8().constData(), kUsage);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -219,15 +274,20 @@ int main(int argc, char** argv) {
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&]() -> QString {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "falta o valor de %s\n", qPrintable(a));
-                std::exit(2);
-            }
+            if (i + 1 >= args.size())
+                std::exit(wrongCommandLine(QStringLiteral("falta o valor de %1").arg(a)));
             return args[++i];
         };
-        if (a == QLatin1String("--port"))
-            port = value().toInt();
-        else if (a == QLatin1String("--host"))
+        if (a == QLatin1String("--port")) {
+            const QString text = value();
+            long long n = 0;
+            if (!wholeNumber(text, 0, 65535, n))
+                return wrongCommandLine(
+                    QStringLiteral(
+                        "porta inválida \"%1\": use um número de 1 a 65535, ou 0 para uma porta livre")
+                        .arg(text));
+            port = int(n);
+        } else if (a == QLatin1String("--host"))
             host = value();
         else if (a == QLatin1String("--cert"))
             cert = value();
@@ -245,23 +305,20 @@ int main(int argc, char** argv) {
             password = value();
         else if (a == QLatin1String("--exit-with-parent"))
             prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that crashes leaves no service behind
-        else if (a == QLatin1String("--script"))
-            state.addScript(value());
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::printf("uso: pcr1-fake-ecotrace [--port N] [--host H] [--cert F --key F] [--cert-dir D]\n"
-                        "       [--record FILE] [--ready-file FILE] [--user U --password P] [--script "
-                        "PATH=BEHAVIOUR]...\n");
+        else if (a == QLatin1String("--script")) {
+            if (const QString error = state.addScript(value()); !error.isEmpty())
+                return wrongCommandLine(error);
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
             return 0;
         } else {
-            std::fprintf(stderr, "opção desconhecida: %s\n", qPrintable(a));
-            return 2;
+            return wrongCommandLine(QStringLiteral("opção desconhecida: %1").arg(a));
         }
     }
     state.setRecordPath(recordPath);
 
     if (cert.isEmpty() != key.isEmpty()) {
-        std::fprintf(stderr, "--cert e --key vão juntos\n");
-        return 2;
+        return wrongCommandLine(QStringLiteral("--cert e --key vão juntos"));
     }
     if (cert.isEmpty()) {
         if (certDir.isEmpty())
@@ -271,14 +328,15 @@ int main(int argc, char** argv) {
         cert = certDir + QStringLiteral("/cert.pem");
         key = certDir + QStringLiteral("/key.pem");
         if (!makeCertificate(cert, key)) {
-            std::fprintf(stderr, "não foi possível gerar o certificado em %s\n", qPrintable(certDir));
+            std::fprintf(stderr, "pcr1-fake-ecotrace: não foi possível gerar o certificado em %s\n",
+                         qPrintable(certDir));
             return 1;
         }
     }
 
     httplib::SSLServer server(cert.toLocal8Bit().constData(), key.toLocal8Bit().constData());
     if (!server.is_valid()) {
-        std::fprintf(stderr, "certificado ou chave inválidos\n");
+        std::fprintf(stderr, "pcr1-fake-ecotrace: certificado ou chave inválidos\n");
         return 1;
     }
     server.set_keep_alive_max_count(1);
@@ -293,8 +351,16 @@ int main(int argc, char** argv) {
             } else if (req.path == "/__control/script") {
                 const QStringList lines =
                     QString::fromStdString(req.body).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                QStringList errors;
                 for (const QString& l : lines)
-                    state.addScript(l.trimmed());
+                    if (const QString error = state.addScript(l.trimmed()); !error.isEmpty())
+                        errors << error;
+                if (!errors.isEmpty()) {
+                    res.status = 400;
+                    res.set_content(errors.join(QLatin1Char('\n')).toStdString(),
+                                    "text/plain; charset=utf-8");
+                    return;
+                }
             }
             res.set_content("ok", "text/plain");
             return;
@@ -329,10 +395,25 @@ int main(int argc, char** argv) {
     server.Put(".*", handle);
     server.Delete(".*", handle);
 
+    // SO_REUSEADDR only: a restarted service may take its port back from TIME_WAIT, but a port
+    // another process listens on is refused (with SO_REUSEPORT both would answer, half with the
+    // wrong certificate).
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    errno = 0;
     const int bound = port == 0 ? server.bind_to_any_port(host.toStdString())
                                 : (server.bind_to_port(host.toStdString(), port) ? port : -1);
     if (bound <= 0) {
-        std::fprintf(stderr, "não foi possível escutar em %s:%d\n", qPrintable(host), port);
+        if (errno == EADDRINUSE)
+            std::fprintf(stderr,
+                         "pcr1-fake-ecotrace: a porta %d de %s já está em uso (outro serviço de teste "
+                         "ainda rodando?); escolha outra com --port, ou --port 0 para uma porta livre\n",
+                         port, qPrintable(host));
+        else
+            std::fprintf(stderr, "pcr1-fake-ecotrace: não foi possível escutar em %s:%d: %s\n",
+                         qPrintable(host), port, std::strerror(errno ? errno : EADDRNOTAVAIL));
         return 1;
     }
     std::printf("PORT %d\nCA %s\n", bound, qPrintable(QFileInfo(cert).absoluteFilePath()));

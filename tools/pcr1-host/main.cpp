@@ -4,11 +4,12 @@
 //             [--offscreen] [--quit-after MS] [--lib PATH]
 //
 // The database password is read from PCR1_DB_PASSWORD only, never from the command line.
+// Without a display it runs only off-screen (--script or --offscreen, or a QT_QPA_PLATFORM
+// of the caller's choosing); otherwise it says so and exits.
 #include "library/exports/Pcr1Exports.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -21,9 +22,10 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
+#include <iterator>
 
 namespace {
 
@@ -48,11 +50,88 @@ int fail(const QString& message) {
     return 1;
 }
 
-bool wantsOffscreen(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--offscreen") == 0)
+const char kUsage[] =
+    "uso: pcr1-host [--db BANCO] [--user USUARIO] [--company N] [--modal] [--script ROTEIRO]\n"
+    "               [--offscreen] [--quit-after MS] [--lib CAMINHO]\n"
+    "  Janela de teste que carrega libpcr1.so e chama suas funções como o sistema da planta.\n"
+    "  --db: banco: arquivo SQLite (CAMINHO.db ou sqlite:CAMINHO), postgresql://USUARIO@HOST:PORTA/BANCO\n"
+    "        ou identificador Oracle (oracle:IDENT); sem ele, o banco de demonstração em\n"
+    "        ~/.local/share/pcr1/demo.db (criado se faltar)\n"
+    "  --user: usuário do banco (padrão pcr1); a senha vem só da variável PCR1_DB_PASSWORD\n"
+    "  --company: código da empresa (padrão 1)\n"
+    "  --modal: abre a estação na hora, modal, e sai quando ela fecha\n"
+    "  --script: roda o roteiro na estação e sai com o resultado; sem tela, roda fora da tela\n"
+    "            (a linguagem está em docs/scripted-mode.md)\n"
+    "  --offscreen: desenha fora da tela (sem janela visível)\n"
+    "  --quit-after: fecha todas as janelas depois de MS milissegundos\n"
+    "  --lib: caminho de libpcr1.so (padrão: ../lib/libpcr1.so ao lado deste programa, ou PCR1_LIBRARY)\n";
+
+struct Options {
+    QString db;
+    QString user = QStringLiteral("pcr1");
+    QString company = QStringLiteral("1");
+    QString script;
+    QString lib;
+    QString quitAfter;
+    bool modal = false;
+    bool offscreen = false;
+    bool help = false;
+};
+
+// What is wrong with the command line, or empty. Read before the application object exists,
+// so that --help and the missing-display advice need no display.
+QString parseArguments(const QStringList& args, Options& o) {
+    struct Valued {
+        const char* name;
+        QString* target;
+    };
+    const Valued valued[] = {{"--db", &o.db},         {"--user", &o.user}, {"--company", &o.company},
+                             {"--script", &o.script}, {"--lib", &o.lib},   {"--quit-after", &o.quitAfter}};
+    for (int i = 0; i < args.size(); ++i) {
+        QString a = args[i];
+        QString inlineValue;
+        bool hasInline = false;
+        if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
+            inlineValue = a.mid(a.indexOf(QLatin1Char('=')) + 1);
+            a = a.left(a.indexOf(QLatin1Char('=')));
+            hasInline = true;
+        }
+        const auto flag = [&](const char* name, bool& target) {
+            if (a != QLatin1String(name))
+                return false;
+            target = true;
             return true;
-    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        };
+        if (!hasInline && (flag("--modal", o.modal) || flag("--offscreen", o.offscreen) ||
+                           flag("--help", o.help) || flag("-h", o.help)))
+            continue;
+        const Valued* v = std::find_if(std::begin(valued), std::end(valued),
+                                       [&](const Valued& x) { return a == QLatin1String(x.name); });
+        if (v == std::end(valued))
+            return QStringLiteral("opção desconhecida: %1").arg(args[i]);
+        if (hasInline) {
+            *v->target = inlineValue;
+        } else {
+            if (i + 1 >= args.size())
+                return QStringLiteral("falta o valor de %1").arg(a);
+            *v->target = args[++i];
+        }
+    }
+    return {};
+}
+
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// Qt's own remarks about the platform say nothing a user can act on.
+QtMessageHandler g_qtHandler = nullptr;
+void quietQtNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg && (message.contains(QLatin1String("propagateSizeHints")) ||
+                               message.contains(QLatin1String("XDG_RUNTIME_DIR not set"))))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
 }
 
 QString load(const QString& path, Plugin& p) {
@@ -109,45 +188,55 @@ void closeEverything() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool offscreen = wantsOffscreen(argc, argv);
-    if (offscreen && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    Options opt;
+    if (const QString error = parseArguments(args, opt); !error.isEmpty()) {
+        std::fprintf(stderr, "pcr1-host: %s\n%s", error.toLocal8Bit().constData(), kUsage);
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    bool companyOk = false;
+    const long long company = opt.company.toLongLong(&companyOk);
+    if (!companyOk) {
+        std::fprintf(stderr, "pcr1-host: --company espera um número: %s\n%s",
+                     opt.company.toLocal8Bit().constData(), kUsage);
+        return 2;
+    }
+    bool quitOk = true;
+    const int quitAfterMs = opt.quitAfter.isEmpty() ? 0 : opt.quitAfter.toInt(&quitOk);
+    if (!quitOk || quitAfterMs < 0) {
+        std::fprintf(stderr, "pcr1-host: --quit-after espera milissegundos: %s\n%s",
+                     opt.quitAfter.toLocal8Bit().constData(), kUsage);
+        return 2;
+    }
+    const bool scripted = !opt.script.isEmpty();
+    const bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!hasDisplay() && !platformChosen && !scripted && !opt.offscreen) {
+        // The window would open where nobody sees it and wait for ever.
+        std::fputs("pcr1-host: não há tela (as variáveis DISPLAY e WAYLAND_DISPLAY estão vazias), então a "
+                   "janela da estação não teria onde aparecer.\n"
+                   "  Para a demonstração sem tela:  scripts/run-demo-offscreen\n"
+                   "  Para rodar um roteiro na estação:  pcr1-host --db BANCO --script ROTEIRO "
+                   "(docs/scripted-mode.md)\n"
+                   "  Numa máquina com tela, rode-o numa sessão gráfica (ou com ssh -X).\n",
+                   stderr);
+        return 1;
+    }
+    const bool offscreen = opt.offscreen || !hasDisplay() || qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    if (offscreen && !platformChosen)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_qtHandler = qInstallMessageHandler(quietQtNoise);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pcr1-host"));
-    g_showBoxes = !offscreen;
+    // A box nobody can see would wait for ever.
+    g_showBoxes = !offscreen && !scripted;
 
-    QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Host shell of the traceability station plug-in."));
-    cli.addHelpOption();
-    const QCommandLineOption dbOpt(
-        QStringLiteral("db"), QStringLiteral("Database: file, sqlite:PATH, postgresql://URL or oracle:TNS."),
-        QStringLiteral("db"));
-    const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("Database user."),
-                                     QStringLiteral("name"), QStringLiteral("pcr1"));
-    const QCommandLineOption companyOpt(QStringLiteral("company"), QStringLiteral("Company code."),
-                                        QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption modalOpt(QStringLiteral("modal"),
-                                      QStringLiteral("Open the station modally at once."));
-    const QCommandLineOption scriptOpt(QStringLiteral("script"),
-                                       QStringLiteral("Run a station script and exit with its result."),
-                                       QStringLiteral("file"));
-    const QCommandLineOption offOpt(QStringLiteral("offscreen"), QStringLiteral("Render off-screen."));
-    const QCommandLineOption quitOpt(QStringLiteral("quit-after"),
-                                     QStringLiteral("Close every window after MS milliseconds."),
-                                     QStringLiteral("ms"));
-    const QCommandLineOption libOpt(QStringLiteral("lib"), QStringLiteral("Path of libpcr1.so."),
-                                    QStringLiteral("path"));
-    cli.addOptions({dbOpt, userOpt, companyOpt, modalOpt, scriptOpt, offOpt, quitOpt, libOpt});
-    cli.process(app);
-    if (cli.isSet(scriptOpt))
-        g_showBoxes = false;
-
-    bool companyOk = false;
-    const long long company = cli.value(companyOpt).toLongLong(&companyOk);
-    if (!companyOk)
-        return fail(QStringLiteral("--company espera um número: %1").arg(cli.value(companyOpt)));
-
-    QString db = cli.value(dbOpt);
+    QString db = opt.db;
     if (db.isEmpty()) {
         db = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                  .filePath(QStringLiteral("pcr1/demo.db"));
@@ -165,7 +254,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    QString libPath = cli.value(libOpt);
+    QString libPath = opt.lib;
     if (libPath.isEmpty())
         libPath = qEnvironmentVariable("PCR1_LIBRARY");
     if (libPath.isEmpty())
@@ -174,19 +263,18 @@ int main(int argc, char** argv) {
     if (const QString err = load(QDir::cleanPath(libPath), plugin); !err.isEmpty())
         return fail(err);
 
-    if (cli.isSet(quitOpt)) {
-        const int ms = cli.value(quitOpt).toInt();
+    if (!opt.quitAfter.isEmpty()) {
         auto* t = new QTimer(&app);
-        t->setInterval(ms > 0 ? ms : 1);
+        t->setInterval(quitAfterMs > 0 ? quitAfterMs : 1);
         // Modal dialogs may open one after another; keep closing until the shell is done.
         QObject::connect(t, &QTimer::timeout, [] { closeEverything(); });
         t->start();
     }
 
-    const QString login =
-        QStringLiteral("SERVER NAME=") + serverNameFor(db) + QStringLiteral("\r\nUSER NAME=") +
-        cli.value(userOpt) + QStringLiteral("\r\nPASSWORD=") + qEnvironmentVariable("PCR1_DB_PASSWORD") +
-        QStringLiteral("\r\nDEFAULT COMPANY=") + QString::number(company) + QStringLiteral("\r\n");
+    const QString login = QStringLiteral("SERVER NAME=") + serverNameFor(db) +
+                          QStringLiteral("\r\nUSER NAME=") + opt.user + QStringLiteral("\r\nPASSWORD=") +
+                          qEnvironmentVariable("PCR1_DB_PASSWORD") + QStringLiteral("\r\nDEFAULT COMPANY=") +
+                          QString::number(company) + QStringLiteral("\r\n");
     QByteArray loginBytes;
     if (!toCodePage(login, loginBytes))
         return fail(QStringLiteral("O login contém caracteres fora da página de código da estação."));
@@ -194,9 +282,8 @@ int main(int argc, char** argv) {
     if (const QString err = plugin.lastError(); !err.isEmpty())
         return fail(err);
 
-    if (cli.isSet(scriptOpt)) {
-        const int code =
-            plugin.RunScript ? plugin.RunScript(QFile::encodeName(cli.value(scriptOpt)).constData()) : 2;
+    if (scripted) {
+        const int code = plugin.RunScript ? plugin.RunScript(QFile::encodeName(opt.script).constData()) : 2;
         const QString err = plugin.lastError();
         plugin.LibExit();
         if (!err.isEmpty())
@@ -204,7 +291,7 @@ int main(int argc, char** argv) {
         return code;
     }
 
-    if (cli.isSet(modalOpt)) {
+    if (opt.modal) {
         plugin.ExF(0, true);
         const QString err = plugin.lastError();
         plugin.LibExit();

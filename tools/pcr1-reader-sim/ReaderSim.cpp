@@ -50,7 +50,7 @@ bool unescape(const std::string& text, std::string& out, std::string* error) {
             const int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
             if (hi < 0 || lo < 0) {
                 if (error)
-                    *error = "escape \\x needs two hexadecimal digits: " + text;
+                    *error = "o escape \\x pede dois dígitos hexadecimais: " + text;
                 return false;
             }
             out += char(hi * 16 + lo);
@@ -74,14 +74,14 @@ bool Pty::open(std::string* error) {
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
         if (error)
-            *error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+            *error = std::string("não foi possível criar um pseudoterminal: ") + std::strerror(errno);
         close();
         return false;
     }
     char name[128];
     if (::ptsname_r(m_master, name, sizeof name) != 0) {
         if (error)
-            *error = "cannot name the pseudo-terminal";
+            *error = "não foi possível obter o nome do pseudoterminal";
         close();
         return false;
     }
@@ -91,7 +91,7 @@ bool Pty::open(std::string* error) {
     const int slave = ::open(name, O_RDWR | O_NOCTTY);
     if (slave < 0) {
         if (error)
-            *error = std::string("cannot open ") + name + ": " + std::strerror(errno);
+            *error = std::string("não foi possível abrir ") + name + ": " + std::strerror(errno);
         close();
         return false;
     }

@@ -23,11 +23,23 @@ using namespace pcr1::readersim;
 
 namespace {
 
-void usage() {
-    std::fprintf(
-        stderr,
-        "usage: pcr1-reader-sim [--start S] [--end S] [--file FILE] [--delay MS] [--hold MS] [--no-wait]\n"
-        "  sends each input line as a reader packet on a new pseudo-terminal whose path is printed first\n");
+void usage(FILE* to = stderr) {
+    std::fputs(
+        "uso: pcr1-reader-sim [--start S] [--end S] [--file ARQUIVO] [--delay MS] [--hold MS] [--no-wait]\n"
+        "  Simula um leitor serial: abre um pseudoterminal, imprime o caminho dele (use-o como porta do\n"
+        "  leitor, por exemplo [Ports] COM1=/dev/pts/N no pcr1.ini) e envia cada linha digitada (ou de\n"
+        "  ARQUIVO) como um pacote do leitor.\n"
+        "  --start/--end: início e fim do pacote (padrão STX e ETX; aceita \\r \\n \\t \\\\ \\xNN)\n"
+        "  --delay: espera MS milissegundos antes de cada pacote\n"
+        "  --hold: mantém o dispositivo aberto MS milissegundos depois da última linha\n"
+        "  --no-wait: envia sem esperar a estação abrir a porta\n",
+        to);
+}
+
+int wrongCommandLine(const std::string& what) {
+    std::fprintf(stderr, "pcr1-reader-sim: %s\n", what.c_str());
+    usage();
+    return 2;
 }
 
 bool readInt(const char* text, int& out) {
@@ -54,34 +66,28 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* {
-            if (i + 1 >= argc) {
-                usage();
-                std::exit(2);
-            }
+            if (i + 1 >= argc)
+                std::exit(wrongCommandLine("falta o valor de " + a));
             return argv[++i];
         };
         std::string err;
         if (a == "--start" || a == "--end") {
             std::string& target = a == "--start" ? start : end;
-            if (!unescape(value(), target, &err)) {
-                std::fprintf(stderr, "pcr1-reader-sim: %s\n", err.c_str());
-                return 2;
-            }
+            if (!unescape(value(), target, &err))
+                return wrongCommandLine(err);
         } else if (a == "--file") {
             file = value();
         } else if (a == "--delay" || a == "--hold") {
-            if (!readInt(value(), a == "--delay" ? delay : hold)) {
-                std::fprintf(stderr, "pcr1-reader-sim: %s needs milliseconds\n", a.c_str());
-                return 2;
-            }
+            const char* text = value();
+            if (!readInt(text, a == "--delay" ? delay : hold))
+                return wrongCommandLine(a + " espera milissegundos de 0 a 3600000, recebeu \"" + text + "\"");
         } else if (a == "--no-wait") {
             wait = false;
         } else if (a == "-h" || a == "--help") {
-            usage();
+            usage(stdout);
             return 0;
         } else {
-            usage();
-            return 2;
+            return wrongCommandLine("opção desconhecida: " + a);
         }
     }
 
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
     if (!file.empty()) {
         in.open(file);
         if (!in) {
-            std::fprintf(stderr, "pcr1-reader-sim: cannot read %s\n", file.c_str());
+            std::fprintf(stderr, "pcr1-reader-sim: não foi possível ler %s\n", file.c_str());
             return 1;
         }
     }
@@ -115,7 +121,7 @@ int main(int argc, char** argv) {
         if (delay > 0)
             sleepMs(delay);
         if (!pty.writeAll(start + line + end)) {
-            std::fprintf(stderr, "pcr1-reader-sim: write failed\n");
+            std::fprintf(stderr, "pcr1-reader-sim: falha ao enviar o pacote\n");
             return 1;
         }
     }

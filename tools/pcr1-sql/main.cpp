@@ -38,7 +38,7 @@ namespace {
 const char kPasswordVariable[] = "PCR1_DB_PASSWORD";
 const char kRolePasswordVariable[] = "PCR1_DB_ROLE_PASSWORD";
 
-int usage() {
+int usage(FILE* to = stderr) {
     std::fputs(
         "uso: pcr1-sql [--user USUARIO] [--read-only] [--bind NOME=VALOR]... BANCO COMANDO...\n"
         "     pcr1-sql [--user USUARIO] --check BANCO\n"
@@ -51,10 +51,18 @@ int usage() {
         "           uma linha OK ou FALTA por objeto e um resumo; status 0 só se nada falta\n"
         "  --bind: valor de :NOME em todo comando que o usa; números inteiros ou decimais\n"
         "          (com ponto) vão como números, o resto como texto, vazio como nulo\n"
+        "  Cada consulta imprime uma linha de cabeçalho e uma linha por registro, separadas por\n"
+        "  tabulação; INSERT, UPDATE, DELETE e MERGE informam as linhas afetadas (na saída de erros).\n"
         "  A senha vem só da variável de ambiente PCR1_DB_PASSWORD (nunca da linha de comando);\n"
         "  no Oracle, PCR1_DB_ROLE_PASSWORD habilita o papel VEXOR_USER, como faz o plug-in.\n",
-        stderr);
+        to);
     return 2;
+}
+
+// What is wrong, then how to call it.
+int wrongCommandLine(const QString& what) {
+    std::fprintf(stderr, "pcr1-sql: %s\n", what.toUtf8().constData());
+    return usage();
 }
 
 // A bind value from the command line: numbers as numbers, everything else as text.
@@ -160,6 +168,23 @@ QString readOnlyRefusal(const QString& sql) {
     }
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
         return QStringLiteral("em modo somente leitura só são aceitos SELECT e WITH");
+    return {};
+}
+
+// The statement's verb when it changes rows (INSERT, UPDATE, DELETE, MERGE), else empty.
+QString changingVerb(const QString& sql) {
+    try {
+        for (const db::SqlToken& t : db::tokenizeSql(sql)) {
+            if (t.kind == db::SqlToken::Space || t.kind == db::SqlToken::Comment)
+                continue;
+            const QString w = t.kind == db::SqlToken::Word ? t.text.toUpper() : QString();
+            return w == QLatin1String("INSERT") || w == QLatin1String("UPDATE") ||
+                           w == QLatin1String("DELETE") || w == QLatin1String("MERGE")
+                       ? w
+                       : QString();
+        }
+    } catch (const Error&) {
+    }
     return {};
 }
 
@@ -297,7 +322,7 @@ int main(int argc, char** argv) {
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString opt = args.takeFirst();
         if (opt == QLatin1String("--help"))
-            return usage(), 0;
+            return usage(stdout), 0;
         if (opt == QLatin1String("--read-only")) {
             readOnly = true;
             continue;
@@ -306,7 +331,11 @@ int main(int argc, char** argv) {
             check = true;
             continue;
         }
-        if (opt == QLatin1String("--user") && !args.isEmpty()) {
+        if (opt == QLatin1String("--user") || opt == QLatin1String("--bind")) {
+            if (args.isEmpty())
+                return wrongCommandLine(QStringLiteral("falta o valor de %1").arg(opt));
+        }
+        if (opt == QLatin1String("--user")) {
             user = args.takeFirst();
             continue;
         }
@@ -315,22 +344,29 @@ int main(int argc, char** argv) {
             continue;
         }
         QString atribuicao;
-        if (opt == QLatin1String("--bind") && !args.isEmpty())
+        if (opt == QLatin1String("--bind"))
             atribuicao = args.takeFirst();
         else if (opt.startsWith(QLatin1String("--bind=")))
             atribuicao = opt.mid(7);
         else
-            return usage();
+            return wrongCommandLine(QStringLiteral("opção desconhecida: %1").arg(opt));
         const int eq = int(atribuicao.indexOf(QLatin1Char('=')));
         if (eq <= 0)
-            return usage();
+            return wrongCommandLine(
+                QStringLiteral("--bind espera NOME=VALOR (por exemplo --bind ID=7), recebeu \"%1\"")
+                    .arg(atribuicao));
         QString name = atribuicao.left(eq);
         if (name.startsWith(QLatin1Char(':')))
             name = name.mid(1);
         binds.push_back(db::Bind{name, bindValue(atribuicao.mid(eq + 1)), db::FieldType::Text});
     }
-    if (check ? args.size() != 1 : args.size() < 2)
-        return usage();
+    if (check && args.size() != 1)
+        return wrongCommandLine(args.isEmpty() ? QStringLiteral("--check pede o BANCO")
+                                               : QStringLiteral("--check pede só o BANCO, sem comandos"));
+    if (!check && args.size() < 2)
+        return wrongCommandLine(args.isEmpty()
+                                    ? QStringLiteral("faltam o BANCO e o COMANDO")
+                                    : QStringLiteral("falta o COMANDO depois de %1").arg(args.first()));
     readOnly = readOnly || check;
 
     const QString databaseName = args.takeFirst();
@@ -411,7 +447,13 @@ int main(int argc, char** argv) {
         }
         for (const QString& sql : args) {
             // Only the binds this statement names: the layer reports a missing one itself.
-            printResult(conn.execute(sql, binds));
+            const db::Result r = conn.execute(sql, binds);
+            printResult(r);
+            if (const QString verb = changingVerb(sql); !verb.isEmpty()) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s: %lld %s\n", qPrintable(verb), r.rowsAffected,
+                             r.rowsAffected == 1 ? "linha afetada" : "linhas afetadas");
+            }
         }
         if (session)
             session->end();
