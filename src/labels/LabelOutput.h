@@ -13,6 +13,12 @@ print::PortMap portMapFor(const QString& port);
 // Time limits of network and device ports; tests shorten them.
 print::Timeouts& printTimeouts();
 
+// Before a slaughter label: a network printer or CUPS queue that reports a condition that stops
+// printing (no labels, no ribbon, head open, paused, buffer full, queue stopped or offline)
+// raises an error with the operator's text of each condition. A printer that cannot be asked or
+// does not answer in time is not known to fail: nothing is raised and the label goes out.
+void checkPrinterReady(const QString& port);
+
 // An open output in the workstation's 8-bit code page, for record lines and graphic files.
 // Failures raise the output's own error text.
 class CodePageOutput {
