@@ -21,7 +21,25 @@ print::Timeouts& printTimeouts() {
     return t;
 }
 
+namespace {
+LabelCapture* g_capture = nullptr;
+}
+
+LabelCapture::LabelCapture(QString resolution) : m_resolution(std::move(resolution)), m_outer(g_capture) {
+    g_capture = this;
+}
+
+LabelCapture::~LabelCapture() {
+    g_capture = m_outer;
+}
+
+LabelCapture* LabelCapture::active() {
+    return g_capture;
+}
+
 void checkPrinterReady(const QString& port) {
+    if (LabelCapture::active())
+        return;
     print::PortTarget target;
     try {
         target = print::resolvePort(port, portMapFor(port));
@@ -48,20 +66,25 @@ void checkPrinterReady(const QString& port) {
         throw Error(status.problems.join(QStringLiteral("; ")));
 }
 
-CodePageOutput::CodePageOutput(const QString& port)
-    : m_out(print::prepareOutput(port, portMapFor(port), printTimeouts())) {
+CodePageOutput::CodePageOutput(const QString& port) : m_capture(LabelCapture::active()) {
+    if (m_capture)
+        return;
+    m_out = print::prepareOutput(port, portMapFor(port), printTimeouts());
     m_out->open();
 }
 
 CodePageOutput::~CodePageOutput() = default;
 
 void CodePageOutput::writeLine(const QString& text) {
-    if (m_out->started())
+    if (m_capture)
+        m_capture->append(os::toCp1252(text) + QByteArrayLiteral("\r\n"));
+    else if (m_out->started())
         m_out->write(os::toCp1252(text) + QByteArrayLiteral("\r\n"));
 }
 
 void CodePageOutput::close() {
-    m_out->close();
+    if (m_out)
+        m_out->close();
 }
 
 } // namespace pcr1::labels

@@ -19,6 +19,27 @@ print::Timeouts& printTimeouts();
 // does not answer in time is not known to fail: nothing is raised and the label goes out.
 void checkPrinterReady(const QString& port);
 
+// While one lives, the labels are collected here instead of reaching any port, the printer is not
+// asked its state and the layout is not marked used: a preview shows exactly what would print.
+// `resolution` ("1", "2", "3") stands for the workstation's printer resolution when not empty.
+class LabelCapture {
+public:
+    explicit LabelCapture(QString resolution = {});
+    ~LabelCapture();
+    LabelCapture(const LabelCapture&) = delete;
+    LabelCapture& operator=(const LabelCapture&) = delete;
+    static LabelCapture* active();
+
+    void append(const QByteArray& bytes) { m_bytes += bytes; }
+    const QByteArray& bytes() const { return m_bytes; }
+    const QString& resolution() const { return m_resolution; }
+
+private:
+    QByteArray m_bytes;
+    QString m_resolution;
+    LabelCapture* m_outer;
+};
+
 // An open output in the workstation's 8-bit code page, for record lines and graphic files.
 // Failures raise the output's own error text.
 class CodePageOutput {
@@ -31,6 +52,7 @@ public:
 
 private:
     std::unique_ptr<print::PrinterOutput> m_out;
+    LabelCapture* m_capture = nullptr;
 };
 
 } // namespace pcr1::labels

@@ -332,6 +332,10 @@ void MarkLayoutUsed(double layoutId) {
 }
 
 void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print) {
+    if (LabelCapture::active()) {
+        print(); // a preview uses nothing
+        return;
+    }
     try {
         print();
     } catch (...) {
@@ -350,6 +354,10 @@ void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print)
 void SendToPrinter(const QString& text, const QString& port) {
     if (trimControls(text).isEmpty())
         return;
+    if (LabelCapture* capture = LabelCapture::active()) {
+        capture->append(text.toUtf8() + QByteArrayLiteral("\r\n"));
+        return;
+    }
     // The operator sees the fixed texts; the cause goes to the log for whoever fixes the printer.
     auto fail = [&](const QString& message, const Error& cause) -> Error {
         try {
@@ -406,6 +414,8 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
         q.open();
         if (!q.isEmpty())
             resolution = q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString();
+        if (LabelCapture::active() && !LabelCapture::active()->resolution().isEmpty())
+            resolution = LabelCapture::active()->resolution();
     }
 
     QString layoutSql, templ;
