@@ -54,6 +54,7 @@ private:
     void exec(const char* sql);
     void drainAutonomous();
     void ensureBaseTables();
+    bool hasTables();
     bool routineExists(const QString& sqliteName);
     Prepared* prepared(const QString& sql, bool& transient);
     void clearStatements();
