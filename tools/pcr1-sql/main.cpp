@@ -11,6 +11,7 @@
 //
 // --check runs, read-only, one query per table and view of the host schema naming every column
 // its DDL declares, and a call of each host function that only reads.
+#include "BindArgs.h"
 #include "HostObjects.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
@@ -55,22 +56,6 @@ int usage() {
         "  no Oracle, PCR1_DB_ROLE_PASSWORD habilita o papel VEXOR_USER, como faz o plug-in.\n",
         stderr);
     return 2;
-}
-
-// A bind value from the command line: numbers as numbers, everything else as text.
-Value bindValue(const QString& text) {
-    if (text.isEmpty())
-        return Value();
-    bool ok = false;
-    const qlonglong i = text.toLongLong(&ok);
-    if (ok)
-        return Value(i);
-    if (!text.contains(QLatin1Char(',')) && !text.startsWith(QLatin1Char('+'))) {
-        const double d = text.toDouble(&ok);
-        if (ok)
-            return Value(d);
-    }
-    return Value(text);
 }
 
 // Machine-readable text of a value: no locale, tabs and line breaks escaped.
@@ -321,13 +306,10 @@ int main(int argc, char** argv) {
             atribuicao = opt.mid(7);
         else
             return usage();
-        const int eq = int(atribuicao.indexOf(QLatin1Char('=')));
-        if (eq <= 0)
+        const auto bind = sqltool::parseBindArgument(atribuicao);
+        if (!bind)
             return usage();
-        QString name = atribuicao.left(eq);
-        if (name.startsWith(QLatin1Char(':')))
-            name = name.mid(1);
-        binds.push_back(db::Bind{name, bindValue(atribuicao.mid(eq + 1)), db::FieldType::Text});
+        binds.push_back(*bind);
     }
     if (check ? args.size() != 1 : args.size() < 2)
         return usage();
