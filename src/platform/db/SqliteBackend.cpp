@@ -138,6 +138,12 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
         throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
     if (!memory && QFileInfo(path).isDir())
         throw DbError(QStringLiteral("%1 é uma pasta, não um banco de dados").arg(path));
+    // SQLite would take an empty file for a new database and write one into it: the station would
+    // then meet "no such table" on its first look-up instead of hearing that the file is wrong.
+    const QString naoEhDoSistema =
+        QStringLiteral("O arquivo %1 não é um banco de dados do sistema: %2. Verifique o banco informado.");
+    if (!memory && !create && QFileInfo(path).size() == 0)
+        throw DbError(naoEhDoSistema.arg(path, QStringLiteral("está vazio")));
     m_path = path;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
@@ -161,19 +167,27 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     // As Oracle: a double-quoted word is a name, never a text, and LIKE minds letter case.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    bool semTabelas = false;
     try {
         // The first read of the file: fails here, clearly, when it is not a database.
         exec("PRAGMA foreign_keys = ON");
-        exec("PRAGMA case_sensitive_like = ON");
-        if (!memory && !sqlite3_db_readonly(m_db, "main"))
-            exec("PRAGMA journal_mode = WAL");
-        // Only the session's own scratch tables live there: small, and never worth a file.
-        exec("PRAGMA temp_store = MEMORY");
-        ensureBaseTables();
+        semTabelas = !memory && !create && !hasTables();
+        if (!semTabelas) {
+            exec("PRAGMA case_sensitive_like = ON");
+            if (!memory && !sqlite3_db_readonly(m_db, "main"))
+                exec("PRAGMA journal_mode = WAL");
+            // Only the session's own scratch tables live there: small, and never worth a file.
+            exec("PRAGMA temp_store = MEMORY");
+            ensureBaseTables();
+        }
     } catch (const DbError& e) {
         close();
         throw DbError(
             QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, e.message()));
+    }
+    if (semTabelas) {
+        close();
+        throw DbError(naoEhDoSistema.arg(path, QStringLiteral("não contém nenhuma tabela")));
     }
     oracle::registerSqliteFunctions(m_db, params.value(QStringLiteral("USER_NAME")));
     std::vector<Extension> exts;
@@ -228,6 +242,21 @@ void SqliteBackend::recordSessionTable(const QString& name, const QString& oracl
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE && rc != SQLITE_OK)
         raise(rc);
+}
+
+bool SqliteBackend::hasTables() {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1", -1,
+                                      &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raise(rc);
+    }
+    const int step = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        raise(step);
+    return step == SQLITE_ROW;
 }
 
 // Oracle's one-row table and the table behind sequences. A read-only file without them

@@ -59,6 +59,7 @@ private:
     void ensureBaseTables();
     void createSessionTables();
     void recordSessionTable(const QString& name, const QString& oracleDdl);
+    bool hasTables();
     bool routineExists(const QString& sqliteName);
     Prepared* prepared(const QString& sql, bool& transient);
     void clearStatements();
