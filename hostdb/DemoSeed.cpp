@@ -145,13 +145,13 @@ void seedDemo(db::Connection& c, const QDate& today, const QStringList& stationN
             };
             const std::vector<std::vector<Field>> records = {
                 {{"C", "^XA^CI28", 8, nullptr}},
-                {{"C", "^FO16,12^A0N,34,34^FDSEQ ", 24, nullptr},
+                {{"C", "^FO16,12^A0N,34,34^FDSEQ ", 25, nullptr},
                  {"V", "SEQUENCIA_ABATE", 8, "99999990"},
                  {"C", "^FS", 3, nullptr}},
-                {{"C", "^FO16,52^A0N,22,22^FDBrinco ", 27, nullptr},
+                {{"C", "^FO16,52^A0N,22,22^FDBrinco ", 28, nullptr},
                  {"V", "NUMERO_BRINCO", 16, nullptr},
                  {"C", "^FS", 3, nullptr}},
-                {{"C", "^FO16,80^A0N,22,22^FDAbate ", 26, nullptr},
+                {{"C", "^FO16,80^A0N,22,22^FDAbate ", 27, nullptr},
                  {"V", "DATA_ABATE", 11, "DD/MM/YYYY"},
                  {"C", "Lote ", 5, nullptr},
                  {"V", "NUMERO_LOTE", 8, "99999990"},

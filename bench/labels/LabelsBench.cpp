@@ -43,11 +43,13 @@ struct Plant {
         c.open();
         hostdb::createSchema(c);
         hostdb::seedDemo(c, kDay, {labels::StationName()});
-        db::execute(c,
-                    QStringLiteral("INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, "
-                                   "CRACHA, NUMERO_BRINCO, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, RESULTADO_CLASSIFICACAO) "
-                                   "VALUES (9001, :d, 1, '000123', '105350001234567', 101, 17, 'M', 'NR')"),
-                    {db::Bind{QStringLiteral("d"), Value(kDay)}});
+        db::execute(
+            c,
+            QStringLiteral(
+                "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, "
+                "CRACHA, NUMERO_BRINCO, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, RESULTADO_CLASSIFICACAO) "
+                "VALUES (9001, :d, 1, '000123', '105350001234567', 101, 17, 'M', 'NR')"),
+            {db::Bind{QStringLiteral("d"), Value(kDay)}});
     }
     ~Plant() {
         delete Global_Library;
@@ -66,7 +68,7 @@ void printLabel(benchmark::State& st, int layout, int novo) {
     s.idLayoutEtqIdentificaAbate = Value(layout);
     s.layout_etiqueta_ativo = Value(1);
     s.novo_layout = Value(novo);
-    s.portaImpressora = QStringLiteral("ETIQUETA");
+    s.portaImpressora = plant.dir.filePath(QStringLiteral("ETIQUETA")); // a path is that file
     s.idRegistroAbate = Value(9001.0);
     s.dataAbate = kDay;
     c.resetStats();
@@ -76,8 +78,12 @@ void printLabel(benchmark::State& st, int layout, int novo) {
     st.counters["round trips/label"] = double(c.stats().roundTrips) / double(st.iterations());
 }
 
-void BM_TemplateFormLabel(benchmark::State& st) { printLabel(st, hostdb::demo::kLayoutTemplate, 1); }
-void BM_RecordFormLabel(benchmark::State& st) { printLabel(st, hostdb::demo::kLayoutRecord, 0); }
+void BM_TemplateFormLabel(benchmark::State& st) {
+    printLabel(st, hostdb::demo::kLayoutTemplate, 1);
+}
+void BM_RecordFormLabel(benchmark::State& st) {
+    printLabel(st, hostdb::demo::kLayoutRecord, 0);
+}
 
 BENCHMARK(BM_TemplateFormLabel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecordFormLabel)->Unit(benchmark::kMicrosecond);

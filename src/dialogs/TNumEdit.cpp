@@ -66,7 +66,22 @@ void TNumEdit::setShowSeparator(bool on) {
 }
 
 double TNumEdit::Value() const {
-    const QString t = text();
+    return parseNumber(text());
+}
+
+int TNumEdit::integerDigits(const QString& text) {
+    const QChar sep = decimalSeparator();
+    int n = 0;
+    for (const QChar c : text) {
+        if (c == sep)
+            break;
+        if (c.isDigit() && c.unicode() < 128)
+            ++n;
+    }
+    return n;
+}
+
+double TNumEdit::parseNumber(const QString& t) {
     const QChar sep = decimalSeparator();
     QString s = QStringLiteral("0");
     bool sepSeen = false;
@@ -114,6 +129,10 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste) ||
         event->matches(QKeySequence::Cut)) {
         QLineEdit::keyPressEvent(event);
+        if (integerDigits(text()) > MaxIntegerDigits) {
+            undo();
+            refuse();
+        }
         return;
     }
     const QString typed = event->text();
@@ -206,6 +225,17 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
     if (control) {
         QLineEdit::keyPressEvent(event);
         return;
+    }
+    if (digit) {
+        QString after = text();
+        const int at = hasSelectedText() ? selectionStart() : cursorPosition();
+        if (hasSelectedText())
+            after.remove(at, selectedText().size());
+        after.insert(at, key);
+        if (integerDigits(after) > MaxIntegerDigits) {
+            refuse();
+            return;
+        }
     }
     insert(QString(key));
 }

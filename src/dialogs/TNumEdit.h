@@ -25,6 +25,10 @@ public:
     void setShowSeparator(bool on);
     // The number in the text: its digits and first decimal separator; negative when it begins with "-".
     double Value() const;
+    static double parseNumber(const QString& text);
+    // Integer digits the field takes: what a double holds exactly. More would be read as
+    // something else (hundreds of digits as infinity).
+    static constexpr int MaxIntegerDigits = 15;
     void setValue(double v);
 
     // Raised when the value is outside [MinValue, MaxValue] on leaving (a beep when none is set).
@@ -56,6 +60,7 @@ private:
     bool allSelected() const;
     void refuse();
     bool inRange() const;
+    static int integerDigits(const QString& text);
 
     Qt::Alignment FAlignment = Qt::AlignRight;
     int FDecimals = 2;

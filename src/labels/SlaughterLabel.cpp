@@ -84,9 +84,31 @@ db::Query registrationQuery(const SlaughterLabelState& s, bool bySequence) {
     return q;
 }
 
+// Record lines have no field of their own to escape a value in: a value holding the printer's
+// command characters would become commands, so the label is refused.
+void refuseCommandCharacters(const db::Query& Q_Campos, const db::Query& Q_SQL, const QString& layoutId) {
+    if (!Q_Campos.field(QStringLiteral("TIPO")).is(QStringLiteral("V")))
+        return;
+    const QString C = Q_Campos.field(QStringLiteral("CONTEUDO")).toString();
+    const int idx = Q_SQL.columnIndex(C);
+    if (idx < 0)
+        return;
+    for (const db::Row& row : Q_SQL.rows()) {
+        const QString v = row[size_t(idx)].toString();
+        if (v.contains(QLatin1Char('^')) || v.contains(QLatin1Char('~')))
+            throw Error(
+                QStringLiteral("O valor da coluna ") + C +
+                QStringLiteral(" contém caracteres de comando ZPL (^ ou ~) e o Layout Etiqueta (") +
+                layoutId +
+                QStringLiteral(") em registros não pode imprimi-lo como texto: etiqueta não impressa."));
+    }
+}
+
 void printRecordForm(const QString& layoutSql, const std::vector<db::Bind>& firstBinds, const LabelKeys& keys,
                      const SlaughterLabelState& s, double layoutId) {
     db::Connection& conn = mainConnection();
+    const QString id = layoutIdText(layoutId);
+    checkReadOnlyQuery(layoutSql, id);
     db::Query Q_SQL(conn, layoutSql);
     applyBinds(Q_SQL, firstBinds);
     Q_SQL.open();
@@ -104,8 +126,10 @@ void printRecordForm(const QString& layoutSql, const std::vector<db::Bind>& firs
     Q_Campos.open();
 
     QString sql;
-    for (Q_Campos.first(); !Q_Campos.eof(); Q_Campos.next())
+    for (Q_Campos.first(); !Q_Campos.eof(); Q_Campos.next()) {
         AppendLayoutFieldColumn(sql, Q_Campos, Q_SQL);
+        refuseCommandCharacters(Q_Campos, Q_SQL, id);
+    }
     if (sql.isEmpty())
         sql = QStringLiteral("SELECT NULL LINHA FROM (") + layoutSql + QLatin1Char(')');
     else
@@ -250,6 +274,7 @@ void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
         s.ultimaEtiqueta = false;
     };
     try {
+        checkPrinterReady(s.portaImpressora);
         if (s.novo_layout.isOne())
             PrintLabelWithQueryParams(layoutSql, binds, s.portaImpressora, layoutId);
         else

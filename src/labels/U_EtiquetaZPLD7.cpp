@@ -4,10 +4,12 @@
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
+#include "platform/db/OracleTranslator.h"
 #include "platform/db/Query.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Os.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -163,18 +165,160 @@ void bindTyped(db::Query& q, const QString& name, const Value& v, db::FieldType 
 
 } // namespace
 
-QString fillTemplate(const QString& templ, const std::vector<db::Column>& columns, const db::Row& row) {
+namespace {
+
+bool holdsCommandCharacters(const QString& v) {
+    return v.contains(QLatin1Char('^')) || v.contains(QLatin1Char('~'));
+}
+
+qsizetype lastIndexCi(const QString& text, QLatin1String what, qsizetype before) {
+    return before < 0 ? -1 : text.lastIndexOf(what, before, Qt::CaseInsensitive);
+}
+
+// Puts `value` at [pos, pos + len) of a ZPL label so that the printer takes it as text. Inside a
+// field's data the command characters (and the field's hex indicator) go as ^FH escapes, adding
+// ^FH to the field when it has none; anywhere else a value holding them is refused. A value
+// without them, outside a ^FH field, goes in byte for byte.
+void putValue(QString& label, qsizetype pos, qsizetype len, const QString& value, const QString& column,
+              const QString& layoutId) {
+    const qsizetype fd = std::max(lastIndexCi(label, QLatin1String("^FD"), pos - 1),
+                                  lastIndexCi(label, QLatin1String("^FV"), pos - 1));
+    const qsizetype fs = lastIndexCi(label, QLatin1String("^FS"), pos - 1);
+    const bool inData = fd >= 0 && fd > fs;
+    qsizetype fh = -1;
+    QChar indicator = QLatin1Char('_');
+    if (inData) {
+        const qsizetype fieldStart = fs < 0 ? 0 : fs + 3;
+        fh =
+            label.mid(fieldStart, fd - fieldStart).lastIndexOf(QLatin1String("^FH"), -1, Qt::CaseInsensitive);
+        if (fh >= 0) {
+            fh += fieldStart;
+            const qsizetype at = fh + 3;
+            if (at < fd && label.at(at) != QLatin1Char('^') && label.at(at) != QLatin1Char('~'))
+                indicator = label.at(at);
+        }
+    }
+    const bool needsEscape = holdsCommandCharacters(value) || (fh >= 0 && value.contains(indicator));
+    if (!needsEscape) {
+        label.replace(pos, len, value);
+        return;
+    }
+    if (!inData)
+        throw Error(QStringLiteral("O valor da coluna ") + column +
+                    QStringLiteral(" contém caracteres de comando ZPL (^ ou ~) fora do texto de um campo "
+                                   "(^FD) no Layout Etiqueta (") +
+                    layoutId + QStringLiteral("): etiqueta não impressa. Por favor verifique."));
+    if (fh < 0) {
+        // The indicator must not already appear in the field's own text, or that text would be
+        // read as escapes.
+        qsizetype end = label.indexOf(QLatin1String("^FS"), fd, Qt::CaseInsensitive);
+        if (end < 0)
+            end = label.size();
+        const QString data = label.mid(fd + 3, end - fd - 3) + value;
+        indicator = QChar();
+        for (const char c : {'_', '\\', '#', '!', '|', '@', '%', '&', '`', '$'})
+            if (!data.contains(QLatin1Char(c))) {
+                indicator = QLatin1Char(c);
+                break;
+            }
+        if (indicator.isNull())
+            throw Error(QStringLiteral("O valor da coluna ") + column +
+                        QStringLiteral(" contém caracteres de comando ZPL (^ ou ~) que não podem ser "
+                                       "impressos como texto no Layout Etiqueta (") +
+                        layoutId + QStringLiteral("): etiqueta não impressa. Por favor verifique."));
+        const QString fhCommand = QStringLiteral("^FH") + indicator;
+        label.insert(fd, fhCommand);
+        pos += fhCommand.size();
+    }
+    QString escaped;
+    escaped.reserve(value.size() + 8);
+    for (const QChar c : value) {
+        if (c == QLatin1Char('^') || c == QLatin1Char('~') || c == indicator)
+            escaped += indicator + QStringLiteral("%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            escaped += c;
+    }
+    label.replace(pos, len, escaped);
+}
+
+// Every occurrence of `placeholder`, ignoring case, gets `value`; what was put is not searched
+// again.
+void replaceAll(QString& label, const QString& placeholder, const QString& value, const QString& column,
+                const QString& layoutId) {
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype pos = label.indexOf(placeholder, from, Qt::CaseInsensitive);
+        if (pos < 0)
+            return;
+        const qsizetype before = label.size();
+        putValue(label, pos, placeholder.size(), value, column, layoutId);
+        from = pos + placeholder.size() + (label.size() - before);
+    }
+}
+
+} // namespace
+
+QString fillTemplate(const QString& templ, const std::vector<db::Column>& columns, const db::Row& row,
+                     const QString& layoutId) {
     QString label = templ;
     for (size_t i = 0; i < columns.size() && i < row.size(); ++i) {
         const QString& name = columns[i].name;
         const QString plain = QLatin1String("<<") + name + QLatin1String(">>");
         if (label.contains(plain, Qt::CaseSensitive))
-            label.replace(plain, row[i].toString(), Qt::CaseInsensitive);
+            replaceAll(label, plain, row[i].toString(), name, layoutId);
         const QString wide = QLatin1String("<<UNICODE ") + name + QLatin1String(">>");
         if (label.contains(wide, Qt::CaseSensitive))
-            label.replace(wide, HexToWideText(os::toCp1252(row[i].toString())), Qt::CaseInsensitive);
+            replaceAll(label, wide, HexToWideText(os::toCp1252(row[i].toString())), name, layoutId);
     }
     return label;
+}
+
+void checkReadOnlyQuery(const QString& sql, const QString& layoutId) {
+    const std::vector<db::SqlToken> tokens = db::tokenizeSql(sql);
+    static const QStringList kVerbs = {QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                                       QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                       QStringLiteral("MERGE")};
+    QString first, verb;
+    int depth = 0;
+    bool ended = false;
+    for (const db::SqlToken& t : tokens) {
+        if (t.kind == db::SqlToken::Space || t.kind == db::SqlToken::Comment)
+            continue;
+        if (ended) {
+            verb = QStringLiteral("mais de um comando");
+            break;
+        }
+        if (t.kind == db::SqlToken::Symbol) {
+            if (t.text == QLatin1String("("))
+                ++depth;
+            else if (t.text == QLatin1String(")"))
+                --depth;
+            else if (t.text == QLatin1String(";"))
+                ended = true;
+            continue;
+        }
+        if (t.kind != db::SqlToken::Word)
+            continue;
+        const QString word = t.text.toUpper();
+        if (first.isEmpty()) {
+            first = word;
+            if (first != QLatin1String("WITH")) {
+                verb = first;
+                if (first != QLatin1String("SELECT"))
+                    break;
+            }
+            continue;
+        }
+        // After WITH and its named subqueries, the statement's own verb at the outer level.
+        if (first == QLatin1String("WITH") && verb.isEmpty() && depth == 0 && kVerbs.contains(word))
+            verb = word;
+    }
+    if (verb == QLatin1String("SELECT"))
+        return;
+    throw Error(QStringLiteral("O SQL do Layout de Etiqueta (") + layoutId +
+                QStringLiteral(") não é uma consulta (SELECT): a etiqueta só lê dados e o comando (") +
+                (verb.isEmpty() ? first : verb) +
+                QStringLiteral(") foi recusado sem ser executado. Por favor verifique."));
 }
 
 // --- Station name and date of use ----------------------------------------------------------------
@@ -188,6 +332,10 @@ void MarkLayoutUsed(double layoutId) {
 }
 
 void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print) {
+    if (LabelCapture::active()) {
+        print(); // a preview uses nothing
+        return;
+    }
     try {
         print();
     } catch (...) {
@@ -206,6 +354,10 @@ void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print)
 void SendToPrinter(const QString& text, const QString& port) {
     if (trimControls(text).isEmpty())
         return;
+    if (LabelCapture* capture = LabelCapture::active()) {
+        capture->append(text.toUtf8() + QByteArrayLiteral("\r\n"));
+        return;
+    }
     // The operator sees the fixed texts; the cause goes to the log for whoever fixes the printer.
     auto fail = [&](const QString& message, const Error& cause) -> Error {
         try {
@@ -262,6 +414,8 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
         q.open();
         if (!q.isEmpty())
             resolution = q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString();
+        if (LabelCapture::active() && !LabelCapture::active()->resolution().isEmpty())
+            resolution = LabelCapture::active()->resolution();
     }
 
     QString layoutSql, templ;
@@ -293,6 +447,7 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
               QStringLiteral("Código ZPL 300 dpi"));
         check(resolution == QLatin1String("3") && t600.trimmed().isEmpty(),
               QStringLiteral("Código ZPL 600 dpi"));
+        checkReadOnlyQuery(layoutSql, id);
         if (resolution == QLatin1String("1"))
             templ = t203;
         else if (resolution == QLatin1String("2"))
@@ -315,7 +470,7 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
         }
         q.open();
         for (const db::Row& row : q.rows())
-            SendToPrinter(fillTemplate(templ, q.columns(), row), port);
+            SendToPrinter(fillTemplate(templ, q.columns(), row, id), port);
     });
     return true;
 }

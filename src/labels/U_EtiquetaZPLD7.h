@@ -65,7 +65,13 @@ QString layoutIdText(double id);
 QStringList sqlParameterNames(const QString& sql);
 // Fills a template from one row: for each column in order, "<<NAME>>" (found with exact case)
 // is replaced ignoring case by the value's text, then "<<UNICODE NAME>>" by the decoded value.
-QString fillTemplate(const QString& templ, const std::vector<db::Column>& columns, const db::Row& row);
+// A value holding ZPL command characters (^ ~) prints as text through the field hex escape
+// (^FH), or, outside a field's data, is refused with an error naming the column and layout.
+QString fillTemplate(const QString& templ, const std::vector<db::Column>& columns, const db::Row& row,
+                     const QString& layoutId = QString());
+// A layout's query only reads: anything but one SELECT (a WITH ending in SELECT included) is
+// refused, naming the layout, before it runs.
+void checkReadOnlyQuery(const QString& sql, const QString& layoutId);
 // Trim of blanks and control characters at both ends.
 QString trimControls(const QString& s);
 // The value converted to the type it is to be bound with.

@@ -175,6 +175,19 @@ void desfazer(StationContext& c) {
     }
 }
 
+// The notice a label stopped at, for the screen to say why after a committed registration.
+QString avisoDaEtiqueta;
+
+// The registration is committed but its label is not out: the screen says both, and how to print it.
+void etiquetaNaoImpressa(StationContext& c, const QString& motivo) {
+    c.ui.mensagem(QStringLiteral("REGISTRADO na sequência ") + c.RegistroAbate.sequenciaAbate.toString() +
+                      QStringLiteral(" - ETIQUETA NÃO IMPRESSA!"),
+                  cores::vermelho);
+    c.ui.mensagemTecnica(QStringLiteral("Mensagem Técnica: ") + motivo +
+                             QStringLiteral(" - imprima a etiqueta em \"Ultima Etiqueta\"."),
+                         cores::branco, 11);
+}
+
 } // namespace
 
 void ImprimirEtiquetaAbate(StationContext& c) {
@@ -201,7 +214,10 @@ void ImprimirEtiquetaAbate(StationContext& c) {
     };
     labels::CallbackLabelPrompts prompts;
     const auto aviso = [&c](const QString& t) { c.modal.exibeAviso(t, 15, false); };
-    prompts.onNotice = aviso;
+    prompts.onNotice = [&](const QString& t) {
+        avisoDaEtiqueta = t;
+        aviso(t);
+    };
     prompts.onMessage = aviso;
     prompts.onError = aviso;
     prompts.onWarning = aviso;
@@ -341,6 +357,7 @@ void btnConfirmaClick(StationContext& c) {
             if (ehTexto(p.metodoIdentificaAnimalAbate, "E")) {
                 // Until the label is out the animal stays here, and registered.
                 c.registroSemEtiqueta = r.idRegistroAbate;
+                avisoDaEtiqueta.clear();
                 if (c.imprimirEtiqueta)
                     c.imprimirEtiqueta(c);
                 else
@@ -354,10 +371,16 @@ void btnConfirmaClick(StationContext& c) {
         } catch (const SilentAbort&) {
             if (!comitado)
                 desfazer(c);
+            else
+                etiquetaNaoImpressa(c, avisoDaEtiqueta.isEmpty() ? QStringLiteral("etiqueta não impressa")
+                                                                 : avisoDaEtiqueta);
         } catch (const std::exception& e) {
-            if (!comitado)
+            if (!comitado) {
                 desfazer(c);
-            ui.mensagemTecnica(QStringLiteral("Mensagem Técnica: ") + mensagemDe(e), cores::branco, 11);
+                ui.mensagemTecnica(QStringLiteral("Mensagem Técnica: ") + mensagemDe(e), cores::branco, 11);
+            } else {
+                etiquetaNaoImpressa(c, mensagemDe(e));
+            }
         }
     };
     confirmar();

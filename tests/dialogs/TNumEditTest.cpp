@@ -3,6 +3,7 @@
 #include "dialogs/ModalSeam.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -56,6 +57,10 @@ TEST_F(NumEdit, KeystrokeCases) {
         {"minus on zero", 0, "0", -1, "-", "0", 0},
         {"digit before the minus sign refused", 0, "-12", 0, "5", "-12", 1},
         {"backspace in full decimals", 2, "10,25", -1, "\b", "10,2", 0},
+        {"no 16th integer digit", 0, "", -1, "12345678901234567", "123456789012345", 2},
+        {"no 16th integer digit inside", 2, "123456789012345,5", 3, "9", "123456789012345,5", 1},
+        {"decimals do not count as integer digits", 3, "123456789012345", -1, ",125", "123456789012345,125",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +71,22 @@ TEST_F(NumEdit, KeystrokeCases) {
                   QString::fromLatin1(c.result));
         EXPECT_EQ(beeps, c.beeps);
     }
+}
+
+// Hundreds of pasted digits would read as infinity: the paste is undone.
+TEST_F(NumEdit, PastedDigitsBeyondTheLimitAreRefused) {
+    TNumEdit e;
+    e.setDecimals(2);
+    e.setText(QStringLiteral("12"));
+    e.selectAll();
+    QApplication::clipboard()->setText(QString(300, QLatin1Char('9')));
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.text(), QStringLiteral("12"));
+    EXPECT_EQ(beeps, 1);
+    QApplication::clipboard()->setText(QStringLiteral("123456789012345"));
+    e.selectAll();
+    QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.Value(), 123456789012345.0);
 }
 
 TEST_F(NumEdit, MinusKeepsTheCaretWithItsDigits) {

@@ -4,6 +4,7 @@
 #include "platform/db/Query.h"
 #include "tests/fixtures/HostDb.h"
 #include "tests/fixtures/HostDbBuilder.h"
+#include "tests/fixtures/ValueLists.h"
 
 #include <gtest/gtest.h>
 
@@ -184,3 +185,18 @@ TEST(Schema, NamesFitOracle) {
 }
 
 } // namespace
+
+// Two stations on one file: each rewrites and reads its own value lists, even while the other
+// holds the file's write lock.
+TEST(Schema, ValueListsBelongToTheSession) {
+    fixtures::HostDb db(fixtures::HostDb::File);
+    auto open = [&db](db::Connection& c) {
+        fixtures::HostDb::configure(c, db.path());
+        c.open();
+    };
+    db::Connection a;
+    a.setParam(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("200"));
+    open(a);
+    auto b = db.openConnection();
+    fixtures::expectValueListsPrivateToTheSession(a, *b, open);
+}

@@ -121,6 +121,37 @@ TEST_F(HttpClient, UntrustedCertificateIsRefused) {
     EXPECT_TRUE(fake->requests().empty());
 }
 
+// A header that would break its line (a token from a service's answer, say) is refused whole:
+// nothing reaches the server, and the message names the header, never its value.
+TEST_F(HttpClient, ControlCharactersNeverReachAHeaderLine) {
+    const struct {
+        QByteArray name, value;
+    } cases[] = {
+        {"x-access-token", "abc\r\nX-Injected: 1"},
+        {"x-access-token", "abc\nX-Injected: 1"},
+        {"x-access-token", QByteArray("abc\0def", 7)},
+        {"Authorization", "Bearer a\x7f"},
+        {"Authorization", "Bearer \x1b[2J"},
+        {"X-Bad\r\nX-Injected", "1"},
+        {"X Bad", "1"},
+        {"", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        http::Request r = get(QStringLiteral("/ok"));
+        r.headers = {{"Cache-Control", "no-cache"}, {c.name, c.value}};
+        QString msg;
+        EXPECT_EQ(failureOf(r, options(), &msg), http::TransportError::Kind::BadHeader);
+        EXPECT_TRUE(msg.startsWith(QStringLiteral("Cabeçalho HTTP recusado"))) << qPrintable(msg);
+        EXPECT_FALSE(msg.contains(QStringLiteral("abc"))) << qPrintable(msg);
+    }
+    EXPECT_TRUE(fake->requests().empty());
+    // A tab is part of a value's blanks.
+    http::Request tab = get(QStringLiteral("/ok"));
+    tab.headers = {{"x-access-token", "a\tb"}};
+    EXPECT_EQ(http::perform(tab, options()).status, 200);
+}
+
 TEST_F(HttpClient, BinaryAndEmptyBodiesComeBackAsTheyAre) {
     fake->script({QStringLiteral("/bin=binary:5000"), QStringLiteral("/vazio=empty")});
     const http::Response bin = http::perform(get(QStringLiteral("/bin")), options());

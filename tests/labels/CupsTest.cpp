@@ -3,6 +3,7 @@
 #include "LabelsTestSupport.h"
 
 #include "labels/GrfPrinting.h"
+#include "labels/LabelOutput.h"
 #include "labels/U_EtiquetaZPLD7.h"
 #include "platform/Error.h"
 
@@ -32,7 +33,7 @@ QString findCupsd() {
 // A private scheduler; with `deviceUri` empty it has no printer at all.
 class Scheduler {
 public:
-    explicit Scheduler(const QString& deviceUri) {
+    explicit Scheduler(const QString& deviceUri, const QString& stateLines = QStringLiteral("State Idle\n")) {
         const QString d = m_dir.path();
         // The scheduler's helpers run as another user and must reach the spool.
         QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
@@ -53,9 +54,9 @@ public:
                 .arg(d));
         if (!deviceUri.isEmpty())
             write(QStringLiteral("conf/printers.conf"),
-                  QStringLiteral("<DefaultPrinter etiquetas>\nInfo Etiquetas\nDeviceURI %1\nState Idle\n"
+                  QStringLiteral("<DefaultPrinter etiquetas>\nInfo Etiquetas\nDeviceURI %1\n%2"
                                  "Accepting Yes\nShared No\n</DefaultPrinter>\n")
-                      .arg(deviceUri));
+                      .arg(deviceUri, stateLines));
         const QString cupsd = findCupsd();
         if (cupsd.isEmpty()) {
             m_problem = QStringLiteral("cupsd is not installed (Debian package \"cups\")");
@@ -171,4 +172,71 @@ TEST(Spool, EachGraphicFileIsAJobOfItsOwn) {
                      "SELECT COUNT(*) FROM VEXOR_PCP.ARQUIVOS_GRF_IMPRESSAO WHERE PORTA_IMPRESSAO = 'TSPRN'"))
             .toInt(),
         2);
+}
+
+namespace {
+
+// Pause-Printer or Resume-Printer on the private scheduler's queue, as an administrator would.
+bool setQueueRunning(bool running) {
+    ipp_t* request = ippNewRequest(running ? IPP_OP_RESUME_PRINTER : IPP_OP_PAUSE_PRINTER);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/printers/etiquetas");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/");
+    const bool ok = response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
+    ippDelete(response);
+    return ok;
+}
+
+QString statusError(const QString& port) {
+    try {
+        checkPrinterReady(port);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Spool, TheQueueStateAndItsReasonsAreToldBeforeTheLabel) {
+    TcpSink printer;
+    struct Case {
+        const char* name;
+        QString stateLines;
+        QString error;
+    } cases[] = {
+        {"idle", QStringLiteral("State Idle\n"), {}},
+        {"stopped", QStringLiteral("State Stopped\n"), QStringLiteral("Fila de impressão etiquetas parada")},
+        {"media empty", QStringLiteral("State Idle\nReason media-empty-error\n"),
+         QStringLiteral("Impressora sem etiquetas")},
+        {"offline", QStringLiteral("State Idle\nReason offline-report\n"),
+         QStringLiteral("Impressora desligada ou desconectada")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scheduler cups(QStringLiteral("socket://127.0.0.1:%1").arg(printer.port()), c.stateLines);
+        if (!cups.problem().isEmpty())
+            GTEST_SKIP() << cups.problem().toStdString();
+        Workstation ws({QStringLiteral("FILA=cups:etiquetas")});
+        EXPECT_EQ(statusError(QStringLiteral("TSPRN")), c.error) << cups.log().toStdString();
+        EXPECT_EQ(statusError(QStringLiteral("FILA")), c.error); // the queue named in the settings
+    }
+}
+
+TEST(Spool, AQueueStoppedAndStartedAgainIsToldAndThenPrinted) {
+    TcpSink printer;
+    Scheduler cups(QStringLiteral("socket://127.0.0.1:%1").arg(printer.port()));
+    if (!cups.problem().isEmpty())
+        GTEST_SKIP() << cups.problem().toStdString();
+    Workstation ws;
+    EXPECT_EQ(statusError(QStringLiteral("TSPRN")), QString());
+    ASSERT_TRUE(setQueueRunning(false)) << cupsLastErrorString();
+    EXPECT_EQ(statusError(QStringLiteral("TSPRN")), QStringLiteral("Fila de impressão etiquetas parada"));
+    ASSERT_TRUE(setQueueRunning(true)) << cupsLastErrorString();
+    EXPECT_EQ(statusError(QStringLiteral("TSPRN")), QString());
+    SendToPrinter(QStringLiteral("^XA^FDDEPOIS^FS^XZ"), QStringLiteral("TSPRN"));
+    const auto jobs = printer.waitFor(1, 20000);
+    ASSERT_EQ(jobs.size(), 1u) << cups.log().toStdString();
+    EXPECT_EQ(jobs[0], QByteArray("^XA^FDDEPOIS^FS^XZ\r\n"));
 }

@@ -5,7 +5,6 @@
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -52,11 +51,11 @@ TEST(DemoLabels, EachLayoutGivesOneZplBlockWithTheRegistration) {
         EXPECT_TRUE(label.endsWith("^XZ\r\n")) << label.toStdString();
         EXPECT_EQ(label.count("^XA"), 1);
         EXPECT_EQ(label.count("^XZ"), 1);
-        EXPECT_TRUE(QString::fromLatin1(label).contains(QRegularExpression(QStringLiteral("SEQ ?17\\b"))))
-            << label.toStdString();
-        QList<QByteArray> data{"105350001234567"};
+        // Each text and its value keep the blank between them (the record form's constant
+        // widths once cut it: "SEQ17", "Brinco1053...", "Abate17/05/2024").
+        QList<QByteArray> data{"^FDSEQ 17", "Brinco 105350001234567"};
         if (c.layout == hostdb::demo::kLayoutRecord)
-            data.append("17/05/2024"); // only the record form prints the date
+            data.append("^FDAbate 17/05/2024 Lote "); // only the record form prints the date
         for (const QByteArray& d : data)
             EXPECT_TRUE(label.contains(d)) << d.toStdString() << "\n" << label.toStdString();
         if (c.layout == hostdb::demo::kLayoutTemplate) {

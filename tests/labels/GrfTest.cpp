@@ -221,6 +221,26 @@ TEST_F(Grf, APortThatFailsStopsTheSendWithItsErrorAndLogsNothingUnsent) {
     EXPECT_EQ(logRows(), 0);
 }
 
+// The dialog's log used to say the files were sent to an unmapped "LPT4" that was only a stray
+// file in the current folder.
+TEST_F(Grf, AnUnmappedPortSendsNothingLogsNothingAndSaysWhy) {
+    Workstation ws({}, false);
+    writePortFile(QStringLiteral("LPT4"));
+    GrfPrinting g;
+    g.load();
+    g.packages()[2].selecionado = 1;
+    RecordingPrompts prompts;
+    try {
+        g.send(prompts);
+        FAIL() << "sent to an unmapped port";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Problemas ao abrir a porta LPT4 da impressora !")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(logRows(), 0);
+    EXPECT_FALSE(ws.exists(QStringLiteral("LPT4")));
+}
+
 TEST(PortFile, HoldsOneLineWithoutLineEnd) {
     Workstation ws;
     EXPECT_FALSE(portFileExists());

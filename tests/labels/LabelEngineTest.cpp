@@ -183,7 +183,7 @@ TEST_F(LabelEngine, BrokenQueryAndPrinterErrorsReachTheCallerAndTheLayoutCountsA
     db.exec(QStringLiteral(
         "UPDATE VEXOR_VEN.LAYOUT_EXP SET SQL = 'SELECT 1 A FROM DUAL', DATA_UTILIZACAO = NULL"));
     EXPECT_EQ(errorOf([&] { PrintLayoutLabel(none, QStringLiteral("no/dir"), 5); }),
-              QStringLiteral("Problemas ao abrir conexão com a porta no/dir da impressora !"));
+              QStringLiteral("Problemas ao abrir a porta no/dir da impressora !"));
     EXPECT_TRUE(used(5));
 }
 
@@ -215,6 +215,49 @@ TEST(FillTemplate, PlaceholdersAreFoundWithExactCaseAndReplacedIgnoringCase) {
     EXPECT_EQ(fillTemplate(QStringLiteral("<<A>>"), two,
                            {Value(QStringLiteral("<<B>>|<<A>>")), Value(QStringLiteral("b"))}),
               QStringLiteral("b|<<A>>"));
+}
+
+TEST(FillTemplate, CommandCharactersInAValuePrintAsTextThroughTheFieldHexEscape) {
+    const std::vector<db::Column> cols{{QStringLiteral("V"), db::FieldType::Text}};
+    struct Case {
+        const char* templ;
+        const char* value;
+        const char* label; // nullptr: refused
+    } cases[] = {
+        {"^XA^FO9,9^FD<<V>>^FS^XZ", "99^FS^XZ^XA^FDINJ^FS",
+         "^XA^FO9,9^FH_^FD99_5EFS_5EXZ_5EXA_5EFDINJ_5EFS^FS^XZ"},
+        {"^FO1,1^FD<<V>>^FS", "~JR", "^FO1,1^FH_^FD_7EJR^FS"},
+        // The field's own text holds the usual indicator: another one is chosen.
+        {"^FDLote_<<V>>^FS", "x~y", "^FH\\^FDLote_x\\7Ey^FS"},
+        // A field that already escapes keeps its indicator, which a value then escapes too.
+        {"^FO1,1^FH\\^FD<<V>>^FS", "a^b\\c", "^FO1,1^FH\\^FDa\\5Eb\\5Cc^FS"},
+        {"^FH^FD<<V>>^FS", "a_b", "^FH^FDa_5Fb^FS"},
+        {"^BCN,60,Y,N,N^FD<<V>>^FS", "1^2", "^BCN,60,Y,N,N^FH_^FD1_5E2^FS"},
+        {"^FD<<V>>^FS^FD<<V>>^FS", "^", "^FH_^FD_5E^FS^FH_^FD_5E^FS"},
+        // Plain values go byte for byte, as they always did.
+        {"^FD<<V>>^FS", "ab_c\\d", "^FDab_c\\d^FS"},
+        {"^FO<<V>>,10^FDx^FS", "20", "^FO20,10^FDx^FS"},
+        // Outside a field's data a command character cannot be escaped.
+        {"^FO<<V>>,10^FDx^FS", "20^XZ", nullptr},
+        {"^FDx^FS<<V>>", "~JA", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templ);
+        const db::Row row{Value(QString::fromUtf8(c.value))};
+        if (c.label) {
+            EXPECT_EQ(fillTemplate(QString::fromUtf8(c.templ), cols, row, QStringLiteral("5")),
+                      QString::fromUtf8(c.label));
+        } else {
+            try {
+                fillTemplate(QString::fromUtf8(c.templ), cols, row, QStringLiteral("5"));
+                ADD_FAILURE() << "accepted " << c.value;
+            } catch (const Error& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("coluna V")) &&
+                            e.message().contains(QStringLiteral("Layout Etiqueta (5)")))
+                    << e.message().toStdString();
+            }
+        }
+    }
 }
 
 TEST(SqlParameterNames, SkipLiteralsQuotedNamesAndComments) {

@@ -66,7 +66,7 @@ void LabelsDb::registration(double id, const QDate& day, int sequence, const QSt
           db::Bind{QStringLiteral("c"), Value(cracha)}, db::Bind{QStringLiteral("s"), Value(sequence)}});
 }
 
-Workstation::Workstation(const QStringList& portLines) {
+Workstation::Workstation(const QStringList& portLines, bool mapDevicesToFiles) {
     m_oldCwd = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
     QFile ini(m_dir.filePath(QStringLiteral("pcr1.ini")));
@@ -74,6 +74,17 @@ Workstation::Workstation(const QStringList& portLines) {
         ini.write("[Ports]\n");
         for (const QString& l : portLines)
             ini.write(l.toUtf8() + "\n");
+        if (mapDevicesToFiles) {
+            for (const char* name : {"PRN", "LPT1", "LPT2", "LPT3", "COM1", "COM2", "COM3", "ETIQUETA"}) {
+                const QString n = QString::fromLatin1(name);
+                bool named = false;
+                for (const QString& l : portLines)
+                    named = named ||
+                            l.section(QLatin1Char('='), 0, 0).trimmed().compare(n, Qt::CaseInsensitive) == 0;
+                if (!named)
+                    ini.write((n + QLatin1Char('=') + m_dir.filePath(n) + QLatin1Char('\n')).toUtf8());
+            }
+        }
     }
     ini.close();
     LibrarySettings::setFilePathOverride(ini.fileName());

@@ -41,11 +41,12 @@ private:
     bool m_lot = false;
 };
 
-// A temporary current folder (PORT.INI, unmapped ports) and a pcr1.ini of its own with the
-// given [Ports] lines; both restored afterwards.
+// A temporary current folder (PORT.INI) and a pcr1.ini of its own with the given [Ports] lines;
+// both restored afterwards. Unless told otherwise, the usual device names (PRN, LPT1-3, COM1-3,
+// ETIQUETA) not named in the lines are mapped to files of that name in the folder.
 class Workstation {
 public:
-    explicit Workstation(const QStringList& portLines = {});
+    explicit Workstation(const QStringList& portLines = {}, bool mapDevicesToFiles = true);
     ~Workstation();
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QByteArray read(const QString& name) const;

@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/print/PrinterOutput.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -53,16 +54,46 @@ TEST(SendToPrinter, BlankTextOpensNothing) {
     EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
 }
 
-TEST(SendToPrinter, UnmappedNameIsAFileInTheCurrentFolderTruncatedEachTime) {
+TEST(SendToPrinter, MappedFileIsTruncatedEachTime) {
     Workstation ws;
     SendToPrinter(QStringLiteral("PRIMEIRA ETIQUETA LONGA"), QStringLiteral("PRN"));
     SendToPrinter(QStringLiteral("B"), QStringLiteral("PRN"));
     EXPECT_EQ(ws.read(QStringLiteral("PRN")), QByteArray("B\r\n"));
 }
 
+// A device name without a mapping used to become a file of that name in the current folder,
+// reported as printed.
+TEST(SendToPrinter, UnmappedDeviceNameIsTheOpenErrorAndNoFile) {
+    Workstation ws({}, false);
+    for (const char* port : {"LPT4", "LPT1", "COM1", "PRN", "tsprn"}) {
+        const QString name = QString::fromLatin1(port);
+        EXPECT_EQ(errorOf([&] { SendToPrinter(QStringLiteral("^XA^FDX^FS^XZ"), name); }),
+                  QStringLiteral("Problemas ao abrir a porta ") + name + QStringLiteral(" da impressora !"));
+        EXPECT_FALSE(ws.exists(name)) << port;
+        // Record lines and graphic files go through the same rule, with the reason added.
+        const QString recordError = errorOf([&] { CodePageOutput out(name); });
+        EXPECT_TRUE(recordError.startsWith(QStringLiteral("Problemas ao abrir a porta ") + name +
+                                           QStringLiteral(" da impressora !")))
+            << recordError.toStdString();
+        EXPECT_TRUE(recordError.contains(QStringLiteral("[Ports]"))) << recordError.toStdString();
+        EXPECT_FALSE(ws.exists(name)) << port;
+    }
+    EXPECT_EQ(QDir(ws.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("pcr1.ini")});
+}
+
+TEST(SendToPrinter, ANameHoldingASlashIsThatFile) {
+    Workstation ws({}, false);
+    QDir(ws.path(QString())).mkpath(QStringLiteral("saida"));
+    SendToPrinter(QStringLiteral("ABC"), QStringLiteral("saida/etiqueta.zpl"));
+    SendToPrinter(QStringLiteral("ABC"), ws.path(QStringLiteral("absoluta.zpl")));
+    EXPECT_EQ(ws.read(QStringLiteral("saida/etiqueta.zpl")), QByteArray("ABC\r\n"));
+    EXPECT_EQ(ws.read(QStringLiteral("absoluta.zpl")), QByteArray("ABC\r\n"));
+}
+
 TEST(SendToPrinter, EachFailureCarriesItsOwnMessage) {
     Workstation ws({QStringLiteral("LPT4=/nonexistent-dir/lp0"), QStringLiteral("ZEBRA=tcp://nohost"),
-                    QStringLiteral("REDE=tcp://127.0.0.1:1"), QStringLiteral("CHEIA=/dev/full")});
+                    QStringLiteral("SEMFILA=cups:"), QStringLiteral("REDE=tcp://127.0.0.1:1"),
+                    QStringLiteral("CHEIA=/dev/full")});
     struct Case {
         const char* port;
         QString message;
@@ -70,7 +101,8 @@ TEST(SendToPrinter, EachFailureCarriesItsOwnMessage) {
         {"LPT4", QStringLiteral("Problemas ao abrir a porta LPT4 da impressora !")},
         {"REDE", QStringLiteral("Problemas ao abrir a porta REDE da impressora !")},
         {"ZEBRA", QStringLiteral("Problemas ao abrir conexão com a porta ZEBRA da impressora !")},
-        {"../fora", QStringLiteral("Problemas ao abrir conexão com a porta ../fora da impressora !")},
+        {"nao/existe/fora", QStringLiteral("Problemas ao abrir a porta nao/existe/fora da impressora !")},
+        {"SEMFILA", QStringLiteral("Problemas ao abrir conexão com a porta SEMFILA da impressora !")},
         {"CHEIA", QStringLiteral("Problemas ao enviar dados para a impressora !")},
     };
     for (const Case& c : cases)
@@ -128,15 +160,20 @@ TEST(PortResolution, NamesLeadWhereTheSettingsSay) {
                                  {{QStringLiteral("TSPRN"), QStringLiteral("/tmp/demo.prn")}})
                   .path,
               QStringLiteral("/tmp/demo.prn"));
-    EXPECT_EQ(print::resolvePort(QStringLiteral("tsprn"), map).path,
-              QStringLiteral("tsprn")); // exact case only
+    EXPECT_EQ(print::resolvePort(QStringLiteral("tsprn"), map).kind, K::Unmapped); // exact case only
     EXPECT_EQ(print::resolvePort(QStringLiteral("LPT1"), map).path, QStringLiteral("/dev/usb/lp0"));
     const auto z = print::resolvePort(QStringLiteral("ZEBRA"), map);
     EXPECT_EQ(z.kind, K::Tcp);
     EXPECT_EQ(z.host, QStringLiteral("10.0.0.5"));
     EXPECT_EQ(z.tcpPort, 9100);
-    EXPECT_EQ(print::resolvePort(QStringLiteral("COM2"), map).path, QStringLiteral("COM2"));
-    for (const char* bad : {"", "  ", "../etc/x", "/tmp/x", ".."})
+    for (const char* unmapped : {"COM2", "LPT4", "PRN", "..", "TSPRN "})
+        EXPECT_EQ(print::resolvePort(QString::fromLatin1(unmapped), map).kind, K::Unmapped) << unmapped;
+    EXPECT_EQ(print::resolvePort(QStringLiteral("/tmp/x"), map).path, QStringLiteral("/tmp/x"));
+    const auto queue =
+        print::resolvePort(QStringLiteral("FILA"), {{QStringLiteral("FILA"), QStringLiteral("cups:zebra1")}});
+    EXPECT_EQ(queue.kind, K::Spool);
+    EXPECT_EQ(queue.queue, QStringLiteral("zebra1"));
+    for (const char* bad : {"", "  "})
         EXPECT_THROW(print::resolvePort(QString::fromLatin1(bad), map), print::PrintError) << bad;
 }
 

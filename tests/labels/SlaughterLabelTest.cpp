@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -221,7 +222,7 @@ TEST_F(SlaughterLabel, ErrorsReachTheCallerWithTheFlagsCleared) {
         QString message; // empty: any database error
     } cases[] = {
         {"printer", 1, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE"), QStringLiteral("a/b"),
-         QStringLiteral("Problemas ao abrir conexão com a porta a/b da impressora !")},
+         QStringLiteral("Problemas ao abrir a porta a/b da impressora !")},
         {"broken sql", 1, QStringLiteral("SELECT NADA FROM NENHUMA"), QStringLiteral("LPT1"), QString()},
         {"unknown field", 0, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE"),
          QStringLiteral("LPT1"),
@@ -281,4 +282,81 @@ TEST_F(SlaughterLabel, FieldColumnsQuoteWhatComesFromTheLayout) {
         EXPECT_EQ(sql, c.expression + QStringLiteral(", ") + c.expression.mid(7));
     }
     EXPECT_EQ(sqlQuotedName(QStringLiteral("A\"B")), QStringLiteral("\"A\"\"B\""));
+}
+
+// A layout whose SQL was an UPDATE rewrote the registration's badge and the label still printed.
+TEST_F(SlaughterLabel, ALayoutQueryThatWouldWriteIsRefusedBeforeItRuns) {
+    const char* writing[] = {
+        "UPDATE VEXOR_PEC.REGISTRO_ABATE SET CRACHA = 'X' WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE",
+        "  /* comentário */ delete FROM VEXOR_PEC.REGISTRO_ABATE",
+        "WITH A AS (SELECT 1 X FROM DUAL) UPDATE VEXOR_PEC.REGISTRO_ABATE SET CRACHA = 'X'",
+        "SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE; DELETE FROM VEXOR_PEC.REGISTRO_ABATE",
+        "INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) SELECT 51, 1 FROM DUAL",
+    };
+    const auto noLayout = [this] {
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_CAMPO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_REGISTRO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+    };
+    for (const int novo : {1, 0}) {
+        for (const char* sql : writing) {
+            SCOPED_TRACE(std::string(sql) + (novo ? " (template)" : " (records)"));
+            noLayout();
+            layout(novo, QString::fromUtf8(sql));
+            field(1, 1, "V", QStringLiteral("CRACHA"), 4);
+            const QString error = run();
+            EXPECT_TRUE(
+                error.startsWith(QStringLiteral("O SQL do Layout de Etiqueta (7) não é uma consulta")))
+                << error.toStdString();
+            EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE WHERE CRACHA IN "
+                                              "('C1', 'C2')"))
+                          .toInt(),
+                      2);
+            EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM VEXOR.CLAUSULA_IN")).toInt(), 1);
+            EXPECT_TRUE(printed().isEmpty());
+        }
+    }
+    // Queries in the forms plants write them still print.
+    const char* reading[] = {
+        "WITH R AS (SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
+        ":ID_REGISTRO_ABATE) SELECT CRACHA FROM R",
+        "-- etiqueta\nselect 'UPDATE; DELETE' || CRACHA CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE "
+        "ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE",
+    };
+    for (const char* sql : reading) {
+        SCOPED_TRACE(sql);
+        noLayout();
+        layout(1, QString::fromUtf8(sql));
+        EXPECT_EQ(run(), QString());
+        EXPECT_TRUE(printed().contains("C2")) << printed().toStdString();
+    }
+}
+
+// An ear tag read as ZPL used to add a label of its own to the printer's output.
+TEST_F(SlaughterLabel, AValueHoldingPrinterCommandsPrintsAsTextOrIsRefused) {
+    const QString injected = QStringLiteral("99^FS^XZ^XA^FO9,9^FDINJ^FS");
+    db.registration(103, kDay, 3, injected);
+    state.idRegistroAbate = Value(103);
+    const QString sql = QStringLiteral(
+        "SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE");
+    layout(1, sql, QStringLiteral("^XA^FO10,10^FD<<CRACHA>>^FS^XZ"));
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("^XA^FO10,10^FH_^FD99_5EFS_5EXZ_5EXA_5EFO9,9_5EFDINJ_5EFS^FS^XZ\r\n"));
+
+    // The record form has no field of its own to escape a value in.
+    db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+    QFile::remove(ws.path(QStringLiteral("LPT1")));
+    layout(0, sql);
+    field(1, 1, "C", QStringLiteral("^XA^FD"), 6);
+    field(1, 2, "V", QStringLiteral("CRACHA"), 40);
+    field(1, 3, "C", QStringLiteral("^FS^XZ"), 6);
+    const QString error = run();
+    EXPECT_TRUE(error.contains(QStringLiteral("coluna CRACHA contém caracteres de comando ZPL")))
+        << error.toStdString();
+    EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
+
+    // A plain value prints byte for byte, as before.
+    state.idRegistroAbate = Value(102);
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("^XA^FDC2") + QByteArray(38, ' ') + QByteArray("^FS^XZ\r\n"));
 }

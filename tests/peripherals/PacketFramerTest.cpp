@@ -147,6 +147,63 @@ TEST(PacketFramer, CasesAsReadAndByteByByte) {
     }
 }
 
+// The packets are a function of the byte stream: every way of cutting a short stream into reads
+// gives the packets of the stream read at once, also where the strings overlap each other.
+TEST(PacketFramer, EverySplitOfAStreamGivesTheSamePackets) {
+    struct Case {
+        QByteArray start, end;
+        int maxPacket;
+        QByteArray stream;
+        QStringList expected;
+    };
+    const Case all[] = {
+        {"S", "SSS", 64, "xSabSSSySSScSSSS", {"ab", "c"}},
+        {"S", "SS", 64, "SaSSSbSSS", {"a", "b"}},
+        {"AB", "B", 64, "xABcBABBdB", {"c", ""}},
+        {"ABCD", "\r", 64, "ABC1\rABCDx\r", {"x"}},
+        {"<<", ">>", 3, "<<abcd>><<ok>>", {"ok"}},
+        {"", "\r\n", 4, "12345\r\n12\r\n", {"12"}},
+        {"|", "|", 64, "|A||B|", {"A", "B"}},
+        {"ab", "ba", 64, "abababa", {}},
+    };
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.stream.toStdString());
+        auto framer = [&] {
+            auto f = std::make_unique<PacketFramer>();
+            f->setStartString(QString::fromLatin1(c.start));
+            f->setEndString(QString::fromLatin1(c.end));
+            f->setMaxPacketSize(c.maxPacket);
+            return f;
+        };
+        const auto whole = framer();
+        ASSERT_EQ(run(*whole, {c.stream}), c.expected);
+        const int cuts = int(c.stream.size()) - 1;
+        for (quint32 mask = 1; mask < (1u << cuts); ++mask) {
+            std::vector<QByteArray> reads(1);
+            for (int i = 0; i < c.stream.size(); ++i) {
+                reads.back() += c.stream.at(i);
+                if (i < cuts && (mask >> i & 1))
+                    reads.emplace_back();
+            }
+            const auto f = framer();
+            ASSERT_EQ(run(*f, reads), c.expected) << "cuts " << mask;
+        }
+    }
+}
+
+// An ear tag whose CR LF follows too long a run of noise is dropped with it; the next one comes,
+// however its CR LF is cut.
+TEST(PacketFramer, NextPacketAfterAnOverlongOneArrives) {
+    const QByteArray stream = QByteArray(5000, 'x') + "\r\n0123456789\r\n";
+    for (qsizetype cut = 4990; cut < stream.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        PacketFramer f;
+        f.setEndString(QStringLiteral("\r\n"));
+        EXPECT_EQ(run(f, {stream.left(cut), stream.mid(cut)}), QStringList{"0123456789"});
+        EXPECT_EQ(f.droppedPackets(), 1u);
+    }
+}
+
 TEST(PacketFramer, EmptyEndStringEndsAtNextStartOrQuiet) {
     PacketFramer f;
     f.setStartString(QStringLiteral("\x02"));

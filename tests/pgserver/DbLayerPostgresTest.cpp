@@ -29,6 +29,9 @@ protected:
             db::Connection c;
             open(c);
             hostdb::createSchemaPostgres(c);
+            // Rows every session sees (the host's value lists are each session's own).
+            c.execute(QStringLiteral("CREATE TABLE VEXOR.LISTA_COMPARTILHADA (CHAVE NUMBER(8,0) NOT NULL, "
+                                     "NUMERO NUMBER(22,6), DATA DATE, CARACTER VARCHAR2(4000))"));
             s_ready = true;
         } catch (const Error& e) {
             s_error = e.message();
@@ -195,19 +198,19 @@ TEST_F(DbLayerOnPostgres, SessionKilledMidTransaction) {
     const QString pidSql = QStringLiteral("SELECT PG_BACKEND_PID() P FROM DUAL");
     const int pid = db::selectValue(station, pidSql).toInt();
     station.startTransaction();
-    station.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 1)"));
+    station.execute(QStringLiteral("INSERT INTO VEXOR.LISTA_COMPARTILHADA (CHAVE, NUMERO) VALUES (79, 1)"));
     // Waits until the session is gone.
     db::selectValue(pg, QStringLiteral("SELECT PG_TERMINATE_BACKEND(:P, 30000) K FROM DUAL"),
                     {{QStringLiteral("P"), Value(pid)}});
-    EXPECT_THROW(
-        station.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 2)")),
-        DbError);
+    EXPECT_THROW(station.execute(
+                     QStringLiteral("INSERT INTO VEXOR.LISTA_COMPARTILHADA (CHAVE, NUMERO) VALUES (79, 2)")),
+                 DbError);
     EXPECT_NO_THROW(station.rollback()) << "the server took the transaction back with the session";
-    const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 79");
+    const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR.LISTA_COMPARTILHADA WHERE CHAVE = 79");
     EXPECT_EQ(db::selectValue(pg, count).toInt(), 0);
 
     station.startTransaction();
-    station.execute(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (79, 3)"));
+    station.execute(QStringLiteral("INSERT INTO VEXOR.LISTA_COMPARTILHADA (CHAVE, NUMERO) VALUES (79, 3)"));
     station.commit();
     EXPECT_EQ(db::selectValue(pg, count).toInt(), 1);
     EXPECT_NE(db::selectValue(station, pidSql).toInt(), pid);
@@ -236,10 +239,12 @@ TEST_F(DbLayerOnPostgres, SessionDroppedWhileIdle) {
 
     pid = db::selectValue(station, pidSql).toInt();
     db::selectValue(pg, kill, {{QStringLiteral("P"), Value(pid)}});
-    const QString insert = QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (81, 1)");
+    const QString insert =
+        QStringLiteral("INSERT INTO VEXOR.LISTA_COMPARTILHADA (CHAVE, NUMERO) VALUES (81, 1)");
     EXPECT_THROW(station.execute(insert), DbError);
     EXPECT_NO_THROW(station.execute(insert));
-    EXPECT_EQ(db::selectValue(pg, QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 81"))
+    EXPECT_EQ(db::selectValue(
+                  pg, QStringLiteral("SELECT COUNT(*) N FROM VEXOR.LISTA_COMPARTILHADA WHERE CHAVE = 81"))
                   .toInt(),
               1);
 }
@@ -252,7 +257,8 @@ TEST_F(DbLayerOnPostgres, LockWaitEndsAfterTheBusyTimeout) {
                        "EXISTS (SELECT 1 FROM VEXOR.CONFIG_VEXOR WHERE ID_CONFIG_VEXOR = 98)"));
     const QString lock = QStringLiteral(
         "SELECT ID_CONFIG_VEXOR FROM VEXOR.CONFIG_VEXOR WHERE ID_CONFIG_VEXOR = 98 FOR UPDATE");
-    const QString insert = QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (82, 1)");
+    const QString insert =
+        QStringLiteral("INSERT INTO VEXOR.LISTA_COMPARTILHADA (CHAVE, NUMERO) VALUES (82, 1)");
     pg.startTransaction();
     db::selectValue(pg, lock);
 
@@ -269,7 +275,7 @@ TEST_F(DbLayerOnPostgres, LockWaitEndsAfterTheBusyTimeout) {
     }
     station.rollback();
     pg.commit();
-    const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 82");
+    const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR.LISTA_COMPARTILHADA WHERE CHAVE = 82");
     EXPECT_EQ(db::selectValue(pg, count).toInt(), 0);
 
     station.startTransaction();
@@ -329,7 +335,7 @@ TEST_F(DbLayerOnPostgres, ConcurrentStationsDrawDistinctNumbersUnderTheLock) {
     pg.execute(
         QStringLiteral("INSERT INTO VEXOR.CONFIG_VEXOR (ID_CONFIG_VEXOR) SELECT 99 FROM DUAL WHERE NOT "
                        "EXISTS (SELECT 1 FROM VEXOR.CONFIG_VEXOR WHERE ID_CONFIG_VEXOR = 99)"));
-    pg.execute(QStringLiteral("DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = 80"));
+    pg.execute(QStringLiteral("DELETE VEXOR.LISTA_COMPARTILHADA WHERE CHAVE = 80"));
     constexpr int kStations = 4;
     constexpr int kEach = 8;
     std::atomic<int> failures{0};
@@ -343,15 +349,16 @@ TEST_F(DbLayerOnPostgres, ConcurrentStationsDrawDistinctNumbersUnderTheLock) {
                     c.startTransaction();
                     db::selectValue(c, QStringLiteral("SELECT ID_CONFIG_VEXOR FROM VEXOR.CONFIG_VEXOR WHERE "
                                                       "ID_CONFIG_VEXOR = 99 FOR UPDATE"));
-                    const Value next = db::selectValue(
-                        c, QStringLiteral(
-                               "SELECT NVL(MAX(NUMERO), 0) + 1 N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 80"));
+                    const Value next =
+                        db::selectValue(c, QStringLiteral("SELECT NVL(MAX(NUMERO), 0) + 1 N FROM "
+                                                          "VEXOR.LISTA_COMPARTILHADA WHERE CHAVE = 80"));
                     const Value seq = db::selectValue(
                         c, QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL SEQUENCIAL FROM DUAL"));
                     db::execute(
                         c,
-                        QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO, DATA, CARACTER) VALUES "
-                                       "(80, :N, SYSDATE, :S)"),
+                        QStringLiteral(
+                            "INSERT INTO VEXOR.LISTA_COMPARTILHADA (CHAVE, NUMERO, DATA, CARACTER) VALUES "
+                            "(80, :N, SYSDATE, :S)"),
                         {{QStringLiteral("N"), next}, {QStringLiteral("S"), Value(seq.toString())}});
                     c.commit();
                 }
@@ -366,7 +373,7 @@ TEST_F(DbLayerOnPostgres, ConcurrentStationsDrawDistinctNumbersUnderTheLock) {
     EXPECT_EQ(failures.load(), 0);
     const QString stats = QStringLiteral(
         "SELECT COUNT(*) N, COUNT(DISTINCT NUMERO) D, MAX(NUMERO) M, COUNT(DISTINCT CARACTER) S FROM "
-        "VEXOR.CLAUSULA_IN WHERE CHAVE = 80");
+        "VEXOR.LISTA_COMPARTILHADA WHERE CHAVE = 80");
     db::Query q(pg, stats);
     q.open();
     EXPECT_EQ(q.field(QStringLiteral("N")).toInt(), kStations * kEach);

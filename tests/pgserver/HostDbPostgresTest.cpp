@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "tests/fixtures/HostDb.h"
+#include "tests/fixtures/ValueLists.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -110,6 +111,15 @@ TEST_F(HostDbOnPostgres, CompanyBelongsToTheSession) {
     pg.execute(QStringLiteral("SELECT 1 X FROM DUAL"));
     pg.rollback();
     EXPECT_EQ(db::selectValue(pg, get).toInt(), 7);
+}
+
+// Each session's value lists are its own, and writing them never waits for another's lock.
+TEST_F(HostDbOnPostgres, ValueListsBelongToTheSession) {
+    db::Connection a, b;
+    a.setParam(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("200"));
+    openPg(a);
+    openPg(b);
+    fixtures::expectValueListsPrivateToTheSession(a, b, [](db::Connection& c) { openPg(c); });
 }
 
 TEST_F(HostDbOnPostgres, LayoutDateOfUseIsRecorded) {

@@ -78,6 +78,11 @@ TEST(OracleToPostgres, RulesWithTheirCases) {
         {"view", "CREATE OR REPLACE VIEW VEXOR_PEC.V AS SELECT 1 A FROM DUAL",
          "CREATE OR REPLACE VIEW VEXOR_PEC.V AS SELECT 1 A", Kind::Command},
         {"role statement", "SET ROLE VEXOR_USER IDENTIFIED BY X", "", Kind::Nothing},
+        {"global temporary table in the session's schema",
+         "CREATE GLOBAL TEMPORARY TABLE VEXOR.L (CHAVE NUMBER(8,0) NOT NULL, D DATE) ON COMMIT PRESERVE ROWS",
+         "CREATE TEMPORARY TABLE IF NOT EXISTS VEXOR__L (CHAVE NUMERIC(8,0) NOT NULL, D TIMESTAMP(0)) ON "
+         "COMMIT PRESERVE ROWS",
+         Kind::Command},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + ": " + c.oracle);
@@ -91,6 +96,21 @@ TEST(OracleToPostgres, RulesWithTheirCases) {
     }
     EXPECT_EQ(postgresRoutineName({"vexor_mat", "pkg_integracao_log", "inserir_log_ecotrace"}),
               QStringLiteral("VEXOR_MAT.PKG_INTEGRACAO_LOG__INSERIR_LOG_ECOTRACE"));
+}
+
+// Once the session has the table, statements find it in pg_temp; other names stay as written.
+TEST(OracleToPostgres, GlobalTemporaryTablesAreFoundInTheSessionsSchema) {
+    OracleToPostgres t;
+    const QString del = QStringLiteral("DELETE VEXOR.L WHERE CHAVE = :C");
+    EXPECT_EQ(t.translate(del)->sql, QStringLiteral("DELETE FROM VEXOR.L WHERE CHAVE = :C"));
+    t.addSessionTable(QStringLiteral("vexor.l"));
+    EXPECT_EQ(t.translate(del)->sql, QStringLiteral("DELETE FROM pg_temp.VEXOR__L WHERE CHAVE = :C"));
+    EXPECT_EQ(
+        t.translate(QStringLiteral("SELECT X FROM VEXOR_PEC.T WHERE X IN (SELECT C.NUMERO FROM VEXOR.L C "
+                                   "WHERE C.CHAVE = 10)"))
+            ->sql,
+        QStringLiteral("SELECT X FROM VEXOR_PEC.T WHERE X IN (SELECT C.NUMERO FROM pg_temp.VEXOR__L C "
+                       "WHERE C.CHAVE = 10)"));
 }
 
 TEST(OracleToPostgres, UntranslatableConstructsStillFail) {

@@ -227,7 +227,18 @@ TEST(OracleToSqlite, DdlKeepsDeclaredTypesAndAddsOraclesChecks) {
          Kind::Command},
         {"set role", "SET ROLE VEXOR_USER IDENTIFIED BY ABC123", "", Kind::Nothing},
         {"commit", "COMMIT", "", Kind::Commit},
+        {"global temporary table: the session's own table",
+         "CREATE GLOBAL TEMPORARY TABLE VEXOR.L (CHAVE NUMBER(8,0) NOT NULL, C VARCHAR2(4)) ON COMMIT "
+         "PRESERVE ROWS",
+         "CREATE TEMP TABLE IF NOT EXISTS \"VEXOR.L\" (CHAVE NUMBER(8,0) NOT NULL, C VARCHAR2(4),\n"
+         "    CONSTRAINT \"valor inválido para CHAVE NUMBER(8,0)\" CHECK (\"CHAVE\" IS NULL OR "
+         "(typeof(\"CHAVE\") IN ('integer', 'real') AND abs(\"CHAVE\") < 1E8)),\n"
+         "    CONSTRAINT \"valor inválido para C VARCHAR2(4)\" CHECK (length(\"C\") <= 4))",
+         Kind::Command},
     });
+    EXPECT_EQ(tr("CREATE GLOBAL TEMPORARY TABLE VEXOR.L (A DATE) ON COMMIT PRESERVE ROWS").sessionTable,
+              QStringLiteral("VEXOR.L"));
+    EXPECT_EQ(tr("CREATE TABLE VEXOR.L (A DATE)").sessionTable, QString());
     EXPECT_EQ(tr("CREATE OR REPLACE VIEW VEXOR_PEC.V AS SELECT 1 A FROM DUAL").before,
               QStringList{QStringLiteral("DROP VIEW IF EXISTS \"VEXOR_PEC.V\"")});
 }
@@ -253,6 +264,10 @@ TEST(OracleToSqlite, UntranslatableConstructsFailNamingThem) {
         {"SELECT (A FROM T", "parêntese"},
         {"SELECT 'abc FROM T", "aspas"},
         {"MERGE INTO T USING U ON (1 = 1)", "MERGE"},
+        // Oracle's default empties the list at each commit, which SQLite cannot do.
+        {"CREATE GLOBAL TEMPORARY TABLE VEXOR.L (A DATE)", "PRESERVE ROWS"},
+        {"CREATE GLOBAL TEMPORARY TABLE VEXOR.L (A DATE) ON COMMIT DELETE ROWS", "PRESERVE ROWS"},
+        {"CREATE GLOBAL TEMPORARY TABLE L (A DATE) ON COMMIT PRESERVE ROWS", "ESQUEMA.TABELA"},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.oracle);

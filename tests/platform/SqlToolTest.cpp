@@ -1,5 +1,6 @@
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
+#include "tools/pcr1-sql/BindArgs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -57,6 +58,40 @@ TEST_F(SqlTool, PrintsHeaderAndTabSeparatedRowsForEachQuery) {
     EXPECT_EQ(lines[1], QStringLiteral("1\tum\\tdois\t2024-05-17 14:03:27\t12.5"));
     EXPECT_EQ(lines[2], QStringLiteral("N\tAgora"));
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("1\t"))) << lines[3].toStdString();
+}
+
+// --bind NAME=VALUE: finite numbers bind as numbers, anything else as text; no name, no bind.
+TEST(SqlToolBinds, ArgumentsGiveANameAndAValue) {
+    const struct {
+        const char* arg;
+        const char* name;
+        Value value;
+    } cases[] = {
+        {"ID=12", "ID", Value(12)},
+        {":ID=-3", "ID", Value(-3)},
+        {"P=12.5", "P", Value(12.5)},
+        {"P=1e3", "P", Value(1000.0)},
+        {"T=12,5", "T", Value(QStringLiteral("12,5"))},
+        {"T=+1.5", "T", Value(QStringLiteral("+1.5"))},
+        {"T=inf", "T", Value(QStringLiteral("inf"))},
+        {"T=-INF", "T", Value(QStringLiteral("-INF"))},
+        {"T=nan", "T", Value(QStringLiteral("nan"))},
+        {"T=1e999", "T", Value(QStringLiteral("1e999"))},
+        {"N=", "N", Value()},
+        {"E=a=b", "E", Value(QStringLiteral("a=b"))},
+    };
+    for (const auto& c : cases) {
+        const auto b = sqltool::parseBindArgument(QString::fromLatin1(c.arg));
+        ASSERT_TRUE(b.has_value()) << c.arg;
+        EXPECT_EQ(b->name, QString::fromLatin1(c.name)) << c.arg;
+        EXPECT_EQ(b->value.isNull(), c.value.isNull()) << c.arg;
+        EXPECT_EQ(b->value.isNumeric(), c.value.isNumeric()) << c.arg;
+        if (!c.value.isNull()) {
+            EXPECT_EQ(Value::compare(b->value, c.value), 0) << c.arg;
+        }
+    }
+    for (const char* semNome : {"=1", ":=1", "ID", ""})
+        EXPECT_FALSE(sqltool::parseBindArgument(QString::fromLatin1(semNome)).has_value()) << semNome;
 }
 
 TEST_F(SqlTool, NextvalTwiceIncreasesAcrossRuns) {

@@ -372,6 +372,41 @@ TEST_F(SqliteFiles, MissingNotADatabaseAndFoldersGiveClearErrors) {
     EXPECT_TRUE(openError(dir.path()).contains(QLatin1String("pasta")));
 }
 
+// A file that is not a host database is refused at connect and left as it was: an empty file
+// is not turned into a database (the station would only meet "no such table" later).
+TEST_F(SqliteFiles, FileThatIsNotAHostDatabaseIsRefusedAtConnect) {
+    {
+        // A database of SQLite's own with no table at all.
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(path("sem_tabelas.db").toUtf8().constData(), &h), SQLITE_OK);
+        sqlite3_exec(h, "PRAGMA user_version = 7", nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    QFile vazio(path("vazio.db"));
+    ASSERT_TRUE(vazio.open(QIODevice::WriteOnly));
+    vazio.close();
+    const struct {
+        const char* arquivo;
+        const char* motivo;
+    } casos[] = {{"vazio.db", "está vazio"}, {"sem_tabelas.db", "não contém nenhuma tabela"}};
+    for (const auto& c : casos) {
+        const QByteArray antes = [&] {
+            QFile f(path(c.arquivo));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const QString erro = openError(path(c.arquivo));
+        EXPECT_EQ(erro,
+                  QStringLiteral("O arquivo %1 não é um banco de dados do sistema: %2. Verifique o banco "
+                                 "informado.")
+                      .arg(path(c.arquivo), QString::fromUtf8(c.motivo)));
+        QFile f(path(c.arquivo));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), antes) << c.arquivo;
+    }
+    // Creating one on purpose still works.
+    EXPECT_EQ(openError(path("vazio.db"), {{QStringLiteral("Create"), QStringLiteral("1")}}), QString());
+}
+
 TEST_F(SqliteFiles, ReadOnlyFileReadsButRefusesWrites) {
     {
         Connection c;

@@ -1,6 +1,7 @@
 // Several stations confirming on one database (a file, a server), and a station killed in the middle of a
 // registration: the slaughter sequences stay distinct and gapless, and nothing is half-written.
 
+#include "PlantaDemo.h"
 #include "StationFixture.h"
 
 #include "station/Registro.h"
@@ -101,6 +102,54 @@ TEST_P(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLac
     EXPECT_EQ(
         contar("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA H WHERE NOT EXISTS "
                "(SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R WHERE R.ID_REGISTRO_ABATE = H.ID_REGISTRO_ABATE)"),
+        0);
+}
+
+// The demo plant, where the species is required and the list to choose it from follows the age
+// band the station read: stations reading and confirming at once each register the species
+// they chose, never one of another station's list.
+class EstacoesComEspecie : public ::testing::TestWithParam<Banco> {};
+
+INSTANTIATE_TEST_SUITE_P(Bancos, EstacoesComEspecie, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
+                         nomeBanco);
+
+TEST_P(EstacoesComEspecie, CadaEstacaoConfirmaComAEspecieEscolhida) {
+    PlantaDemo planta;
+    PCR1_PLANTA_DEMO(planta, GetParam(), "ESTACAO-ESPECIE", QString());
+    planta.desligarServico();
+    db::Connection conn;
+    planta.abrir(conn);
+    // The documented males of the first lot without anomalies, dealt out to the stations.
+    constexpr int kEstacoes = 4;
+    std::vector<QStringList> roteiros(kEstacoes, {QStringLiteral("key F3"), QStringLiteral("answer row 1")});
+    db::Query q(conn,
+                QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D JOIN VEXOR_PEC.GTA G ON G.ID_GTA = "
+                               "D.ID_GTA WHERE G.ID_LOTE_ABATE = 101 AND D.SEXO = 'M' AND "
+                               "D.DESCLASSIFICADO = 0 ORDER BY D.ID_DIA"));
+    int animais = 0;
+    for (q.open(); !q.eof(); q.next(), ++animais)
+        roteiros[size_t(animais % kEstacoes)]
+            << QStringLiteral("read ") + q.field(0).toString()
+            << QStringLiteral("read G1\nkey F10\nkey Down\nkey Enter\nkey F12\nexpect message CONFIRMADO!");
+    ASSERT_GE(animais, 2 * kEstacoes);
+
+    std::vector<std::unique_ptr<QProcess>> estacoes;
+    for (const QStringList& r : roteiros)
+        estacoes.push_back(planta.iniciarEstacao(r));
+    for (auto& proc : estacoes) {
+        ASSERT_TRUE(proc->waitForFinished(300000));
+        const QString saida = QString::fromUtf8(proc->readAll());
+        EXPECT_EQ(proc->exitCode(), 0) << saida.right(3000).toStdString();
+        EXPECT_FALSE(saida.contains(QStringLiteral("GÊNERO"))) << saida.right(3000).toStdString();
+    }
+    auto contar = [&](const char* t) { return db::selectValue(conn, QString::fromUtf8(t)).toInt(); };
+    EXPECT_EQ(contar("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE"), animais);
+    EXPECT_EQ(contar("SELECT COUNT(DISTINCT SEQUENCIA_ABATE) N FROM VEXOR_PEC.REGISTRO_ABATE"), animais);
+    // Each registration's species admits the age band registered with it.
+    EXPECT_EQ(
+        contar("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE R WHERE R.ID_ESPECIE IS NULL OR NOT EXISTS "
+               "(SELECT 1 FROM VEXOR_PEC.ESPECIE_GADO E JOIN VEXOR_PEC.GENERO_IDADE GI ON GI.ID_GENERO = "
+               "E.ID_GENERO WHERE E.ID_ESPECIE_GADO = R.ID_ESPECIE AND GI.ID_IDADE = R.ID_IDADE)"),
         0);
 }
 

@@ -313,7 +313,9 @@ TEST_F(Registro, ErroDaEtiquetaNaoRegistraDuasVezes) {
     falhaEtiqueta = true;
     btnConfirmaClick(*ctx);
     EXPECT_EQ(contar("REGISTRO_ABATE"), 1); // committed before the label
-    EXPECT_EQ(ctx->ui.textoMensagemTecnica(), QStringLiteral("Mensagem Técnica: Impressora desligada"));
+    EXPECT_EQ(ctx->ui.textoMensagemTecnica(),
+              QStringLiteral(
+                  "Mensagem Técnica: Impressora desligada - imprima a etiqueta em \"Ultima Etiqueta\"."));
     EXPECT_NE(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
     EXPECT_EQ(ctx->ui["edtBrinco"].text, QStringLiteral("BR0001")); // still on the screen
 
@@ -328,6 +330,46 @@ TEST_F(Registro, ErroDaEtiquetaNaoRegistraDuasVezes) {
     btnConfirmaClick(*ctx);
     EXPECT_EQ(contar("REGISTRO_ABATE"), 2);
     EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+}
+
+// A label stopped after the commit (a notice of the layout, or an error) used to leave "Brinco OK"
+// on the main line: nothing said the animal was registered nor how to get its label.
+TEST_F(Registro, EtiquetaQueNaoSaiDepoisDoRegistroDizQueORegistroFoiFeitoEComoImprimir) {
+    ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+    struct Caso {
+        const char* nome;
+        const char* brinco;
+        std::function<void(StationContext&)> preparar;
+        QString motivo;
+    } casos[] = {
+        {"erro da impressora", "BR0001", [this](StationContext&) { falhaEtiqueta = true; },
+         QStringLiteral("Impressora desligada")},
+        {"layout inativo (aviso)", "BR0002",
+         [](StationContext& c) {
+             c.imprimirEtiqueta = ImprimirEtiquetaAbate;
+             c.Parametros.idLayoutEtqIdentificaAbate = 1;
+             c.Parametros.layout_etiqueta_ativo = 0;
+         },
+         QStringLiteral("O Layout (1) parametrizado nos Parâmetros de Compra Gado, encontrasse \"Inativo\", "
+                        "alterar o Layout no cadastro de Parâmetros de Compra Gado!")},
+    };
+    int sequencia = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        animal(QString::fromLatin1(caso.brinco));
+        ctx->ui.mensagem(QStringLiteral("Brinco OK"));
+        caso.preparar(*ctx);
+        btnConfirmaClick(*ctx);
+        ++sequencia;
+        EXPECT_EQ(contar("REGISTRO_ABATE"), sequencia);
+        EXPECT_EQ(ctx->ui.textoMensagem(),
+                  QStringLiteral("REGISTRADO na sequência %1 - ETIQUETA NÃO IMPRESSA!").arg(sequencia));
+        EXPECT_TRUE(ctx->ui["lblMensagem"].fontColor == cores::vermelho);
+        EXPECT_EQ(ctx->ui.textoMensagemTecnica(),
+                  QStringLiteral("Mensagem Técnica: ") + caso.motivo +
+                      QStringLiteral(" - imprima a etiqueta em \"Ultima Etiqueta\"."));
+    }
+    EXPECT_EQ(modal.avisos, QStringList{casos[1].motivo});
 }
 
 TEST_F(Registro, LeitorDeTecladoVoltaAoBrincoEmTodaTentativa) {

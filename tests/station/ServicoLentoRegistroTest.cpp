@@ -4,6 +4,7 @@
 // And a server that drops a station's session in the middle of that wait.
 
 #include "PlantaDemo.h"
+#include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
 
@@ -56,21 +57,21 @@ private:
 };
 
 // The demo plant for a station whose EcoTrace service (the fake one) answers each correlation in
-// 600 ms, below the client's one-second idle timeout. montar() skips or fails the test as the
-// plant's macros do; the caller returns when the test is over.
+// `atrasoMs` (600 ms: below the client's one-second idle timeout; longer: never in time). montar()
+// skips or fails the test as the plant's macros do; the caller returns when the test is over.
 struct PlantaComServicoLento {
-    void montar(Banco banco, const QString& estacao) {
+    void montar(Banco banco, const QString& estacao, int atrasoMs = 600, const QString& ini = {}) {
         PCR1_BANCO_DISPONIVEL(banco);
         const QString programas = PlantaDemo::programasFaltando();
         if (!programas.isEmpty())
             GTEST_SKIP() << programas.toStdString() << " not built";
         QString erro;
-        const int porta =
-            servico.iniciar(dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:600"), &erro);
+        const int porta = servico.iniciar(
+            dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:%1").arg(atrasoMs), &erro);
         ASSERT_GT(porta, 0) << erro.toStdString();
         erro = planta.criar(
             banco, estacao,
-            QStringLiteral("[Tls]\nCaFile=%1\n").arg(dir.filePath(QStringLiteral("cert/cert.pem"))));
+            QStringLiteral("[Tls]\nCaFile=%1\n%2").arg(dir.filePath(QStringLiteral("cert/cert.pem")), ini));
         ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
         db::Connection conn;
         planta.abrir(conn);
@@ -143,6 +144,64 @@ TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
     }
     std::sort(enviadas.begin(), enviadas.end());
     EXPECT_EQ(enviadas, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+// Station A's registrations wait on a service that never answers in time, each holding the
+// registration's lock for seconds; station B, which gives up on a lock after 300 ms, reads an ear tag
+// meanwhile: a read takes no lock.
+TEST_P(ServicoLentoRegistro, LeituraDeOutraEstacaoNaoEsperaORegistro) {
+    PlantaComServicoLento p;
+    p.montar(GetParam(), QStringLiteral("ESTACAO-ESPERA"), 5000,
+             QStringLiteral("[Database]\nBusyTimeoutMs=300\n"));
+    if (!p.pronta())
+        return;
+    PlantaDemo& planta = p.planta;
+    QStringList roteiroA{QStringLiteral("key F3"), QStringLiteral("answer row 1"),
+                         QStringLiteral("read 0105350001001112"), kConfirmar};
+    for (int i = 0; i < 8; ++i)
+        roteiroA << QStringLiteral("key F12");
+    auto estacaoA = planta.iniciarEstacao(roteiroA);
+    struct Fim {
+        QProcess& p;
+        ~Fim() {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    } fim{*estacaoA};
+
+    // Waits until A is inside a registration: the lock it takes first is not to be had.
+    db::Connection sonda;
+    sonda.setParam(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("50"));
+    planta.abrir(sonda);
+    auto registroEmCurso = [&sonda] {
+        try {
+            sonda.startTransaction();
+            db::selectValue(sonda,
+                            QStringLiteral("SELECT CODIGO_EMPRESA FROM VEXOR_PEC.PARAMETROS FOR UPDATE"));
+            sonda.rollback();
+            return false;
+        } catch (const DbError&) {
+            sonda.rollback();
+            return true;
+        }
+    };
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!registroEmCurso() && estacaoA->state() != QProcess::NotRunning && relogio.elapsed() < 120000)
+        QThread::msleep(20);
+    ASSERT_NE(estacaoA->state(), QProcess::NotRunning)
+        << QString::fromUtf8(estacaoA->readAll()).toStdString();
+
+    auto estacaoB = planta.iniciarEstacao({QStringLiteral("key F3"), QStringLiteral("answer row 1"),
+                                           QStringLiteral("read 0105350001001854"),
+                                           QStringLiteral("expect message Brinco OK")});
+    ASSERT_TRUE(estacaoB->waitForFinished(120000));
+    const QString saidaB = QString::fromUtf8(estacaoB->readAll());
+    EXPECT_EQ(estacaoB->exitCode(), 0) << saidaB.toStdString();
+    EXPECT_FALSE(saidaB.contains(QStringLiteral("Mensagem Técnica"))) << saidaB.toStdString();
+    // B was done while A still waited for the service.
+    EXPECT_NE(estacaoA->state(), QProcess::NotRunning)
+        << QString::fromUtf8(estacaoA->readAll()).toStdString();
 }
 
 // The server drops the station's session while the registration waits for the service: the

@@ -11,6 +11,7 @@
 //
 // --check runs, read-only, one query per table and view of the host schema naming every column
 // its DDL declares, and a call of each host function that only reads.
+#include "BindArgs.h"
 #include "HostObjects.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
@@ -63,22 +64,6 @@ int usage(FILE* to = stderr) {
 int wrongCommandLine(const QString& what) {
     std::fprintf(stderr, "pcr1-sql: %s\n", what.toUtf8().constData());
     return usage();
-}
-
-// A bind value from the command line: numbers as numbers, everything else as text.
-Value bindValue(const QString& text) {
-    if (text.isEmpty())
-        return Value();
-    bool ok = false;
-    const qlonglong i = text.toLongLong(&ok);
-    if (ok)
-        return Value(i);
-    if (!text.contains(QLatin1Char(',')) && !text.startsWith(QLatin1Char('+'))) {
-        const double d = text.toDouble(&ok);
-        if (ok)
-            return Value(d);
-    }
-    return Value(text);
 }
 
 // Machine-readable text of a value: no locale, tabs and line breaks escaped.
@@ -350,15 +335,12 @@ int main(int argc, char** argv) {
             atribuicao = opt.mid(7);
         else
             return wrongCommandLine(QStringLiteral("opção desconhecida: %1").arg(opt));
-        const int eq = int(atribuicao.indexOf(QLatin1Char('=')));
-        if (eq <= 0)
+        const auto bind = sqltool::parseBindArgument(atribuicao);
+        if (!bind)
             return wrongCommandLine(
                 QStringLiteral("--bind espera NOME=VALOR (por exemplo --bind ID=7), recebeu \"%1\"")
                     .arg(atribuicao));
-        QString name = atribuicao.left(eq);
-        if (name.startsWith(QLatin1Char(':')))
-            name = name.mid(1);
-        binds.push_back(db::Bind{name, bindValue(atribuicao.mid(eq + 1)), db::FieldType::Text});
+        binds.push_back(*bind);
     }
     if (check && args.size() != 1)
         return wrongCommandLine(args.isEmpty() ? QStringLiteral("--check pede o BANCO")

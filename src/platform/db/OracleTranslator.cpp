@@ -152,8 +152,9 @@ struct Tok {
 
 class Translator {
 public:
-    Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe, bool postgres = false)
-        : m_probe(probe), m_pg(postgres) {
+    Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe, bool postgres = false,
+               const QSet<QString>* sessionTables = nullptr)
+        : m_probe(probe), m_pg(postgres), m_sessionTables(sessionTables) {
         QString lead;
         for (SqlToken& k : tokenizeSql(sql)) {
             if (k.kind == SqlToken::Space || k.kind == SqlToken::Comment) {
@@ -206,7 +207,8 @@ public:
         if (first == QLatin1String("DECLARE"))
             fail(QStringLiteral("bloco PL/SQL com DECLARE"));
         if (first == QLatin1String("CREATE") && !isW(1, "TABLE") && !isW(1, "INDEX") && !isW(1, "UNIQUE") &&
-            !isW(1, "SEQUENCE") && !isW(1, "VIEW") && !(isW(1, "OR") && isW(3, "VIEW")))
+            !isW(1, "SEQUENCE") && !isW(1, "VIEW") && !(isW(1, "OR") && isW(3, "VIEW")) &&
+            !(isW(1, "GLOBAL") && isW(2, "TEMPORARY") && isW(3, "TABLE")))
             fail(QStringLiteral("CREATE %1").arg(isW(1, "OR") ? tok(3).up : tok(1).up));
         if (isSym(m_n - 1, ";"))
             fail(QStringLiteral("';' no fim do comando (só blocos PL/SQL terminam em ';')"));
@@ -498,7 +500,10 @@ private:
             const bool table = np == 2 && tablePosition(i);
             if (!table && (paren || np == 3 || m_inBlock || (m_probe && m_probe(sqliteRoutineName(names)))))
                 return call(t.lead, names, j, paren, out);
-            if (m_pg) {
+            if (m_pg && np == 2 && m_sessionTables &&
+                m_sessionTables->contains(names.join(QLatin1Char('.')))) {
+                out += t.lead + QStringLiteral("pg_temp.") + names.join(QStringLiteral("__"));
+            } else if (m_pg) {
                 for (int k = i; k < j; ++k)
                     out += tok(k).lead + tok(k).text;
             } else {
@@ -737,6 +742,8 @@ private:
             ++i;
         if (isW(i, "TABLE"))
             return createTable(i + 1);
+        if (isW(i, "GLOBAL") && isW(i + 1, "TEMPORARY") && isW(i + 2, "TABLE"))
+            return createSessionTable(i + 3);
         if (m_pg && isW(i, "SEQUENCE")) {
             for (int k = 0; k < m_n; ++k)
                 m_res.sql += tok(k).lead + tok(k).text;
@@ -811,6 +818,32 @@ private:
                         .arg(quoteText(name))
                         .arg(start - inc)
                         .arg(inc);
+        return m_res;
+    }
+
+    // Oracle keeps the definition and gives each session its own rows. Elsewhere each session
+    // creates its own table from the definition (the backend keeps the definitions); a list
+    // that empties itself at commit has no twin on SQLite, so only PRESERVE ROWS is taken.
+    SqliteStatement createSessionTable(int i) {
+        if (!(tok(i).kind == SqlToken::Word && isHostSchema(tok(i).up) && isSym(i + 1, ".") &&
+              tok(i + 2).kind == SqlToken::Word && isSym(i + 3, "(")))
+            fail(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE: nome ESQUEMA.TABELA esperado"));
+        const QStringList names{tok(i).up, tok(i + 2).up};
+        const int q = match(i + 3);
+        if (!(q + 5 == m_n && isW(q + 1, "ON") && isW(q + 2, "COMMIT") && isW(q + 3, "PRESERVE") &&
+              isW(q + 4, "ROWS")))
+            fail(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE sem ON COMMIT PRESERVE ROWS"));
+        m_n = q + 1; // the columns only
+        createTable(i);
+        m_res.sessionTable = names.join(QLatin1Char('.'));
+        const QString columns = m_res.sql.mid(m_res.sql.indexOf(QLatin1Char('(')));
+        if (m_pg)
+            m_res.sql = QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS ") +
+                        names.join(QStringLiteral("__")) + QLatin1Char(' ') + columns +
+                        QStringLiteral(" ON COMMIT PRESERVE ROWS");
+        else
+            m_res.sql = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") +
+                        quoteIdent(sqliteObjectName(names)) + QLatin1Char(' ') + columns;
         return m_res;
     }
 
@@ -965,7 +998,8 @@ private:
     }
 
     const OracleToSqlite::RoutineProbe& m_probe;
-    const bool m_pg; // PostgreSQL instead of SQLite
+    const bool m_pg;                      // PostgreSQL instead of SQLite
+    const QSet<QString>* m_sessionTables; // PostgreSQL: SCHEMA.OBJECT names living in pg_temp
     std::vector<Tok> m_t;
     std::vector<int> m_match;
     int m_n = 0;
@@ -1122,9 +1156,18 @@ std::shared_ptr<const SqliteStatement> OracleToSqlite::translate(const QString& 
 
 OracleToPostgres::OracleToPostgres() = default;
 
-SqliteStatement OracleToPostgres::translateUncached(const QString& oracleSql) {
+SqliteStatement OracleToPostgres::translateUncached(const QString& oracleSql,
+                                                    const QSet<QString>& sessionTables) {
     static const OracleToSqlite::RoutineProbe none;
-    return Translator(oracleSql, none, true).run();
+    return Translator(oracleSql, none, true, &sessionTables).run();
+}
+
+void OracleToPostgres::addSessionTable(const QString& name) {
+    std::lock_guard lock(m_mutex);
+    if (m_sessionTables.contains(name.toUpper()))
+        return;
+    m_sessionTables.insert(name.toUpper());
+    m_cache.clear();
 }
 
 std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString& oracleSql) {
@@ -1134,7 +1177,12 @@ std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString
         if (it != m_cache.constEnd())
             return it.value();
     }
-    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql));
+    QSet<QString> sessionTables;
+    {
+        std::lock_guard lock(m_mutex);
+        sessionTables = m_sessionTables;
+    }
+    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, sessionTables));
     std::lock_guard lock(m_mutex);
     if (m_cache.size() > 4000)
         m_cache.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,6 +51,7 @@ struct SqliteStatement {
     QStringList before;         // run first, in order (the old view of CREATE OR REPLACE VIEW)
     bool drawsSequence = false; // NEXTVAL: must hold the writer lock while it runs
     bool commitAfter = false;   // a block that ends with COMMIT
+    QString sessionTable;       // CREATE GLOBAL TEMPORARY TABLE: the table's SCHEMA.OBJECT name
     QStringList quotedNames;    // quoted identifiers of the Oracle text: their case is kept
     QStringList textColumns;    // result columns that are text by construction (TO_CHAR, ||, RPAD...)
 };
@@ -65,7 +67,9 @@ struct SqliteStatement {
 // - FOR UPDATE is dropped; DELETE without FROM gets one;
 // - DDL: CREATE TABLE keeps the declared types and adds checks Oracle makes on values
 //   (numbers, dates, text lengths); CREATE SEQUENCE fills the sequence table; storage clauses
-//   are dropped.
+//   are dropped; CREATE GLOBAL TEMPORARY TABLE ... ON COMMIT PRESERVE ROWS -> CREATE TEMP TABLE IF
+//   NOT EXISTS (a temporary table shadows the main one of the same name, so statements need no
+//   other change).
 // Anything it cannot translate raises DbError naming the construct.
 class OracleToSqlite {
 public:
@@ -94,14 +98,19 @@ private:
 // Functions whose Oracle behaviour PostgreSQL lacks become ORA_* helpers (ORA_SUBSTR,
 // ORA_TO_CHAR, ORA_TRUNC, ...) that the PostgreSQL host database defines. DDL: NUMBER ->
 // NUMERIC, VARCHAR2 -> VARCHAR, DATE -> TIMESTAMP(0), CLOB -> TEXT, BLOB -> BYTEA; sequences
-// and views native; index names lose their schema.
+// and views native; index names lose their schema. A global temporary table SCHEMA.OBJECT is the
+// session's pg_temp.SCHEMA__OBJECT, created by its DDL; statements find it there once the
+// name is added with addSessionTable.
 class OracleToPostgres {
 public:
     OracleToPostgres();
     std::shared_ptr<const SqliteStatement> translate(const QString& oracleSql);
-    static SqliteStatement translateUncached(const QString& oracleSql);
+    static SqliteStatement translateUncached(const QString& oracleSql,
+                                             const QSet<QString>& sessionTables = {});
+    void addSessionTable(const QString& name);
 
 private:
+    QSet<QString> m_sessionTables;
     std::mutex m_mutex;
     QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
 };

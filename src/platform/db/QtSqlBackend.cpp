@@ -183,16 +183,52 @@ void QtSqlBackend::open(const QMap<QString, QString>& params) {
     m_suspect = false;
     bool ok = false;
     const int lockWaitMs = params.value(QStringLiteral("BUSYTIMEOUT")).toInt(&ok);
-    if (ok && lockWaitMs > 0 && m_dialect == Dialect::PostgreSQL) {
-        // A station waiting for another's lock gives up after the same time as on the embedded
-        // database, instead of hanging the line.
-        try {
+    try {
+        if (ok && lockWaitMs > 0 && m_dialect == Dialect::PostgreSQL) {
+            // A station waiting for another's lock gives up after the same time as on the embedded
+            // database, instead of hanging the line.
             executeNative(QStringLiteral("SET lock_timeout = %1").arg(lockWaitMs));
-        } catch (...) {
-            close();
-            throw;
         }
+        if (m_dialect == Dialect::PostgreSQL)
+            createSessionTables();
+    } catch (...) {
+        close();
+        throw;
     }
+}
+
+// PostgreSQL has no global temporary tables: the definitions the schema made are kept in
+// pcr1_session_table, and each session creates its own copy in pg_temp.
+void QtSqlBackend::createSessionTables() {
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (!q.exec(QStringLiteral("SELECT to_regclass('pcr1_session_table') IS NOT NULL")))
+        fail(q.lastError());
+    if (!q.next() || !q.value(0).toBool())
+        return; // a database without the host schema (yet)
+    if (!q.exec(QStringLiteral("SELECT name, ddl FROM pcr1_session_table")))
+        fail(q.lastError());
+    std::vector<std::pair<QString, QString>> definitions;
+    while (q.next())
+        definitions.emplace_back(q.value(0).toString(), q.value(1).toString());
+    for (const auto& [name, ddl] : definitions) {
+        executeNative(m_postgres->translate(ddl)->sql);
+        m_postgres->addSessionTable(name);
+    }
+}
+
+void QtSqlBackend::recordSessionTable(const QString& name, const QString& oracleDdl) {
+    executeNative(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS pcr1_session_table (name VARCHAR(128) PRIMARY KEY, ddl TEXT NOT NULL)"));
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (!q.prepare(
+            QStringLiteral("INSERT INTO pcr1_session_table (name, ddl) VALUES (?, ?) ON CONFLICT (name) "
+                           "DO UPDATE SET ddl = EXCLUDED.ddl")))
+        fail(q.lastError());
+    q.addBindValue(name);
+    q.addBindValue(oracleDdl);
+    if (!q.exec())
+        fail(q.lastError());
+    m_postgres->addSessionTable(name);
 }
 
 void QtSqlBackend::notOpen() {
@@ -404,6 +440,8 @@ Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& 
     } else if (st->kind == SqliteStatement::Kind::Command) {
         r.rowsAffected = q.numRowsAffected();
     }
+    if (!st->sessionTable.isEmpty() && m_postgres)
+        recordSessionTable(st->sessionTable, oracleSql);
     if (st->commitAfter)
         commit();
     return r;

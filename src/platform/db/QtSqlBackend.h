@@ -23,7 +23,8 @@ namespace pcr1::db {
 // Parameters: DATABASE (for QPSQL also postgresql://user:password@host:port/database),
 // USER_NAME, PASSWORD, HOSTNAME (or SERVER), PORT, CONNECTOPTIONS (the driver's own options;
 // QPSQL gets connect_timeout=10 when none are given), BUSYTIMEOUT (QPSQL: how long a statement
-// waits for another session's lock, as on the embedded database).
+// waits for another session's lock, as on the embedded database). On PostgreSQL each session
+// creates its own copy of the global temporary tables when it opens (see OracleToPostgres).
 class QtSqlBackend : public Backend {
 public:
     explicit QtSqlBackend(const QString& driver);
@@ -58,6 +59,8 @@ private:
     static constexpr size_t kMaxPrepared = 256;
 
     std::shared_ptr<const SqliteStatement> analyse(const QString& oracleSql);
+    void createSessionTables();
+    void recordSessionTable(const QString& name, const QString& oracleDdl);
     Prepared& prepared(const QString& sql);
     [[noreturn]] void fail(const QSqlError& error);
     [[noreturn]] void notOpen();

@@ -138,6 +138,12 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
         throw DbError(QStringLiteral("Banco de dados não encontrado: %1").arg(path));
     if (!memory && QFileInfo(path).isDir())
         throw DbError(QStringLiteral("%1 é uma pasta, não um banco de dados").arg(path));
+    // SQLite would take an empty file for a new database and write one into it: the station would
+    // then meet "no such table" on its first look-up instead of hearing that the file is wrong.
+    const QString naoEhDoSistema =
+        QStringLiteral("O arquivo %1 não é um banco de dados do sistema: %2. Verifique o banco informado.");
+    if (!memory && !create && QFileInfo(path).size() == 0)
+        throw DbError(naoEhDoSistema.arg(path, QStringLiteral("está vazio")));
     m_path = path;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
@@ -161,17 +167,27 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     // As Oracle: a double-quoted word is a name, never a text, and LIKE minds letter case.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    bool semTabelas = false;
     try {
         // The first read of the file: fails here, clearly, when it is not a database.
         exec("PRAGMA foreign_keys = ON");
-        exec("PRAGMA case_sensitive_like = ON");
-        if (!memory && !sqlite3_db_readonly(m_db, "main"))
-            exec("PRAGMA journal_mode = WAL");
-        ensureBaseTables();
+        semTabelas = !memory && !create && !hasTables();
+        if (!semTabelas) {
+            exec("PRAGMA case_sensitive_like = ON");
+            if (!memory && !sqlite3_db_readonly(m_db, "main"))
+                exec("PRAGMA journal_mode = WAL");
+            // Only the session's own scratch tables live there: small, and never worth a file.
+            exec("PRAGMA temp_store = MEMORY");
+            ensureBaseTables();
+        }
     } catch (const DbError& e) {
         close();
         throw DbError(
             QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, e.message()));
+    }
+    if (semTabelas) {
+        close();
+        throw DbError(naoEhDoSistema.arg(path, QStringLiteral("não contém nenhuma tabela")));
     }
     oracle::registerSqliteFunctions(m_db, params.value(QStringLiteral("USER_NAME")));
     std::vector<Extension> exts;
@@ -183,6 +199,64 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
         e(m_db);
     m_translator =
         std::make_unique<OracleToSqlite>([this](const QString& name) { return routineExists(name); });
+    try {
+        createSessionTables();
+    } catch (const DbError& e) {
+        close();
+        throw DbError(
+            QStringLiteral("Não foi possível abrir o banco de dados %1: %2").arg(path, e.message()));
+    }
+}
+
+// The session's own copy of each global temporary table the schema defined: its rows are
+// never seen, locked or committed by another connection.
+void SqliteBackend::createSessionTables() {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT DDL FROM main.PCR1_SESSION_TABLE", -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st); // a read-only file made before there were any
+        return;
+    }
+    QStringList ddl;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        ddl << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        raise(rc);
+    for (const QString& d : ddl) {
+        const QByteArray sql = m_translator->translate(d)->sql.toUtf8();
+        exec(sql.constData());
+    }
+}
+
+void SqliteBackend::recordSessionTable(const QString& name, const QString& oracleDdl) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(
+        m_db, "INSERT OR REPLACE INTO main.PCR1_SESSION_TABLE (NAME, DDL) VALUES (?1, ?2)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray n = name.toUtf8(), d = oracleDdl.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK)
+        raise(rc);
+}
+
+bool SqliteBackend::hasTables() {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' LIMIT 1", -1,
+                                      &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raise(rc);
+    }
+    const int step = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        raise(step);
+    return step == SQLITE_ROW;
 }
 
 // Oracle's one-row table and the table behind sequences. A read-only file without them
@@ -191,7 +265,9 @@ void SqliteBackend::ensureBaseTables() {
     sqlite3_stmt* st = nullptr;
     int present = 0;
     const int rc = sqlite3_prepare_v2(
-        m_db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('DUAL', 'PCR1_SEQUENCE')",
+        m_db,
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('DUAL', 'PCR1_SEQUENCE', "
+        "'PCR1_SESSION_TABLE')",
         -1, &st, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -203,7 +279,7 @@ void SqliteBackend::ensureBaseTables() {
     sqlite3_finalize(st);
     if (step != SQLITE_ROW)
         raise(step);
-    if (present == 2 || sqlite3_db_readonly(m_db, "main"))
+    if (present == 3 || sqlite3_db_readonly(m_db, "main"))
         return;
     exec("BEGIN IMMEDIATE");
     sqlite3_exec(
@@ -211,7 +287,10 @@ void SqliteBackend::ensureBaseTables() {
         "CREATE TABLE IF NOT EXISTS PCR1_SEQUENCE (NAME VARCHAR2(128) PRIMARY KEY, VALUE INTEGER NOT NULL, "
         "INCREMENT INTEGER NOT NULL);"
         "CREATE TABLE IF NOT EXISTS DUAL (DUMMY VARCHAR2(1));"
-        "INSERT INTO DUAL (DUMMY) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL);",
+        "INSERT INTO DUAL (DUMMY) SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM DUAL);"
+        "CREATE TABLE IF NOT EXISTS PCR1_SESSION_TABLE (NAME VARCHAR2(128) PRIMARY KEY, DDL VARCHAR2(4000) "
+        "NOT "
+        "NULL);",
         nullptr, nullptr, nullptr);
     exec("COMMIT");
 }
@@ -348,6 +427,8 @@ Result SqliteBackend::executeStatement(const QString& oracleSql, const std::vect
     Result r;
     try {
         r = run(*st, binds);
+        if (!st->sessionTable.isEmpty())
+            recordSessionTable(st->sessionTable, oracleSql);
         if (ownTransaction)
             exec("COMMIT");
     } catch (...) {

@@ -18,6 +18,9 @@ namespace pcr1::db {
 //
 // Parameters: DATABASE (a path, "sqlite:PATH" or ":memory:"), CREATE=1 to create a missing
 // file, BUSYTIMEOUT in milliseconds, USER_NAME (what USER answers).
+//
+// Global temporary tables: their Oracle DDL is kept in PCR1_SESSION_TABLE, and every connection
+// creates its own TEMP copy when it opens, which shadows any main table of the same name.
 class SqliteBackend : public Backend {
 public:
     SqliteBackend();
@@ -54,6 +57,9 @@ private:
     void exec(const char* sql);
     void drainAutonomous();
     void ensureBaseTables();
+    void createSessionTables();
+    void recordSessionTable(const QString& name, const QString& oracleDdl);
+    bool hasTables();
     bool routineExists(const QString& sqliteName);
     Prepared* prepared(const QString& sql, bool& transient);
     void clearStatements();

@@ -64,6 +64,21 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// A header line is written as it is: a CR or LF would end it and begin another. Only a
+// horizontal tab may sit in a value; a name holds no blank or colon either.
+bool headerText(const QByteArray& text, bool value) {
+    if (!value && text.isEmpty())
+        return false;
+    for (const char ch : text) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b < 0x20 && !(value && b == '\t')) || b == 0x7f)
+            return false;
+        if (!value && (b == ' ' || b == ':'))
+            return false;
+    }
+    return true;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     const size_t n = size * count;
@@ -117,6 +132,16 @@ Response perform(const Request& request, const Options& options) {
     const QByteArray url = request.url.toUtf8();
     const QByteArray caFile = options.caFile.toLocal8Bit();
 
+    for (const auto& h : request.headers) {
+        if (!headerText(h.first, false))
+            throw TransportError(TransportError::Kind::BadHeader,
+                                 QStringLiteral("Cabeçalho HTTP recusado: nome inválido."));
+        if (!headerText(h.second, true))
+            throw TransportError(
+                TransportError::Kind::BadHeader,
+                QStringLiteral("Cabeçalho HTTP recusado: o valor de %1 contém caracteres de controle.")
+                    .arg(QString::fromLatin1(h.first)));
+    }
     curl_slist* raw = nullptr;
     for (const auto& h : request.headers)
         raw = curl_slist_append(raw, QByteArray(h.first + ": " + h.second).constData());

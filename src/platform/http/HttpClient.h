@@ -12,7 +12,7 @@ namespace pcr1::http {
 // message never carries request headers or bodies (they may hold credentials).
 class TransportError : public std::runtime_error {
 public:
-    enum class Kind { Connect, Timeout, Tls, BadUrl, TooLarge, Other };
+    enum class Kind { Connect, Timeout, Tls, BadUrl, BadHeader, TooLarge, Other };
     TransportError(Kind kind, const QString& message)
         : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message) {}
     Kind kind() const noexcept { return m_kind; }
@@ -47,7 +47,8 @@ struct Options {
 
 // One blocking HTTPS exchange. Redirections are not followed; any status comes back as a
 // Response. Failing to reach the server, a timeout, a refused certificate or an oversized
-// answer raise TransportError.
+// answer raise TransportError, and so does a header name or value holding a control character
+// (a value taken from a service's answer could otherwise add headers of its own): nothing is sent.
 Response perform(const Request& request, const Options& options);
 
 } // namespace pcr1::http

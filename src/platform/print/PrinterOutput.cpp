@@ -217,6 +217,22 @@ private:
     QTcpSocket m_socket;
 };
 
+// --- A device name with no mapping -------------------------------------------------------------
+
+class UnmappedOutput final : public PrinterOutput {
+public:
+    explicit UnmappedOutput(const QString& port) : PrinterOutput(port) {}
+    void open() override {
+        throw PrintError(PrintError::Stage::Open,
+                         QStringLiteral("Problemas ao abrir a porta %1 da impressora ! A porta não está "
+                                        "mapeada na seção [Ports] do pcr1.ini (ex.: %1=/dev/usb/lp0 ou "
+                                        "%1=tcp://10.0.0.5:9100).")
+                             .arg(port()));
+    }
+    void write(const QByteArray&) override {}
+    void close() override {}
+};
+
 } // namespace
 
 PortTarget resolvePort(const QString& port, const PortMap& map) {
@@ -238,6 +254,18 @@ PortTarget resolvePort(const QString& port, const PortMap& map) {
             t.tcpPort = quint16(url.port());
             return t;
         }
+        if (target.startsWith(QLatin1String("cups:"), Qt::CaseInsensitive)) {
+            QString queue = target.mid(5);
+            while (queue.startsWith(QLatin1Char('/')))
+                queue.remove(0, 1);
+            if (queue.trimmed().isEmpty())
+                throw PrintError(
+                    PrintError::Stage::Prepare,
+                    QStringLiteral("Fila CUPS não informada para a porta %1: %2").arg(port, target));
+            t.kind = PortTarget::Kind::Spool;
+            t.queue = queue.trimmed();
+            return t;
+        }
         if (target.isEmpty())
             throw PrintError(PrintError::Stage::Prepare,
                              QStringLiteral("A porta %1 está mapeada para um destino vazio.").arg(port));
@@ -249,12 +277,14 @@ PortTarget resolvePort(const QString& port, const PortMap& map) {
         t.kind = PortTarget::Kind::Spool;
         return t;
     }
-    // An unmapped name is a file in the current folder, never a path elsewhere.
-    if (port.contains(QLatin1Char('/')) || port.contains(QChar(0)) || port == QLatin1String(".") ||
-        port == QLatin1String(".."))
-        throw PrintError(PrintError::Stage::Prepare,
-                         QStringLiteral("Porta da impressora inválida: %1").arg(port));
-    t.path = port;
+    if (port.contains(QChar(0)))
+        throw PrintError(PrintError::Stage::Prepare, QStringLiteral("Porta da impressora inválida."));
+    // A path typed by whoever set the station up is that file; a bare device name is not.
+    if (port.contains(QLatin1Char('/'))) {
+        t.path = port;
+        return t;
+    }
+    t.kind = PortTarget::Kind::Unmapped;
     return t;
 }
 
@@ -263,6 +293,8 @@ std::unique_ptr<PrinterOutput> prepareOutput(const QString& port, const PortMap&
     const PortTarget t = resolvePort(port, map);
     switch (t.kind) {
     case PortTarget::Kind::Spool: {
+        if (!t.queue.isEmpty())
+            return std::make_unique<SpoolOutput>(port, t.queue.toUtf8());
         const QByteArray dest = defaultDestination();
         if (dest.isEmpty())
             throw PrintError(PrintError::Stage::Prepare,
@@ -272,6 +304,8 @@ std::unique_ptr<PrinterOutput> prepareOutput(const QString& port, const PortMap&
     }
     case PortTarget::Kind::Tcp:
         return std::make_unique<TcpOutput>(port, t.host, t.tcpPort, timeouts);
+    case PortTarget::Kind::Unmapped:
+        return std::make_unique<UnmappedOutput>(port);
     case PortTarget::Kind::Path:
         break;
     }

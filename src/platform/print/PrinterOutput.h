@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace pcr1::print {
@@ -19,6 +20,7 @@ inline constexpr const char* kSpoolPort = "TSPRN";
 struct Timeouts {
     int connectMs = 5000; // network printers: time to accept the connection
     int writeMs = 10000;  // devices and network printers: time to take the data
+    int statusMs = 1500;  // network printers: whole status question, connection included
 };
 
 // A failure of one stage of an output, with a clear operator-facing text of what went wrong.
@@ -34,17 +36,19 @@ private:
 
 // Where a port name leads.
 struct PortTarget {
-    enum class Kind { Spool, Path, Tcp };
+    enum class Kind { Spool, Path, Tcp, Unmapped };
     Kind kind = Kind::Path;
     QString path; // Path: device or file
     QString host; // Tcp
     quint16 tcpPort = 0;
+    QString queue; // Spool: a named CUPS queue; empty for the default destination
 };
 
-// Resolves a port name: a mapped name goes to its target; "TSPRN" (exact case) unmapped is the
-// spool; any other name is a file of that name in the current folder. Raises PrintError(Prepare) for a
-// name that cannot be one (empty, or one that would leave the current folder) and for a mapped
-// network address that does not parse.
+// Resolves a port name: a mapped name goes to its target (a device or file path, "cups:QUEUE",
+// or "tcp://HOST:PORT"); "TSPRN" (exact case) unmapped is the default CUPS destination; a name
+// holding "/" is that file; any other name (an unmapped "LPT4", "COM1", "PRN") is Unmapped, whose
+// output fails to open: a device name never becomes a stray file in the current folder. Raises
+// PrintError(Prepare) for an empty name and for a mapped target that does not parse.
 PortTarget resolvePort(const QString& port, const PortMap& map);
 
 // One output session on a printer port: open, write bytes, close. Destroying an open output

@@ -3,6 +3,7 @@
 #include "platform/serial/SerialPort.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pcr1::serial {
 
@@ -76,40 +77,39 @@ void PacketFramer::emitPacket(qsizetype length, qsizetype skipAfter) {
     emit packet(text);
 }
 
+bool PacketFramer::mayStillMatch(const QByteArray& pattern, qsizetype from, qsizetype upTo) const {
+    // A match of pattern beginning at q in [from, upTo] whose bytes have not all arrived yet.
+    const qsizetype size = pending();
+    const char* data = m_buf.constData() + m_head;
+    for (qsizetype q = std::max(from, size - pattern.size() + 1); q <= upTo && q < size; ++q) {
+        if (std::memcmp(data + q, pattern.constData(), size_t(size - q)) == 0)
+            return true;
+    }
+    return false;
+}
+
+void PacketFramer::leavePacket(qsizetype consumed) {
+    m_head += consumed;
+    m_inside = false;
+    m_skipping = false;
+    m_scan = 0;
+}
+
 void PacketFramer::process() {
-    const qsizetype keep = std::max(m_start.size(), m_end.size()) - 1;
+    // Every decision below depends on bytes already received only, and is taken only once no
+    // later byte can change it: a start or end string whose first bytes sit at the end of the
+    // buffer may still complete, and would have won. So the packets are the same however the
+    // stream is cut into reads. Where a start and an end string begin at the same byte, the end
+    // string wins.
+    const qsizetype keep = std::max<qsizetype>(0, std::max(m_start.size(), m_end.size()) - 1);
     for (;;) {
         const qsizetype size = pending();
-        if (m_skipping) {
-            // Dropping the rest of an overlong packet: up to the next start or end string.
-            const qsizetype s = m_start.isEmpty() ? -1 : find(m_start, m_scan);
-            const qsizetype e = m_end.isEmpty() ? -1 : find(m_end, m_scan);
-            if (s >= 0 && (e < 0 || s < e)) {
-                m_head += s;
-                m_skipping = false;
-                m_scan = 0;
-                continue;
-            }
-            if (e >= 0) {
-                m_head += e + m_end.size();
-                m_skipping = false;
-                m_scan = 0;
-                continue;
-            }
-            const qsizetype tail = std::min(size, std::max<qsizetype>(keep, 0));
-            m_head += size - tail;
-            m_scan = 0;
-            if (m_end.isEmpty())
-                m_quiet.start();
-            return;
-        }
         if (!m_inside) {
             if (!m_start.isEmpty()) {
                 const qsizetype s = find(m_start, m_scan);
                 if (s < 0) {
                     // Noise: keep only what could be the beginning of a start string.
-                    const qsizetype tail = std::min(size, m_start.size() - 1);
-                    m_head += size - tail;
+                    m_head += size - std::min(size, m_start.size() - 1);
                     m_scan = 0;
                     return;
                 }
@@ -118,55 +118,56 @@ void PacketFramer::process() {
                 return;
             }
             m_inside = true;
+            m_skipping = false;
             m_scan = 0;
             continue;
         }
 
-        // Inside a packet.
+        // Inside a packet (m_skipping: one already known to be too long, whose bytes are not kept).
+        const qsizetype s = m_start.isEmpty() ? -1 : find(m_start, m_scan);
         const qsizetype e = m_end.isEmpty() ? -1 : find(m_end, m_scan);
-        if (!m_start.isEmpty()) {
-            const qsizetype s = find(m_start, m_scan);
-            if (s >= 0 && (e < 0 || s < e)) {
-                if (m_end.isEmpty()) {
-                    // Without an end string the next start string closes the packet.
-                    if (s <= m_max)
-                        emitPacket(s, 0);
-                    else {
-                        ++m_dropped;
-                        m_head += s;
-                        m_inside = false;
-                        m_scan = 0;
-                    }
-                } else {
-                    // Start again inside a packet: the unfinished one is abandoned.
-                    m_head += s + m_start.size();
-                    m_scan = 0;
-                }
+        if (s >= 0 && (e < 0 || s < e) && !(!m_end.isEmpty() && mayStillMatch(m_end, m_scan, s))) {
+            if (!m_end.isEmpty()) {
+                // Start again inside a packet: the unfinished one is abandoned.
+                m_head += s + m_start.size();
+                m_skipping = false;
+                m_scan = 0;
                 continue;
             }
-        }
-        if (e >= 0) {
-            if (e <= m_max) {
-                emitPacket(e, m_end.size());
-            } else {
+            // Without an end string the next start string closes the packet.
+            if (m_skipping || s > m_max) {
                 ++m_dropped;
-                m_head += e + m_end.size();
-                m_inside = false;
-                m_scan = 0;
+                leavePacket(s);
+            } else {
+                emitPacket(s, 0);
             }
             continue;
         }
-        if (size > m_max) {
-            ++m_dropped;
-            m_head += size;
-            m_inside = false;
-            m_skipping = true;
-            m_scan = 0;
-            if (m_end.isEmpty())
-                m_quiet.start();
-            return;
+        if (e >= 0 && (s < 0 || e <= s) && !(!m_start.isEmpty() && mayStillMatch(m_start, m_scan, e - 1))) {
+            if (m_skipping || e > m_max) {
+                ++m_dropped;
+                leavePacket(e + m_end.size());
+            } else {
+                emitPacket(e, m_end.size());
+            }
+            continue;
         }
-        m_scan = std::max<qsizetype>(0, size - keep);
+
+        // Nothing decided yet. Bytes before `settled` can no longer begin a start or end string.
+        qsizetype settled = std::max<qsizetype>(0, size - keep);
+        for (qsizetype found : {s, e})
+            if (found >= 0)
+                settled = std::min(settled, found);
+        if (!m_skipping && settled > m_max) {
+            // Whatever ends this packet lies beyond the limit: forget its bytes from now on.
+            m_skipping = true;
+        }
+        if (m_skipping) {
+            m_head += settled;
+            m_scan = 0;
+        } else {
+            m_scan = settled;
+        }
         if (m_end.isEmpty())
             m_quiet.start();
         return;
@@ -174,21 +175,17 @@ void PacketFramer::process() {
 }
 
 void PacketFramer::onQuiet() {
-    if (m_end.isEmpty()) {
-        if (m_skipping) {
-            m_skipping = false;
-            m_buf.clear();
-            m_head = 0;
-            m_scan = 0;
-            return;
-        }
-        if (m_inside && (pending() > 0 || !m_start.isEmpty())) {
-            emitPacket(pending(), 0);
-            if (!m_processing && m_head > 0) {
-                m_buf.remove(0, m_head);
-                m_head = 0;
-            }
-        }
+    if (!m_end.isEmpty() || !m_inside)
+        return;
+    if (m_skipping) {
+        ++m_dropped;
+        leavePacket(pending());
+    } else if (pending() > 0 || !m_start.isEmpty()) {
+        emitPacket(pending(), 0);
+    }
+    if (!m_processing && m_head > 0) {
+        m_buf.remove(0, m_head);
+        m_head = 0;
     }
 }
 

@@ -24,7 +24,10 @@ namespace pcr1::serial {
 //    has been quiet for quietMs (default 50 ms; needs an event loop);
 //  - both empty: each burst of bytes, up to a quiet period, is one packet;
 //  - a packet that grows beyond maxPacketSize is dropped whole, and so is the rest of it up to
-//    its end string; memory stays bounded whatever the line sends.
+//    its end string; memory stays bounded whatever the line sends, and the next packet comes;
+//  - where a start and an end string begin at the same byte, the end string wins;
+//  - apart from the quiet period, the packets depend on the bytes alone, never on how they were
+//    cut into reads.
 class PacketFramer : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +67,8 @@ private:
     void emitPacket(qsizetype length, qsizetype skipAfter);
     qsizetype pending() const { return m_buf.size() - m_head; }
     qsizetype find(const QByteArray& pattern, qsizetype from) const;
+    bool mayStillMatch(const QByteArray& pattern, qsizetype from, qsizetype upTo) const;
+    void leavePacket(qsizetype consumed);
     void onQuiet();
 
     QPointer<SerialPort> m_port;
@@ -75,7 +80,7 @@ private:
     qsizetype m_scan = 0; // offset from m_head where the next search may begin
     bool m_processing = false;
     bool m_inside = false;   // a start string was seen (or none is needed)
-    bool m_skipping = false; // dropping the rest of an overlong packet
+    bool m_skipping = false; // inside a packet already too long: its bytes are not kept
     int m_max = DefaultMaxPacketSize;
     quint64 m_dropped = 0;
     QTimer m_quiet;

@@ -9,9 +9,12 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pcr1::test {
@@ -177,6 +180,7 @@ bool PgServer::start(const QString& database) {
         removeDir();
         return false;
     }
+    startGuard();
     if (!createDatabase(database)) {
         const QString e = m_error;
         stop();
@@ -206,6 +210,54 @@ void PgServer::stop() {
         m_running = false;
     }
     removeDir();
+    if (m_guard >= 0) {
+        ::close(m_guard);
+        m_guard = -1;
+    }
+}
+
+// The server outlives any process (pg_ctl detaches it), so a test process killed by its time
+// limit would leave it running for hours. A guard, detached too, holds the reading end of a
+// pipe whose writing end only this process has: when the process ends, however it ends, the
+// guard reads the end of the pipe, stops the server and removes its folder. stop() does the same
+// itself and then lets the guard go.
+void PgServer::startGuard() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    // Prepared before fork: the child runs only async-signal-safe calls until exec.
+    const QByteArray script = "read _ignored; \"$1/pg_ctl\" stop -D \"$2/data\" -m immediate -w -t 60 "
+                              ">/dev/null 2>&1; rm -rf \"$2\"";
+    const QByteArray bin = QFile::encodeName(m_bin);
+    const QByteArray dir = QFile::encodeName(m_dir);
+    const bool switchUser = m_switchUser;
+    const uid_t uid = m_uid;
+    const gid_t gid = m_gid;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::fork() != 0)
+            ::_exit(0); // the guard is the grandchild: no parent of ours waits for it
+        ::setsid();
+        ::dup2(fds[0], 0);
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+        }
+        if (switchUser && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(126);
+        ::execl("/bin/sh", "sh", "-c", script.constData(), "pcr1-pg-guard", bin.constData(), dir.constData(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[0]);
+    if (child < 0) {
+        ::close(fds[1]);
+        return;
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_guard = fds[1];
 }
 
 void PgServer::removeDir() {

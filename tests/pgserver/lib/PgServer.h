@@ -8,7 +8,8 @@ namespace pcr1::test {
 
 // A throw-away PostgreSQL server for tests: its own cluster in a temporary folder, listening on
 // a socket in that folder and on loopback, run by an unprivileged user (the "postgres" system
-// user when the tests run as root). Stopped and removed by stop() or the destructor.
+// user when the tests run as root). Stopped and removed by stop() or the destructor, or by a
+// guard process when the test process ends without either (killed by its time limit, say).
 class PgServer {
 public:
     PgServer();
@@ -49,6 +50,7 @@ public:
 private:
     bool run(const QString& program, const QStringList& args, int timeoutMs, QString* output = nullptr);
     void removeDir();
+    void startGuard();
 
     QString m_bin;
     QString m_dir; // temporary folder: data/, the socket, server.log
@@ -60,6 +62,7 @@ private:
     unsigned m_uid = 0; // the user the server runs as, when switching from root
     unsigned m_gid = 0;
     bool m_switchUser = false;
+    int m_guard = -1; // writing end of the guard's pipe
 };
 
 } // namespace pcr1::test
