@@ -11,6 +11,7 @@
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -314,7 +315,7 @@ void btnConfirmaClick(StationContext& c) {
             StationContext& c;
             ~Sequencias() {
                 try {
-                    AtualizarSequenciasGeradas(c);
+                    AtualizarSequenciasGeradas(c, true);
                 } catch (...) {
                 }
             }
@@ -440,9 +441,12 @@ void CalcularSequenciaAbate(StationContext& c) {
         q.addLine(QStringLiteral("SELECT NVL(MAX(SEQUENCIA_ABATE), 0) SEQUENCIAL_ABATE"));
         q.addLine(QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE"));
         q.addLine(QStringLiteral(" WHERE DATA_ABATE = :DATA"));
-        q.addLine(QStringLiteral("   AND (CODIGO_EMPRESA = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)"));
+        // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
+        if (porEmpresa) {
+            q.addLine(QStringLiteral("   AND CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+            q.bind(QStringLiteral("CODIGO_EMPRESA"), p.defaultCompany.toDouble());
+        }
         q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
-        q.bind(QStringLiteral("CODIGO_EMPRESA"), porEmpresa ? p.defaultCompany.toDouble() : 0.0);
         q.open();
         r.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
     }
@@ -507,10 +511,21 @@ void EnviarCorrelacionamento(StationContext& c) {
                                          c.RegistroAbate.idLoteAbate, c.RegistroAbate.idRegistroAbate);
 }
 
-void AtualizarSequenciasGeradas(StationContext& c) {
+// The newest registrations are what the panel shows; reading the whole day after every animal
+// would cost more as the day goes on.
+constexpr int kLinhasSequenciasGeradas = 100;
+
+void AtualizarSequenciasGeradas(StationContext& c, bool somenteNovas) {
     auto& ui = c.ui;
     if (!ui["pnlSequenciaGerada"].visible)
         return;
+    auto& g = ui.sequenciasGeradas;
+    auto& listadas = c.sequenciasListadas;
+    const double empresa = c.Parametros.defaultCompany.toDouble();
+    if (!somenteNovas || listadas.data != c.dataAbate() || listadas.empresa != empresa) {
+        g.rows.clear();
+        listadas = {c.dataAbate(), empresa, 0};
+    }
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT R.SEQUENCIA_ABATE, LA.SEQUENCIA NUMERO_LOTE, R.NUMERO_BRINCO,"));
     q.addLine(QStringLiteral("       DA.SIGLA, R.ID_REGISTRO_ABATE, R.ID_LOTE_ABATE, R.IDADE_MESES,"));
@@ -521,18 +536,25 @@ void AtualizarSequenciasGeradas(StationContext& c) {
     q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA"));
     q.addLine(QStringLiteral("    ON DA.ID_DESTINO_ABATE = NVL(R.PROCEDENCIA_CALHA, LA.ID_DESTINO_ABATE)"));
     q.addLine(QStringLiteral(" WHERE R.DATA_ABATE = :data_abate AND R.CODIGO_EMPRESA = :codigo_empresa"));
+    q.addLine(QStringLiteral("   AND R.ID_REGISTRO_ABATE > :ultimo_registro"));
     q.addLine(QStringLiteral(" ORDER BY R.ID_REGISTRO_ABATE DESC"));
+    q.addLine(QStringLiteral(" FETCH FIRST %1 ROWS ONLY").arg(kLinhasSequenciasGeradas));
     q.bind(QStringLiteral("data_abate"), Value(c.dataAbate()));
-    q.bind(QStringLiteral("codigo_empresa"), c.Parametros.defaultCompany.toDouble());
+    q.bind(QStringLiteral("codigo_empresa"), empresa);
+    q.bind(QStringLiteral("ultimo_registro"), listadas.ultimoRegistro);
     q.open();
-    auto& g = ui.sequenciasGeradas;
-    g.rows.clear();
+    std::vector<QStringList> novas;
     for (; !q.eof(); q.next()) {
         QStringList linha;
         for (const QString& f : g.fields)
             linha << q.field(f).toString();
-        g.rows.push_back(linha);
+        novas.push_back(linha);
+        listadas.ultimoRegistro =
+            std::max(listadas.ultimoRegistro, q.field(QStringLiteral("ID_REGISTRO_ABATE")).toDouble());
     }
+    g.rows.insert(g.rows.begin(), novas.begin(), novas.end());
+    if (g.rows.size() > size_t(kLinhasSequenciasGeradas))
+        g.rows.resize(size_t(kLinhasSequenciasGeradas));
     ++ui.revision;
 }
 

@@ -12,7 +12,9 @@ bool VerificarTagRFIDLote(StationContext& c);
 bool ExisteClassificacaoPesagem(StationContext& c, int empresa, int especie);
 bool SexoConfereGenero(StationContext& c, int especie, const QString& sexo);
 void EnviarCorrelacionamento(StationContext& c);
-void AtualizarSequenciasGeradas(StationContext& c);
+// Reopens the list; with somenteNovas, adds to it the registrations made since it was last read
+// (a list of another date or company is reopened).
+void AtualizarSequenciasGeradas(StationContext& c, bool somenteNovas = false);
 
 // The station's label routine (the default of StationContext::imprimirEtiqueta): the label of the
 // registration just made, the second copy (segundaVia) or the last label (ultimaEtiqueta). Notices

@@ -94,6 +94,14 @@ public:
     // again must not register it twice.
     Value registroSemEtiqueta;
 
+    // What "Sequências Geradas" holds: its date, company and newest registration, so that the
+    // refresh after a confirmation reads only the registrations made since.
+    struct SequenciasListadas {
+        QDate data;
+        double empresa = -1;
+        double ultimoRegistro = 0;
+    } sequenciasListadas;
+
     // Observers of the scripted mode and the screen: called after message or step changes.
     std::function<void()> aoMudar;
 

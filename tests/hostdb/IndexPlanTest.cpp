@@ -32,6 +32,14 @@ TEST(IndexPlan, PerAnimalLookUpsSearchAnIndex) {
         {"SELECT NVL(MAX(SEQUENCIA_ABATE), 0) S FROM VEXOR_PEC.REGISTRO_ABATE R WHERE R.DATA_ABATE = :D "
          "AND R.CODIGO_EMPRESA = :E",
          {"IX_REGISTRO_ABATE_DATA"}},
+        {"SELECT NVL(MAX(SEQUENCIA_ABATE), 0) S FROM VEXOR_PEC.REGISTRO_ABATE R WHERE R.DATA_ABATE = :D",
+         {"IX_REGISTRO_ABATE_DATA_SEQ"}},
+        // "Sequências Geradas": the newest of the day, walked from the index without a sort.
+        {"SELECT R.SEQUENCIA_ABATE, I.DESCRICAO FROM VEXOR_PEC.REGISTRO_ABATE R JOIN VEXOR_PEC.IDADE I ON "
+         "I.ID_IDADE = R.ID_IDADE WHERE R.DATA_ABATE = :D AND R.CODIGO_EMPRESA = :E AND R.ID_REGISTRO_ABATE "
+         "> "
+         ":U ORDER BY R.ID_REGISTRO_ABATE DESC FETCH FIRST 100 ROWS ONLY",
+         {"IX_REGISTRO_ABATE_DATA_ID"}},
         {"SELECT NVL(MAX(SEQUENCIA_ABATE), 0) S FROM VEXOR_PEC.REGISTRO_ABATE R WHERE R.ID_LOTE_ABATE = :L",
          {"IX_REGISTRO_ABATE_LOTE"}},
         {"SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE R WHERE R.ID_LOTE_ABATE = :L AND R.TAG_RFID = :T",
@@ -60,6 +68,7 @@ TEST(IndexPlan, PerAnimalLookUpsSearchAnIndex) {
             EXPECT_TRUE(plan.contains(QStringLiteral("INDEX VEXOR_PEC.") + QLatin1String(index)))
                 << plan.toStdString();
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
     }
     sqlite3_close(h);
 }

@@ -62,6 +62,8 @@ TEST(OracleToPostgres, RulesWithTheirCases) {
          "SELECT A FROM VEXOR_PEC.C WHERE ID = 1 FOR UPDATE WAIT 60",
          "SELECT A FROM VEXOR_PEC.C WHERE ID = 1 FOR UPDATE", Kind::Query},
         {"ORDER BY as is", "SELECT A FROM T ORDER BY A DESC", "SELECT A FROM T ORDER BY A DESC", Kind::Query},
+        {"FETCH FIRST as is", "SELECT A FROM T ORDER BY A DESC FETCH FIRST 100 ROWS ONLY",
+         "SELECT A FROM T ORDER BY A DESC FETCH FIRST 100 ROWS ONLY", Kind::Query},
         {"MINUS and DELETE", "DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave",
          "DELETE FROM VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave", Kind::Command},
         {"table types",

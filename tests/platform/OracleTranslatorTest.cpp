@@ -168,6 +168,10 @@ TEST(OracleToSqlite, OracleFunctionsAndOperators) {
 
 TEST(OracleToSqlite, ClausesOracleOrdersOrDropsDifferently) {
     runCases({
+        {"the newest rows only", "SELECT A FROM T ORDER BY A DESC FETCH FIRST 100 ROWS ONLY",
+         "SELECT A FROM T ORDER BY A DESC NULLS FIRST LIMIT 100", Kind::Query},
+        {"FETCH FIRST with a bind", "SELECT A FROM T ORDER BY A FETCH FIRST :N ROW ONLY",
+         "SELECT A FROM T ORDER BY A NULLS LAST LIMIT :N", Kind::Query},
         {"nulls last ascending, first descending", "SELECT A FROM T ORDER BY A, B DESC, C ASC",
          "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST, C ASC NULLS LAST", Kind::Query},
         {"explicit NULLS kept", "SELECT A FROM T ORDER BY A DESC NULLS LAST",

@@ -391,3 +391,50 @@ TEST_F(Registro, LeitorDeTecladoVoltaAoBrincoEmTodaTentativa) {
 
 } // namespace
 } // namespace pcr1::station::test
+
+namespace pcr1::station::test {
+namespace {
+
+// "Sequências Geradas" holds the newest registrations of the date and company; a confirmation
+// adds what was registered since (its own and other stations'), and another date reopens it.
+TEST_F(Registro, SequenciasGeradasMostramAsMaisNovasEAcrescentamAsNovas) {
+    auto& c = *ctx;
+    c.ui["pnlSequenciaGerada"].visible = true;
+    // Every station draws its ids from the registrations' sequence.
+    auto id = [this] {
+        return db::selectValue(conn, QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL N FROM DUAL"))
+            .toInt();
+    };
+    for (int i = 1; i <= 150; ++i)
+        registro(id(), 10, i);
+    registro(id(), 10, 1, 2);                   // another company
+    registro(id(), 10, 1, 1, hoje.addDays(-1)); // another day
+    sql("UPDATE VEXOR_PEC.REGISTRO_ABATE SET ID_IDADE = 1");
+    auto sequencias = [&c] {
+        QStringList s;
+        for (const QStringList& linha : c.ui.sequenciasGeradas.rows)
+            s << linha.value(0);
+        return s;
+    };
+
+    AtualizarSequenciasGeradas(c);
+    ASSERT_EQ(sequencias().size(), 100);
+    EXPECT_EQ(sequencias().first(), QStringLiteral("150"));
+    EXPECT_EQ(sequencias().last(), QStringLiteral("51"));
+
+    registro(id(), 10, 151); // another station's
+    sql("UPDATE VEXOR_PEC.REGISTRO_ABATE SET ID_IDADE = 1");
+    btnConfirmaClick(c);
+    ASSERT_EQ(c.ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+    ASSERT_EQ(sequencias().size(), 100);
+    EXPECT_EQ(sequencias().mid(0, 3),
+              (QStringList{QStringLiteral("152"), QStringLiteral("151"), QStringLiteral("150")}));
+    EXPECT_EQ(sequencias().last(), QStringLiteral("53"));
+
+    c.setDataAbate(hoje.addDays(-1));
+    AtualizarSequenciasGeradas(c, true);
+    EXPECT_EQ(sequencias(), QStringList{QStringLiteral("1")});
+}
+
+} // namespace
+} // namespace pcr1::station::test

@@ -292,6 +292,13 @@ private:
         const Tok& t = tok(i);
         if (m_ddl && t.kind == SqlToken::Word && storageWords().contains(t.up))
             return e;
+        // FETCH FIRST n ROWS ONLY: PostgreSQL's own syntax; SQLite's LIMIT.
+        if (!m_pg && isW(i, "FETCH") && (isW(i + 1, "FIRST") || isW(i + 1, "NEXT")) && i + 4 < e &&
+            (tok(i + 2).kind == SqlToken::Number || tok(i + 2).kind == SqlToken::Bind) &&
+            (isW(i + 3, "ROWS") || isW(i + 3, "ROW")) && isW(i + 4, "ONLY")) {
+            out += t.lead + QStringLiteral("LIMIT ") + tok(i + 2).text;
+            return i + 5;
+        }
         if (termStart(i)) {
             QString first;
             int j = term(i, e, first);

@@ -64,7 +64,7 @@ struct SqliteStatement {
 // - Oracle functions -> the user-defined functions registered by registerOracleFunctions;
 //   '' -> NULL; a || b -> ORA_CONCAT(a, b); a / b divides exactly; MINUS -> EXCEPT;
 // - ORDER BY items get Oracle's NULLS LAST (ascending) / NULLS FIRST (descending);
-// - FOR UPDATE is dropped; DELETE without FROM gets one;
+// - FOR UPDATE is dropped; DELETE without FROM gets one; FETCH FIRST n ROWS ONLY -> LIMIT n;
 // - DDL: CREATE TABLE keeps the declared types and adds checks Oracle makes on values
 //   (numbers, dates, text lengths); CREATE SEQUENCE fills the sequence table; storage clauses
 //   are dropped; CREATE GLOBAL TEMPORARY TABLE ... ON COMMIT PRESERVE ROWS -> CREATE TEMP TABLE IF
