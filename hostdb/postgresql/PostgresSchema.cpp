@@ -39,12 +39,65 @@ END $$)SQL");
     s << QStringLiteral(
         "CREATE OR REPLACE FUNCTION ORA_RTRIM(s text, c text DEFAULT ' ') RETURNS text LANGUAGE "
         "sql IMMUTABLE AS $$ SELECT NULLIF(rtrim(s, c), '') $$");
+    // A padded text is at most Oracle's 4000 characters: longer fails before anything is built.
+    for (const char* side : {"RPAD", "LPAD"})
+        s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_%1(s text, n numeric, p text DEFAULT ' ') RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+BEGIN
+    IF n > 4000 THEN
+        RAISE EXCEPTION 'ORA-01489: resultado de texto longo demais (máximo 4000 caracteres)';
+    END IF;
+    RETURN NULLIF(%2(s, trunc(n)::int, p), '');
+END $$)SQL")
+                 .arg(QLatin1String(side), QString::fromLatin1(side).toLower());
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_INSTR(s text, sub text, pos numeric DEFAULT 1, occ numeric DEFAULT 1) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    p int;
+    n int;
+    i int;
+    found int := 0;
+    len int := length(s);
+    sl int := length(sub);
+BEGIN
+    IF s IS NULL OR sub IS NULL OR pos IS NULL OR occ IS NULL THEN RETURN NULL; END IF;
+    p := trunc(pos);
+    n := trunc(occ);
+    IF n < 1 THEN RAISE EXCEPTION 'ORA-01428: argumento ''%'' fora do intervalo', occ; END IF;
+    IF p = 0 OR sl = 0 THEN RETURN 0; END IF;
+    IF p > 0 THEN
+        i := p;
+        WHILE i <= len - sl + 1 LOOP
+            IF substr(s, i, sl) = sub THEN
+                found := found + 1;
+                IF found = n THEN RETURN i; END IF;
+            END IF;
+            i := i + 1;
+        END LOOP;
+    ELSE
+        i := least(len + p + 1, len - sl + 1);
+        WHILE i >= 1 LOOP
+            IF substr(s, i, sl) = sub THEN
+                found := found + 1;
+                IF found = n THEN RETURN i; END IF;
+            END IF;
+            i := i - 1;
+        END LOOP;
+    END IF;
+    RETURN 0;
+END $$)SQL");
+    // Oracle's DATE arithmetic: days and fractions of a day, to the second.
     s << QStringLiteral(
-        "CREATE OR REPLACE FUNCTION ORA_RPAD(s text, n numeric, p text DEFAULT ' ') RETURNS text "
-        "LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(rpad(s, trunc(n)::int, p), '') $$");
+        "CREATE OR REPLACE FUNCTION ORA_DATE_PLUS(d timestamp, n numeric) RETURNS timestamp(0) LANGUAGE sql "
+        "IMMUTABLE AS $$ SELECT CAST(d + CAST(n AS double precision) * interval '1 day' AS timestamp(0)) $$");
     s << QStringLiteral(
-        "CREATE OR REPLACE FUNCTION ORA_LPAD(s text, n numeric, p text DEFAULT ' ') RETURNS text "
-        "LANGUAGE sql IMMUTABLE AS $$ SELECT NULLIF(lpad(s, trunc(n)::int, p), '') $$");
+        "CREATE OR REPLACE FUNCTION ORA_DATE_MINUS(d timestamp, n numeric) RETURNS timestamp(0) LANGUAGE sql "
+        "IMMUTABLE AS $$ SELECT CAST(d - CAST(n AS double precision) * interval '1 day' AS timestamp(0)) $$");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_DATE_DIFF(a timestamp, b timestamp) RETURNS numeric LANGUAGE sql "
+        "IMMUTABLE AS $$ SELECT CAST(extract(epoch FROM a - b) AS numeric) / 86400 $$");
     s << QStringLiteral(
         "CREATE OR REPLACE FUNCTION ORA_REPLACE(s text, a text, b text DEFAULT NULL) RETURNS text "
         "LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN s IS NULL THEN NULL WHEN a IS NULL THEN s "
@@ -109,6 +162,20 @@ END $$)SQL");
     s << QStringLiteral(
         "CREATE OR REPLACE FUNCTION ORA_TRUNC(n numeric, places numeric DEFAULT 0) RETURNS numeric "
         "LANGUAGE sql IMMUTABLE AS $$ SELECT trunc(n, trunc(places)::int) $$");
+    s << QStringLiteral(R"SQL(
+CREATE OR REPLACE FUNCTION ORA_ROUND(d timestamp, fmt text DEFAULT 'DD') RETURNS timestamp(0)
+LANGUAGE sql IMMUTABLE AS $$
+SELECT CAST(CASE
+    WHEN upper(coalesce(fmt, 'DD')) IN ('MM', 'MON', 'MONTH') THEN
+        date_trunc('month', d) + CASE WHEN extract(day FROM d) >= 16 THEN interval '1 month' ELSE interval '0' END
+    WHEN upper(coalesce(fmt, 'DD')) IN ('YYYY', 'YEAR', 'YY', 'Y', 'RRRR') THEN
+        date_trunc('year', d) + CASE WHEN extract(month FROM d) >= 7 THEN interval '1 year' ELSE interval '0' END
+    WHEN upper(coalesce(fmt, 'DD')) IN ('HH', 'HH24') THEN date_trunc('hour', d + interval '30 minutes')
+    WHEN upper(coalesce(fmt, 'DD')) = 'MI' THEN date_trunc('minute', d + interval '30 seconds')
+    ELSE date_trunc('day', d + interval '12 hours') END AS timestamp(0)) $$)SQL");
+    s << QStringLiteral(
+        "CREATE OR REPLACE FUNCTION ORA_ROUND(n numeric, places numeric DEFAULT 0) RETURNS numeric "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT round(n, trunc(places)::int) $$");
     s << QStringLiteral(
         "CREATE OR REPLACE FUNCTION ORA_LAST_DAY(d timestamp) RETURNS timestamp(0) LANGUAGE sql IMMUTABLE AS "
         "$$ SELECT CAST(date_trunc('month', d) + interval '1 month' - interval '1 day' + (d - "

@@ -360,3 +360,15 @@ TEST_F(SlaughterLabel, AValueHoldingPrinterCommandsPrintsAsTextOrIsRefused) {
     EXPECT_EQ(run(), QString());
     EXPECT_EQ(printed(), QByteArray("^XA^FDC2") + QByteArray(38, ' ') + QByteArray("^FS^XZ\r\n"));
 }
+
+// A layout query's date arithmetic gives dates, by the column's declared type and by the date
+// the station binds; || around a window call is one text.
+TEST_F(SlaughterLabel, LayoutQueryDateArithmeticPrintsDates) {
+    layout(1,
+           QStringLiteral("SELECT R.DATA_ABATE + 30 VALIDADE, :DATA_ABATE + 1 SEGUINTE, "
+                          "'n' || COUNT(*) OVER () TOTAL FROM VEXOR_PEC.REGISTRO_ABATE R "
+                          "WHERE R.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"),
+           QStringLiteral("^XA^FD<<VALIDADE>>|<<SEGUINTE>>|<<TOTAL>>^FS^XZ"));
+    EXPECT_EQ(run(), QString());
+    EXPECT_EQ(printed(), QByteArray("^XA^FD16/06/2024|18/05/2024|n1^FS^XZ\r\n"));
+}

@@ -1,6 +1,7 @@
 #include "PgTestServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDate>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -201,6 +202,47 @@ TEST(SqlToolOnPostgres, RefusedLoginSaysSoAndHidesThePassword) {
             EXPECT_FALSE(r.err.contains(QStringLiteral("Segredo42"))) << r.err.toStdString();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Everyday Oracle date forms and || around window calls give Oracle's answers on the server too.
+TEST(SqlToolOnPostgres, DateArithmeticAndConcatenationAnswerAsOracle) {
+    PCR1_REQUIRE_PG();
+    QString error;
+    const QString url = demoPlant(QStringLiteral("sqltool_datas"), &error);
+    ASSERT_FALSE(url.isEmpty()) << error.toStdString();
+    const QDate today = QDate::currentDate();
+    const QString first = QStringLiteral(" FROM VEXOR_PEC.LOTE_ABATE L WHERE L.ID_LOTE_ABATE = (SELECT "
+                                         "MIN(ID_LOTE_ABATE) FROM VEXOR_PEC.LOTE_ABATE)");
+    const ToolRun r = runTool(
+        QStringLiteral("pcr1-sql"),
+        {url, QStringLiteral("SELECT TRUNC(SYSDATE) - 1 D FROM DUAL"),
+         QStringLiteral("SELECT SYSDATE + 1 D FROM DUAL"),
+         QStringLiteral("SELECT SYSDATE - TRUNC(SYSDATE) D FROM DUAL"),
+         QStringLiteral(
+             "SELECT COUNT(*) N FROM VEXOR_PEC.LOTE_ABATE WHERE DATA BETWEEN SYSDATE - 7 AND SYSDATE + 7 "
+             "HAVING COUNT(*) = (SELECT COUNT(*) FROM VEXOR_PEC.LOTE_ABATE)"),
+         QStringLiteral("SELECT TRUNC(L.DATA) + 30 VALIDADE") + first,
+         QStringLiteral("SELECT 'a' || COUNT(*) OVER () N") + first,
+         QStringLiteral("SELECT COUNT(*) OVER () || 'a' N") + first});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList out = r.out.split(QLatin1Char('\n'));
+    ASSERT_GE(out.size(), 14) << r.out.toStdString();
+    if (QDate::currentDate() != today)
+        GTEST_SKIP() << "the day changed while the tool ran";
+    EXPECT_EQ(out[1], today.addDays(-1).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    EXPECT_TRUE(out[3].startsWith(today.addDays(1).toString(QStringLiteral("yyyy-MM-dd "))))
+        << out[3].toStdString();
+    bool ok = false;
+    const double fraction = out[5].toDouble(&ok);
+    EXPECT_TRUE(ok && fraction >= 0 && fraction < 1) << out[5].toStdString();
+    EXPECT_NE(out[7].toInt(), 0) << "every lot of the demo is dated today: " << r.out.toStdString();
+    EXPECT_EQ(out[9], today.addDays(30).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    EXPECT_EQ(out[11], QStringLiteral("a1"));
+    EXPECT_EQ(out[13], QStringLiteral("1a"));
 }
 
 } // namespace

@@ -85,6 +85,19 @@ TEST(OracleToPostgres, RulesWithTheirCases) {
          "CREATE TEMPORARY TABLE IF NOT EXISTS VEXOR__L (CHAVE NUMERIC(8,0) NOT NULL, D TIMESTAMP(0)) ON "
          "COMMIT PRESERVE ROWS",
          Kind::Command},
+        {"date plus days", "SELECT TRUNC(SYSDATE) - 1 D FROM DUAL",
+         "SELECT ORA_DATE_MINUS(ORA_TRUNC(CAST(clock_timestamp() AS TIMESTAMP(0))), 1) D", Kind::Query},
+        {"date less date", "SELECT SYSDATE - TO_DATE('01/01/2025', 'DD/MM/YYYY') D FROM DUAL",
+         "SELECT ORA_DATE_DIFF(CAST(clock_timestamp() AS TIMESTAMP(0)), ORA_TO_DATE('01/01/2025', "
+         "'DD/MM/YYYY')) D",
+         Kind::Query},
+        {"a subquery in FROM gets a name",
+         "SELECT COUNT(*) FROM (SELECT 1 A FROM DUAL), (SELECT 2 B FROM DUAL) X",
+         "SELECT COUNT(*) FROM (SELECT 1 A) PCR1_SUBCONSULTA_6, (SELECT 2 B) X", Kind::Query},
+        {"|| on the level of +", "SELECT 1 + 2 || 'a' X FROM DUAL", "SELECT NULLIF(CONCAT(1 + 2, 'a'), '') X",
+         Kind::Query},
+        {"|| around a window call", "SELECT COUNT(*) OVER () || 'a' N FROM T",
+         "SELECT NULLIF(CONCAT(COUNT(*) OVER (), 'a'), '') N FROM T", Kind::Query},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rule) + ": " + c.oracle);
@@ -116,8 +129,9 @@ TEST(OracleToPostgres, GlobalTemporaryTablesAreFoundInTheSessionsSchema) {
 }
 
 TEST(OracleToPostgres, UntranslatableConstructsStillFail) {
-    for (const char* sql : {"SELECT * FROM A, B WHERE A.X = B.X(+)", "SELECT A FROM T WHERE ROWNUM = 1",
-                            "BEGIN VEXOR.P(1); VEXOR.Q(2); END;", "SELECT A FROM T;"}) {
+    for (const char* sql :
+         {"SELECT * FROM A, B WHERE A.X = B.X(+)", "SELECT A FROM T WHERE ROWNUM = 1 ORDER BY A",
+          "BEGIN VEXOR.P(1); VEXOR.Q(2); END;", "SELECT A FROM T;"}) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(OracleToPostgres::translateUncached(QString::fromUtf8(sql)), DbError);
     }

@@ -1,6 +1,8 @@
 #include "platform/db/OracleTranslator.h"
 #include "platform/Error.h"
 
+#include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -254,7 +256,13 @@ TEST(OracleToSqlite, UntranslatableConstructsFailNamingThem) {
     };
     const Bad cases[] = {
         {"SELECT * FROM A, B WHERE A.X = B.X(+)", "(+)"},
-        {"SELECT A FROM T WHERE ROWNUM = 1", "ROWNUM"},
+        {"SELECT A FROM T WHERE ROWNUM = 1 ORDER BY A", "ROWNUM com ORDER"},
+        {"SELECT COUNT(*) FROM T WHERE ROWNUM <= 5", "ROWNUM com COUNT"},
+        {"SELECT ROWNUM, A FROM T", "ROWNUM"},
+        {"SELECT A FROM T WHERE ROWNUM > 1", "ROWNUM"},
+        {"SELECT A FROM T WHERE B = 1 OR ROWNUM <= 2", "ROWNUM que não é uma condição ligada por AND"},
+        {"SELECT DISTINCT A FROM T WHERE ROWNUM <= 2", "ROWNUM com DISTINCT"},
+        {"SELECT ROW_NUMBER() OVER (ORDER BY A) N FROM T WHERE ROWNUM <= 2", "ROWNUM com função analítica"},
         {"SELECT LISTAGG(A, ',') WITHIN GROUP (ORDER BY A) FROM T", "LISTAGG"},
         {"SELECT A FROM T CONNECT BY PRIOR A = B", "CONNECT BY"},
         {"BEGIN IF :x = 1 THEN VEXOR.P; END IF; END;", "IF"},
@@ -272,6 +280,14 @@ TEST(OracleToSqlite, UntranslatableConstructsFailNamingThem) {
         {"CREATE GLOBAL TEMPORARY TABLE VEXOR.L (A DATE)", "PRESERVE ROWS"},
         {"CREATE GLOBAL TEMPORARY TABLE VEXOR.L (A DATE) ON COMMIT DELETE ROWS", "PRESERVE ROWS"},
         {"CREATE GLOBAL TEMPORARY TABLE L (A DATE) ON COMMIT PRESERVE ROWS", "ESQUEMA.TABELA"},
+        {"SELECT (A FROM T", "posição 8"},
+        {"SELECT A) FROM T", "posição 9"},
+        {"SELECT 'abc FROM T", "posição 8"},
+        {"SELECT A /* x FROM T", "posição 10"},
+        {"SELECT \"A FROM T", "posição 8"},
+        {"SELECT CASE WHEN A = 1 THEN 2 FROM T", "posição 8"},
+        {"SELECT A FROM T FETCH FIRST 2 ROWS", "ONLY"},
+        {"SELECT A FROM T FETCH FIRST 10 PERCENT ROWS ONLY", "PERCENT"},
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(b.oracle);
@@ -282,6 +298,218 @@ TEST(OracleToSqlite, UntranslatableConstructsFailNamingThem) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(b.named))) << e.message().toStdString();
         }
     }
+}
+
+// A small catalogue: what the backend tells the translator about declared column types.
+QString catalogue(const QString& table, const QString& column) {
+    static const QHash<QString, QHash<QString, QString>> tables{
+        {QStringLiteral("VEXOR_PEC.REGISTRO_ABATE"),
+         {{QStringLiteral("DATA_ABATE"), QStringLiteral("DATE")},
+          {QStringLiteral("SEQUENCIA_ABATE"), QStringLiteral("NUMBER(6)")},
+          {QStringLiteral("PESO"), QStringLiteral("NUMBER(12,2)")}}},
+        {QStringLiteral("T"),
+         {{QStringLiteral("D"), QStringLiteral("DATE")},
+          {QStringLiteral("N"), QStringLiteral("NUMBER")},
+          {QStringLiteral("S"), QStringLiteral("VARCHAR2(10)")}}},
+    };
+    const auto t = tables.constFind(table);
+    if (t == tables.constEnd())
+        return {};
+    if (column.isEmpty())
+        return QStringLiteral("");
+    return t->value(column);
+}
+
+SqliteStatement typed(const char* sql, bool postgres = false, QSet<QString> dateBinds = {}) {
+    const SqlTyping typing{catalogue, std::move(dateBinds)};
+    return postgres ? OracleToPostgres::translateUncached(QString::fromUtf8(sql), typing)
+                    : OracleToSqlite::translateUncached(QString::fromUtf8(sql), registered, typing);
+}
+
+// Oracle's DATE arithmetic: the translator knows a date by the declared column type, SYSDATE,
+// date functions, date binds, and what a derived table or a WITH query selects.
+TEST(OracleToSqlite, DateArithmeticByTheTypesOfItsOperands) {
+    struct DateCase {
+        const char* oracle;
+        const char* sqlite;
+    };
+    const DateCase cases[] = {
+        {"SELECT TRUNC(SYSDATE) - 1 D FROM DUAL",
+         "SELECT ORA_DATE_MINUS(TRUNC(ORA_SYSDATE()), 1) D FROM DUAL"},
+        {"SELECT SYSDATE + 1 D FROM DUAL", "SELECT ORA_DATE_PLUS(ORA_SYSDATE(), 1) D FROM DUAL"},
+        {"SELECT 1 + SYSDATE D FROM DUAL", "SELECT ORA_DATE_PLUS(ORA_SYSDATE(), 1) D FROM DUAL"},
+        {"SELECT SYSDATE - TRUNC(SYSDATE) D FROM DUAL",
+         "SELECT ORA_DATE_DIFF(ORA_SYSDATE(), TRUNC(ORA_SYSDATE())) D FROM DUAL"},
+        {"SELECT R.DATA_ABATE + 30 VALIDADE FROM VEXOR_PEC.REGISTRO_ABATE R",
+         R"(SELECT ORA_DATE_PLUS(R.DATA_ABATE, 30) VALIDADE FROM "VEXOR_PEC.REGISTRO_ABATE" R)"},
+        {"SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE BETWEEN SYSDATE - 7 AND SYSDATE + 7",
+         R"(SELECT 1 FROM "VEXOR_PEC.REGISTRO_ABATE" WHERE DATA_ABATE BETWEEN ORA_DATE_MINUS(ORA_SYSDATE(), 7) AND ORA_DATE_PLUS(ORA_SYSDATE(), 7))"},
+        {"SELECT D - D2 X FROM T, (SELECT ADD_MONTHS(D, 1) D2 FROM T) Y",
+         "SELECT ORA_DATE_DIFF(D, D2) X FROM T, (SELECT ADD_MONTHS(D, 1) D2 FROM T) Y"},
+        {"WITH W AS (SELECT MAX(D) M FROM T) SELECT W.M + 1 / 24 FROM W",
+         "WITH W AS (SELECT MAX(D) M FROM T) SELECT ORA_DATE_PLUS(W.M, 1 * 1.0 / 24) FROM W"},
+        {"SELECT (SELECT MAX(D) FROM T) - 2 FROM DUAL",
+         "SELECT ORA_DATE_MINUS((SELECT MAX(D) FROM T), 2) FROM DUAL"},
+        {"SELECT NVL(D, TO_DATE('01/01/2025', 'DD/MM/YYYY')) + N - 1 FROM T",
+         "SELECT ORA_DATE_MINUS(ORA_DATE_PLUS(coalesce(D, TO_DATE('01/01/2025', 'DD/MM/YYYY')), N), 1) FROM "
+         "T"},
+        {"UPDATE T SET D = D + 1, N = N - 1", "UPDATE T SET D = ORA_DATE_PLUS(D, 1), N = N - 1"},
+        {"INSERT INTO T (D) VALUES (TRUNC(SYSDATE) - 1)",
+         "INSERT INTO T (D) VALUES (ORA_DATE_MINUS(TRUNC(ORA_SYSDATE()), 1))"},
+        {"SELECT :d + 1 FROM DUAL", "SELECT ORA_DATE_PLUS(:d, 1) FROM DUAL"},
+        {"SELECT :n + 1 FROM DUAL", "SELECT :n + 1 FROM DUAL"},
+        {"SELECT N + 1, S - 1 FROM T", "SELECT N + 1, S - 1 FROM T"},
+        {"SELECT E.M - E.N + 1 FROM (SELECT B.*, SUM(B.N) OVER (ORDER BY B.N) M FROM (SELECT N FROM T) B) E",
+         "SELECT E.M - E.N + 1 FROM (SELECT B.*, SUM(B.N) OVER (ORDER BY B.N NULLS LAST) M FROM (SELECT N "
+         "FROM T) "
+         "B) E"},
+        {"SELECT E.* FROM (SELECT B.* FROM (SELECT D FROM T) B) E WHERE E.D > SYSDATE - 1",
+         "SELECT E.* FROM (SELECT B.* FROM (SELECT D FROM T) B) E WHERE E.D > ORA_DATE_MINUS(ORA_SYSDATE(), "
+         "1)"},
+        {"SELECT E.D + 1 FROM (SELECT B.* FROM (SELECT D FROM T) B) E",
+         "SELECT ORA_DATE_PLUS(E.D, 1) FROM (SELECT B.* FROM (SELECT D FROM T) B) E"},
+        {"SELECT -1 + SYSDATE FROM DUAL", "SELECT ORA_DATE_PLUS(ORA_SYSDATE(), -1) FROM DUAL"},
+        {"SELECT CASE WHEN N > 0 THEN D END + 1 FROM T",
+         "SELECT ORA_DATE_PLUS(CASE WHEN N > 0 THEN D END, 1) FROM T"},
+    };
+    for (const DateCase& c : cases) {
+        SCOPED_TRACE(c.oracle);
+        try {
+            EXPECT_EQ(typed(c.oracle, false, {QStringLiteral("D")}).sql.toStdString(), c.sqlite);
+        } catch (const Error& e) {
+            ADD_FAILURE() << "threw " << e.message().toStdString();
+        }
+    }
+    // The same text with a date bind and with a number bind translates differently.
+    EXPECT_EQ(typed("SELECT :x - 1 FROM DUAL", false, {QStringLiteral("X")}).sql,
+              QStringLiteral("SELECT ORA_DATE_MINUS(:x, 1) FROM DUAL"));
+    EXPECT_EQ(typed("SELECT :x - 1 FROM DUAL").sql, QStringLiteral("SELECT :x - 1 FROM DUAL"));
+    OracleToSqlite cached({}, catalogue);
+    EXPECT_NE(cached.translate(QStringLiteral("SELECT :x - 1 FROM DUAL"), {QStringLiteral("X")})->sql,
+              cached.translate(QStringLiteral("SELECT :x - 1 FROM DUAL"))->sql);
+}
+
+// Where the types cannot be told, or Oracle itself refuses the sum, the error names the operand
+// and where it is; nothing is guessed.
+TEST(OracleToSqlite, ArithmeticOnOperandsOfUnknownTypeFailsNamingThem) {
+    struct Bad {
+        const char* oracle;
+        const char* named;
+    };
+    const Bad cases[] = {
+        {"SELECT X.SEM_TIPO + 1 FROM T X", "'X.SEM_TIPO' (posição 8)"},
+        {"SELECT SYSDATE - VEXOR.PKG_X.F(1) FROM DUAL", "'VEXOR.PKG_X.F(1)'"},
+        {"SELECT SYSDATE + SYSDATE FROM DUAL", "ORA-00975"},
+        {"SELECT 1 - SYSDATE FROM DUAL", "ORA-00932"},
+        {"SELECT 1 + FROM DUAL", "posição 10"},
+    };
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.oracle);
+        try {
+            const SqliteStatement s = typed(b.oracle);
+            ADD_FAILURE() << "translated to " << s.sql.toStdString();
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(b.named))) << e.message().toStdString();
+        }
+    }
+    // A table the catalogue does not know is left to the database's own error.
+    EXPECT_EQ(typed("SELECT A + 1 FROM NAO_EXISTE").sql, QStringLiteral("SELECT A + 1 FROM NAO_EXISTE"));
+}
+
+// ||, + and - are one level in Oracle, read left to right; * and / bind tighter; a window call
+// is one operand.
+TEST(OracleToSqlite, ConcatenationSharesTheLevelOfPlusAndMinus) {
+    runCases({
+        {"number then text", "SELECT 1 + 2 || 'a' X FROM DUAL", "SELECT ORA_CONCAT(1 + 2, 'a') X FROM DUAL",
+         Kind::Query},
+        {"text then product", "SELECT 'a' || 2 * 3 X FROM DUAL", "SELECT ORA_CONCAT('a', 2 * 3) X FROM DUAL",
+         Kind::Query},
+        {"left to right", "SELECT 'n' || 1 || 2 - 1 X FROM DUAL",
+         "SELECT ORA_CONCAT('n', 1, 2) - 1 X FROM DUAL", Kind::Query},
+        {"window after", "SELECT 'a' || COUNT(*) OVER () N FROM T",
+         "SELECT ORA_CONCAT('a', COUNT(*) OVER ()) N FROM T", Kind::Query},
+        {"window before", "SELECT COUNT(*) OVER (PARTITION BY A ORDER BY B) || 'a' N FROM T",
+         "SELECT ORA_CONCAT(COUNT(*) OVER (PARTITION BY A ORDER BY B NULLS LAST), 'a') N FROM T",
+         Kind::Query},
+        {"window in a sum", "SELECT SUM(A) OVER () - 1 N FROM T", "SELECT SUM(A) OVER () - 1 N FROM T",
+         Kind::Query},
+    });
+}
+
+// A ROWNUM condition ANDed in a block that does not order, group or aggregate is a LIMIT on that
+// block; FETCH FIRST is one too.
+TEST(OracleToSqlite, RowLimitsBecomeLimit) {
+    runCases({
+        {"top n of an ordered subquery", "SELECT * FROM (SELECT A FROM T ORDER BY A DESC) WHERE ROWNUM <= 10",
+         "SELECT * FROM (SELECT A FROM T ORDER BY A DESC NULLS FIRST) LIMIT 10", Kind::Query},
+        {"after another condition", "SELECT A FROM T WHERE B = 1 AND ROWNUM < 3",
+         "SELECT A FROM T WHERE B = 1 LIMIT 2", Kind::Query},
+        {"before another condition", "SELECT A FROM T WHERE ROWNUM = 1 AND B = :b",
+         "SELECT A FROM T WHERE B = :b LIMIT 1", Kind::Query},
+        {"ROWNUM = 2 never holds", "SELECT A FROM T WHERE ROWNUM = 2", "SELECT A FROM T LIMIT 0",
+         Kind::Query},
+        {"in a subquery", "SELECT A FROM T WHERE EXISTS (SELECT 1 FROM U WHERE U.A = T.A AND ROWNUM = 1)",
+         "SELECT A FROM T WHERE EXISTS (SELECT 1 FROM U WHERE U.A = T.A LIMIT 1)", Kind::Query},
+        {"bound by a bind", "SELECT A FROM T WHERE ROWNUM <= :n", "SELECT A FROM T LIMIT :n", Kind::Query},
+        {"FETCH FIRST", "SELECT A FROM T ORDER BY A FETCH FIRST 5 ROWS ONLY",
+         "SELECT A FROM T ORDER BY A NULLS LAST LIMIT 5", Kind::Query},
+        {"OFFSET and FETCH NEXT", "SELECT A FROM T ORDER BY A OFFSET 10 ROWS FETCH NEXT 1 ROW ONLY",
+         "SELECT A FROM T ORDER BY A NULLS LAST LIMIT 1 OFFSET 10", Kind::Query},
+    });
+    EXPECT_EQ(
+        OracleToPostgres::translateUncached(QStringLiteral("SELECT A FROM T WHERE ROWNUM <= 3 FOR UPDATE"))
+            .sql,
+        QStringLiteral("SELECT A FROM T FOR UPDATE LIMIT 3"));
+}
+
+// Texts cut short or nested past any sensible depth end in an error, never in a read past the
+// statement or a stack overflow.
+TEST(OracleToSqlite, TruncatedAndDeeplyNestedTextsFailWithAnError) {
+    const char* truncated[] = {"CREATE TABLE",     "CREATE VIEW",     "CREATE OR REPLACE VIEW",
+                               "CREATE TABLE X (", "CREATE INDEX",    "CREATE UNIQUE INDEX",
+                               "CREATE INDEX I",   "CREATE SEQUENCE", "CREATE TABLE VEXOR_PEC.",
+                               "SELECT NVL(",      "SELECT 1 ||",     "BEGIN",
+                               "CREATE OR REPLACE"};
+    for (const char* sql : truncated) {
+        for (bool postgres : {false, true}) {
+            SCOPED_TRACE(std::string(sql) + (postgres ? " (PostgreSQL)" : " (SQLite)"));
+            try {
+                const SqliteStatement s =
+                    postgres ? OracleToPostgres::translateUncached(QString::fromUtf8(sql)) : tr(sql);
+                // What passes on is the text as given, for the database to refuse.
+                EXPECT_TRUE(s.sql.isEmpty() || s.sql.startsWith(QLatin1String("CREATE")))
+                    << s.sql.toStdString();
+            } catch (const DbError& e) {
+                EXPECT_FALSE(e.message().isEmpty());
+            }
+        }
+    }
+    EXPECT_THROW(tr("CREATE VIEW"), DbError);
+    EXPECT_THROW(tr("CREATE TABLE"), DbError);
+    EXPECT_THROW(OracleToPostgres::translateUncached(QStringLiteral("CREATE INDEX")), DbError);
+    EXPECT_THROW(OracleToPostgres::translateUncached(QStringLiteral("CREATE INDEX I")), DbError);
+
+    const auto nested = [](const QString& open, const QString& close, int depth) -> QString {
+        return QStringLiteral("SELECT ") + open.repeated(depth) + QStringLiteral("1") +
+               close.repeated(depth) + QStringLiteral(" FROM DUAL");
+    };
+    const QString deep[] = {
+        nested(QStringLiteral("("), QStringLiteral(")"), 3000),
+        nested(QStringLiteral("NVL((SELECT "), QStringLiteral(" FROM DUAL), 0)"), 1500),
+        nested(QStringLiteral("CASE WHEN 1 = 1 THEN "), QStringLiteral(" END"), 3000),
+    };
+    for (const QString& sql : deep) {
+        for (bool postgres : {false, true}) {
+            try {
+                postgres ? OracleToPostgres::translateUncached(sql) : OracleToSqlite::translateUncached(sql);
+                ADD_FAILURE() << "translated " << sql.left(40).toStdString();
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.message().contains(QString::fromUtf8("níveis"))) << e.message().toStdString();
+            }
+        }
+    }
+    // Nesting a statement of the station could have still translates.
+    EXPECT_NO_THROW(tr(nested(QStringLiteral("("), QStringLiteral(")"), 50).toUtf8().constData()));
 }
 
 TEST(OracleToSqlite, QuotedNamesAreRecordedAndTranslationsCached) {

@@ -94,6 +94,63 @@ TEST(SqlToolBinds, ArgumentsGiveANameAndAValue) {
         EXPECT_FALSE(sqltool::parseBindArgument(QString::fromLatin1(semNome)).has_value()) << semNome;
 }
 
+// Everyday Oracle date forms and || around window calls give Oracle's answers, not numbers
+// taken from the first digits of a date.
+TEST_F(SqlTool, DateArithmeticAndConcatenationAnswerAsOracle) {
+    const QDate today = QDate::currentDate();
+    const Run r = run({path, "INSERT INTO VEXOR_PEC.LOTE (ID, DATA) VALUES (3, TRUNC(SYSDATE) - 1)",
+                       "SELECT TRUNC(SYSDATE) - 1 D FROM DUAL", "SELECT SYSDATE + 1 D FROM DUAL",
+                       "SELECT SYSDATE - TRUNC(SYSDATE) D FROM DUAL",
+                       "SELECT ID FROM VEXOR_PEC.LOTE WHERE DATA BETWEEN SYSDATE - 7 AND SYSDATE + 7",
+                       "SELECT L.DATA + 30 VALIDADE FROM VEXOR_PEC.LOTE L WHERE L.ID = 1",
+                       "SELECT 'a' || COUNT(*) OVER () N FROM VEXOR_PEC.LOTE WHERE ID = 1",
+                       "SELECT COUNT(*) OVER () || 'a' N FROM VEXOR_PEC.LOTE WHERE ID = 1"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 14) << r.out.toStdString();
+    if (QDate::currentDate() != today)
+        GTEST_SKIP() << "the day changed while the tool ran";
+    EXPECT_EQ(lines[1], today.addDays(-1).toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+    EXPECT_TRUE(lines[3].startsWith(today.addDays(1).toString(QStringLiteral("yyyy-MM-dd "))))
+        << lines[3].toStdString();
+    bool ok = false;
+    const double fraction = lines[5].toDouble(&ok);
+    EXPECT_TRUE(ok && fraction >= 0 && fraction < 1) << lines[5].toStdString();
+    EXPECT_EQ(lines[7], QStringLiteral("3"));
+    EXPECT_EQ(lines[9], QStringLiteral("2024-06-16 14:03:27"));
+    EXPECT_EQ(lines[11], QStringLiteral("a1"));
+    EXPECT_EQ(lines[13], QStringLiteral("1a"));
+}
+
+// Texts cut short, nested past any sensible depth, or asking for a text longer than Oracle's
+// end with an error, never a crash or minutes of work.
+TEST_F(SqlTool, BadStatementsEndInAnError) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PCR1_RECORD_SQL")); // not product SQL: keep it out of the grammar check
+    const QString deep = QStringLiteral("SELECT ") + QStringLiteral("(").repeated(3000) +
+                         QStringLiteral("1") + QStringLiteral(")").repeated(3000) +
+                         QStringLiteral(" FROM DUAL");
+    QString nvl = QStringLiteral("1");
+    for (int k = 0; k < 1500; ++k)
+        nvl = QStringLiteral("NVL((SELECT %1 FROM DUAL), 0)").arg(nvl);
+    const QString bad[] = {"CREATE VIEW",
+                           "CREATE TABLE",
+                           "CREATE TABLE X",
+                           "CREATE OR REPLACE VIEW",
+                           deep,
+                           QStringLiteral("SELECT ") + nvl + QStringLiteral(" FROM DUAL"),
+                           "SELECT RPAD('a', 2e9) X FROM DUAL",
+                           "SELECT LPAD('a', 1e8, 'b') X FROM DUAL"};
+    for (const QString& sql : bad) {
+        SCOPED_TRACE(sql.left(60).toStdString());
+        const Run r = run({path, sql}, env);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pcr1-sql: "))) << r.err.left(200).toStdString();
+    }
+    EXPECT_EQ(run({path, "SELECT LENGTH(RPAD('a', 4000, 'b')) N FROM DUAL"}).out,
+              QStringLiteral("N\n4000\n"));
+}
+
 TEST_F(SqlTool, NextvalTwiceIncreasesAcrossRuns) {
     const QString next = QStringLiteral("SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL SEQUENCIAL FROM DUAL");
     EXPECT_EQ(run({path, next}).out, QStringLiteral("SEQUENCIAL\n1\n"));

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pcr1::db::oracle {
@@ -111,6 +112,26 @@ QDateTime parseStoredDate(const QString& text) {
             return QDateTime(d, QTime(0, 0));
     }
     return {};
+}
+
+namespace {
+// Seconds since the start of the Julian day count, on the wall clock.
+long long wallSeconds(const QDateTime& d) {
+    return d.date().toJulianDay() * 86400LL + d.time().msecsSinceStartOfDay() / 1000;
+}
+} // namespace
+
+QDateTime addDays(const QDateTime& d, double days) {
+    const double secs = std::round(days * 86400.0);
+    const long long total = wallSeconds(d) + static_cast<long long>(std::clamp(secs, -1e15, 1e15));
+    const QDate date = QDate::fromJulianDay(total / 86400);
+    if (!std::isfinite(days) || !date.isValid() || date.year() > 9999 || date.year() < -4712)
+        throw DbError(QStringLiteral("ORA-01841: ano da data fora do intervalo -4713 a 9999"));
+    return QDateTime(date, QTime(0, 0).addSecs(int(total % 86400)));
+}
+
+double daysBetween(const QDateTime& a, const QDateTime& b) {
+    return double(wallSeconds(a) - wallSeconds(b)) / 86400.0;
 }
 
 QString numberText(double v) {
@@ -447,6 +468,70 @@ QDateTime truncDate(const QDateTime& d, const QString& format) {
     if (f == QLatin1String("MI"))
         return QDateTime(date, QTime(d.time().hour(), d.time().minute()));
     badFormat(format);
+}
+
+QDateTime roundDate(const QDateTime& d, const QString& format) {
+    const QString f = format.trimmed().toUpper();
+    const QDate date = d.date();
+    if (f.isEmpty() || f == QLatin1String("DD") || f == QLatin1String("DDD") || f == QLatin1String("J"))
+        return QDateTime(d.time().hour() >= 12 ? date.addDays(1) : date, QTime(0, 0));
+    if (f == QLatin1String("MM") || f == QLatin1String("MON") || f == QLatin1String("MONTH")) {
+        const QDate first(date.year(), date.month(), 1); // the 16th and later round up
+        return QDateTime(date.day() >= 16 ? first.addMonths(1) : first, QTime(0, 0));
+    }
+    if (f == QLatin1String("YYYY") || f == QLatin1String("YEAR") || f == QLatin1String("YY") ||
+        f == QLatin1String("Y") || f == QLatin1String("RRRR")) {
+        const QDate first(date.year(), 1, 1); // July and later round up
+        return QDateTime(date.month() >= 7 ? first.addYears(1) : first, QTime(0, 0));
+    }
+    if (f == QLatin1String("HH") || f == QLatin1String("HH24"))
+        return truncDate(addDays(d, 30.0 / 1440), f);
+    if (f == QLatin1String("MI"))
+        return truncDate(addDays(d, 30.0 / 86400), f);
+    badFormat(format);
+}
+
+double roundNumber(double v, int places) {
+    const double f = std::pow(10.0, places);
+    const double scaled = v * f;
+    double r = std::round(scaled);
+    // A half written in decimal (1.005) is stored just below it: Oracle's NUMBER is decimal.
+    const double frac = std::fabs(scaled - std::trunc(scaled));
+    if (std::fabs(frac - 0.5) < 1e-9 * std::max(1.0, std::fabs(scaled)))
+        r = std::trunc(scaled) + (scaled < 0 ? -1 : 1);
+    return r / f;
+}
+
+int instr(const QString& s, const QString& sub, int position, int occurrence) {
+    if (occurrence < 1)
+        throw DbError(QStringLiteral("ORA-01428: argumento '%1' fora do intervalo").arg(occurrence));
+    const int len = int(s.size()), sl = int(sub.size());
+    if (position == 0 || sl == 0)
+        return 0;
+    int found = 0;
+    if (position > 0) {
+        for (int i = position - 1; i + sl <= len; ++i)
+            if (QStringView(s).mid(i, sl) == sub && ++found == occurrence)
+                return i + 1;
+    } else {
+        for (int i = std::min(len + position, len - sl); i >= 0; --i)
+            if (QStringView(s).mid(i, sl) == sub && ++found == occurrence)
+                return i + 1;
+    }
+    return 0;
+}
+
+QString translate(const QString& s, const QString& from, const QString& to) {
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const qsizetype k = from.indexOf(c);
+        if (k < 0)
+            out += c;
+        else if (k < to.size())
+            out += to[k];
+    }
+    return out;
 }
 
 } // namespace pcr1::db::oracle

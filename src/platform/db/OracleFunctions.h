@@ -30,9 +30,24 @@ double toNumber(const QString& text, const QString& mask = QString(), const QStr
 // SUBSTR with Oracle positions: 0 counts as 1, negative counts from the end.
 QString substr(const QString& s, double position, std::optional<double> length = std::nullopt);
 double monthsBetween(const QDateTime& a, const QDateTime& b);
+// date + days (a fraction is hours, minutes and seconds, to the nearest second), on the wall
+// clock as Oracle's DATE has no time zone; ORA-01841 past the year 9999.
+QDateTime addDays(const QDateTime& d, double days);
+// date - date in days, with the fraction of the day.
+double daysBetween(const QDateTime& a, const QDateTime& b);
 QDateTime addMonths(const QDateTime& d, int months);
 // TRUNC(date [, 'DD'|'MM'|'YYYY'|'HH24'|'MI']).
 QDateTime truncDate(const QDateTime& d, const QString& format = QString());
+
+// ROUND(date [, 'DD'|'MM'|'YYYY'|'HH24'|'MI']): noon, the 16th, July round up.
+QDateTime roundDate(const QDateTime& d, const QString& format = QString());
+// ROUND(number, places), half away from zero as on decimal numbers.
+double roundNumber(double v, int places);
+// INSTR(s, sub, position, occurrence): 1-based, 0 when not found; a negative position counts
+// from the end and searches backwards.
+int instr(const QString& s, const QString& sub, int position = 1, int occurrence = 1);
+// TRANSLATE(s, from, to): each character of from becomes the one at its place in to, or goes.
+QString translate(const QString& s, const QString& from, const QString& to);
 
 // Registers ORA_* and the Oracle-named functions the translator calls, on one connection.
 // user: what USER answers.

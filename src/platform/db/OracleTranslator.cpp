@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QSet>
+#include <map>
 
 namespace pcr1::db {
 
@@ -69,6 +70,8 @@ const QHash<QString, QString>& functionNames() {
         {QStringLiteral("GREATEST"), QStringLiteral("max")},
         {QStringLiteral("LEAST"), QStringLiteral("min")},
         {QStringLiteral("CHR"), QStringLiteral("char")},
+        {QStringLiteral("ROUND"), QStringLiteral("ORA_ROUND")},
+        {QStringLiteral("INSTR"), QStringLiteral("ORA_INSTR")},
     };
     return m;
 }
@@ -90,10 +93,11 @@ const QHash<QString, QString>& postgresFunctionNames() {
         {QStringLiteral("TO_DATE"), QStringLiteral("ORA_TO_DATE")},
         {QStringLiteral("TO_NUMBER"), QStringLiteral("ORA_TO_NUMBER")},
         {QStringLiteral("TRUNC"), QStringLiteral("ORA_TRUNC")},
+        {QStringLiteral("ROUND"), QStringLiteral("ORA_ROUND")},
         {QStringLiteral("MONTHS_BETWEEN"), QStringLiteral("ORA_MONTHS_BETWEEN")},
         {QStringLiteral("ADD_MONTHS"), QStringLiteral("ORA_ADD_MONTHS")},
         {QStringLiteral("LAST_DAY"), QStringLiteral("ORA_LAST_DAY")},
-        {QStringLiteral("INSTR"), QStringLiteral("STRPOS")},
+        {QStringLiteral("INSTR"), QStringLiteral("ORA_INSTR")},
     };
     return m;
 }
@@ -148,20 +152,23 @@ struct Tok {
     QString text;
     QString up;   // upper case of a word; the inner text of a quoted identifier
     QString lead; // whitespace and comments before the token
+    int at = 0;   // character offset in the statement, from 0
 };
 
 class Translator {
 public:
-    Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe, bool postgres = false,
-               const QSet<QString>* sessionTables = nullptr)
-        : m_probe(probe), m_pg(postgres), m_sessionTables(sessionTables) {
+    Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe, const SqlTyping& typing,
+               bool postgres = false, const QSet<QString>* sessionTables = nullptr)
+        : m_probe(probe), m_typing(typing), m_pg(postgres), m_sessionTables(sessionTables) {
         QString lead;
+        int offset = 0;
         for (SqlToken& k : tokenizeSql(sql)) {
             if (k.kind == SqlToken::Space || k.kind == SqlToken::Comment) {
                 lead += k.text;
                 continue;
             }
-            Tok t{k.kind, k.text, QString(), lead};
+            Tok t{k.kind, k.text, QString(), lead, offset + int(lead.size())};
+            offset += int(lead.size() + k.text.size());
             lead.clear();
             if (k.kind == SqlToken::Word)
                 t.up = k.text.toUpper();
@@ -171,13 +178,21 @@ public:
         }
         m_n = int(m_t.size());
         m_match.assign(size_t(m_n), -1);
+        m_parent.assign(size_t(m_n), -1);
         std::vector<int> parens, cases;
         for (int i = 0; i < m_n; ++i) {
+            m_parent[size_t(i)] = parens.empty() ? -1 : parens.back();
+            // The translation recurses once per level; Oracle itself stops well before this.
+            if (parens.size() + cases.size() > kMaxNesting)
+                fail(QStringLiteral("mais de %1 níveis de parênteses ou CASE aninhados (posição %2)")
+                         .arg(kMaxNesting)
+                         .arg(offsetOf(i)));
             if (isSym(i, "(")) {
                 parens.push_back(i);
             } else if (isSym(i, ")")) {
                 if (parens.empty())
-                    fail(QStringLiteral("parêntese ')' sem '(' correspondente"));
+                    fail(
+                        QStringLiteral("parêntese ')' sem '(' correspondente (posição %1)").arg(offsetOf(i)));
                 m_match[size_t(i)] = parens.back();
                 m_match[size_t(parens.back())] = i;
                 parens.pop_back();
@@ -190,9 +205,10 @@ public:
             }
         }
         if (!parens.empty())
-            fail(QStringLiteral("parêntese '(' sem ')' correspondente"));
+            fail(QStringLiteral("parêntese '(' sem ')' correspondente (posição %1)")
+                     .arg(offsetOf(parens.back())));
         if (!cases.empty())
-            fail(QStringLiteral("CASE sem END"));
+            fail(QStringLiteral("CASE sem END (posição %1)").arg(offsetOf(cases.back())));
     }
 
     SqliteStatement run() {
@@ -238,11 +254,29 @@ public:
             return m_res;
         }
         m_ddl = first == QLatin1String("DROP") || first == QLatin1String("ALTER");
+        if (first == QLatin1String("WITH")) {
+            for (int k = 1; k < m_n && tok(k).kind != SqlToken::Symbol;) {
+                const QString name = tok(k).up;
+                ++k;
+                if (isSym(k, "("))
+                    k = match(k) + 1;
+                if (!isW(k, "AS") || !isSym(k + 1, "("))
+                    break;
+                m_ctes.insert(name, k + 1);
+                k = match(k + 1) + 1;
+                if (!isSym(k, ","))
+                    break;
+                ++k;
+            }
+        }
         if (first == QLatin1String("SELECT") || first == QLatin1String("WITH") || isSym(0, "(")) {
             m_res.kind = SqliteStatement::Kind::Query;
             if (first == QLatin1String("SELECT"))
                 findTextColumns();
         }
+        for (int k = 0; k < m_n; ++k)
+            if (isW(k, "ROWNUM") && !isSym(k - 1, "."))
+                rownumLimit(k);
         m_res.sql = range(0, m_n).trimmed();
         return m_res;
     }
@@ -260,15 +294,99 @@ private:
         return i >= 0 && i < m_n && m_t[size_t(i)].kind == SqlToken::Symbol &&
                m_t[size_t(i)].text == QLatin1String(s);
     }
-    const Tok& tok(int i) const { return m_t[size_t(i)]; }
-    int match(int i) const { return m_match[size_t(i)]; }
+    // Past the end there is nothing: a statement cut short reads as an empty token.
+    const Tok& tok(int i) const {
+        static const Tok none{SqlToken::Symbol, QString(), QString(), QString(), 0};
+        return i >= 0 && i < m_n ? m_t[size_t(i)] : none;
+    }
+    int match(int i) const { return i >= 0 && i < m_n ? m_match[size_t(i)] : m_n; }
+    // 1-based character position of token i in the statement, for messages.
+    int offsetOf(int i) const {
+        if (i < m_n)
+            return m_t[size_t(i)].at + 1;
+        return m_n ? m_t.back().at + int(m_t.back().text.size()) + 1 : 1;
+    }
 
     QString range(int b, int e) {
         QString out;
         int i = b;
         while (i < e)
             i = item(i, e, out);
+        const auto limit = m_limits.find(e);
+        if (limit != m_limits.end()) { // a ROWNUM condition taken out of this query block
+            out += QStringLiteral(" LIMIT ") + limit->second;
+            m_limits.erase(limit);
+        }
         return out;
+    }
+
+    // WHERE ... ROWNUM <= n (< n, = 1) as a condition ANDed to the others of a query block that
+    // neither orders, groups nor aggregates: Oracle numbers the rows as the block yields them, so
+    // the condition is a LIMIT on the block. Anything else is refused naming ROWNUM.
+    void rownumLimit(int r) {
+        auto refuse = [&](const QString& why) {
+            fail(QStringLiteral("ROWNUM %1 (posição %2)").arg(why).arg(offsetOf(r)));
+        };
+        const int s = scopeOf(r);
+        if (s < 0 || !isW(s, "SELECT"))
+            refuse(QStringLiteral("fora de um SELECT"));
+        const bool whereBefore = isW(r - 1, "WHERE");
+        if (!whereBefore && !isW(r - 1, "AND"))
+            refuse(QStringLiteral("que não é uma condição ligada por AND no WHERE"));
+        const Tok& n = tok(r + 2);
+        if (!(isSym(r + 1, "<=") || isSym(r + 1, "<") || isSym(r + 1, "=")) ||
+            !(n.kind == SqlToken::Number || n.kind == SqlToken::Bind))
+            refuse(QStringLiteral("que não é ROWNUM <= n, ROWNUM < n ou ROWNUM = 1"));
+        const int end = m_parent[size_t(s)] >= 0 ? match(m_parent[size_t(s)]) : m_n;
+        static const QSet<QString> after{
+            QStringLiteral("GROUP"),   QStringLiteral("ORDER"), QStringLiteral("HAVING"),
+            QStringLiteral("UNION"),   QStringLiteral("MINUS"), QStringLiteral("INTERSECT"),
+            QStringLiteral("EXCEPT"),  QStringLiteral("FETCH"), QStringLiteral("OFFSET"),
+            QStringLiteral("CONNECT"), QStringLiteral("START")};
+        static const QSet<QString> aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"),
+                                              QStringLiteral("AVG"),   QStringLiteral("MIN"),
+                                              QStringLiteral("MAX"),   QStringLiteral("LISTAGG")};
+        if (isW(s + 1, "DISTINCT") || isW(s + 1, "UNIQUE"))
+            refuse(QStringLiteral("com DISTINCT no mesmo SELECT (use uma subconsulta)"));
+        int where = -1;
+        for (int k = s + 1; k < end; ++k) {
+            if (isSym(k, "(") || isW(k, "CASE")) {
+                if (where < 0 && isSym(k, "(") && aggregates.contains(tok(k - 1).up))
+                    refuse(QStringLiteral("com %1 no mesmo SELECT (use uma subconsulta)").arg(tok(k - 1).up));
+                k = match(k);
+                continue;
+            }
+            if (isW(k, "WHERE"))
+                where = k;
+            else if (where < 0 && isW(k, "OVER")) // Oracle numbers the rows before the window
+                refuse(QStringLiteral("com função analítica (OVER) no mesmo SELECT (use uma subconsulta)"));
+            else if (tok(k).kind == SqlToken::Word && after.contains(tok(k).up))
+                refuse(
+                    QStringLiteral("com %1 no mesmo SELECT (use uma subconsulta ordenada)").arg(tok(k).up));
+            else if (where >= 0 && (isW(k, "OR") || (isW(k, "ROWNUM") && k != r)))
+                refuse(QStringLiteral("com OR ou outro ROWNUM na mesma condição"));
+        }
+        const int next = r + 3;
+        if (!(next == end || isW(next, "AND") || (isW(next, "FOR") && isW(next + 1, "UPDATE"))))
+            refuse(QStringLiteral("que não é uma condição ligada por AND no WHERE"));
+        QString limit = n.text;
+        if (isSym(r + 1, "<"))
+            limit = n.kind == SqlToken::Number ? QString::number(std::max(0LL, n.text.toLongLong() - 1))
+                                               : QStringLiteral("(%1 - 1)").arg(n.text);
+        else if (isSym(r + 1, "="))
+            limit = n.text == QLatin1String("1") ? QStringLiteral("1")
+                    : n.kind == SqlToken::Number
+                        ? QStringLiteral("0") // ROWNUM = 2 never holds
+                        : QStringLiteral("CASE WHEN %1 = 1 THEN 1 ELSE 0 END").arg(n.text);
+        if (n.kind == SqlToken::Number && n.text.contains(QLatin1Char('.')))
+            refuse(QStringLiteral("com número não inteiro"));
+        m_limits[end] = limit;
+        for (int k = r; k < r + 3; ++k)
+            m_skip.insert(k);
+        if (whereBefore && isW(next, "AND"))
+            m_skip.insert(next);
+        else
+            m_skip.insert(r - 1); // the WHERE with nothing left, or the AND before
     }
 
     bool termStart(int i) const {
@@ -289,41 +407,17 @@ private:
     }
 
     int item(int i, int e, QString& out) {
+        if (m_skip.contains(i))
+            return i + 1;
         const Tok& t = tok(i);
         if (m_ddl && t.kind == SqlToken::Word && storageWords().contains(t.up))
             return e;
-        // FETCH FIRST n ROWS ONLY: PostgreSQL's own syntax; SQLite's LIMIT.
-        if (!m_pg && isW(i, "FETCH") && (isW(i + 1, "FIRST") || isW(i + 1, "NEXT")) && i + 4 < e &&
-            (tok(i + 2).kind == SqlToken::Number || tok(i + 2).kind == SqlToken::Bind) &&
-            (isW(i + 3, "ROWS") || isW(i + 3, "ROW")) && isW(i + 4, "ONLY")) {
-            out += t.lead + QStringLiteral("LIMIT ") + tok(i + 2).text;
-            return i + 5;
-        }
-        if (termStart(i)) {
-            QString first;
-            int j = term(i, e, first);
-            if (j < e && isSym(j, "||")) {
-                // Oracle's || takes NULL as empty text.
-                QStringList args{first.mid(t.lead.size())};
-                while (j < e && isSym(j, "||")) {
-                    const int k = j + 1;
-                    if (k >= e || !termStart(k))
-                        fail(QStringLiteral("operando de '||'"));
-                    QString next;
-                    j = term(k, e, next);
-                    args << next.mid(tok(k).lead.size());
-                }
-                if (m_pg)
-                    out += t.lead + QStringLiteral("NULLIF(CONCAT(") + args.join(QStringLiteral(", ")) +
-                           QStringLiteral("), '')");
-                else
-                    out += t.lead + QStringLiteral("ORA_CONCAT(") + args.join(QStringLiteral(", ")) +
-                           QLatin1Char(')');
-                return j;
-            }
-            out += first;
-            return j;
-        }
+        if (!m_pg && ((isW(i, "OFFSET") &&
+                       (tok(i + 1).kind == SqlToken::Number || tok(i + 1).kind == SqlToken::Bind)) ||
+                      (isW(i, "FETCH") && (isW(i + 1, "FIRST") || isW(i + 1, "NEXT")))))
+            return rowLimit(i, out);
+        if (termStart(i) || (isSign(i) && !operandEnds(i - 1)))
+            return additive(i, e, out);
         if (t.kind == SqlToken::Symbol) {
             if (t.text == QLatin1String("/")) {
                 // Exact division: make the left operand real before dividing (7/2 is 3.5).
@@ -388,6 +482,677 @@ private:
         return i + 1;
     }
 
+    // The types the translator tells apart for Oracle's arithmetic. Other: not a date, nothing
+    // more known; Unknown: could be a date, and the catalogue does not say.
+    enum class Ty { Other, Number, Text, Date, Null, Unknown };
+
+    bool isSign(int i) const { return isSym(i, "+") || isSym(i, "-"); }
+    bool isAddOp(int i) const { return isSign(i) || isSym(i, "||"); }
+    bool operandEnds(int i) const {
+        if (i < 0 || i >= m_n)
+            return false;
+        const Tok& t = tok(i);
+        switch (t.kind) {
+        case SqlToken::Number:
+        case SqlToken::String:
+        case SqlToken::Bind:
+        case SqlToken::Quoted:
+            return true;
+        case SqlToken::Symbol:
+            return t.text == QLatin1String(")");
+        case SqlToken::Word:
+            return !keywords().contains(t.up) || t.up == QLatin1String("END");
+        default:
+            return false;
+        }
+    }
+
+    // Oracle text of tokens [b, e), for messages.
+    QString oracleText(int b, int e) const {
+        QString s;
+        for (int k = b; k < e && k < m_n; ++k)
+            s += (k == b ? QString() : tok(k).lead) + tok(k).text;
+        return s.simplified();
+    }
+
+    [[noreturn]] void cannotTell(int b, int e) const {
+        throw DbError(QStringLiteral("Não é possível saber se '%1' (posição %2) é uma data ou um número: "
+                                     "a coluna não está em nenhuma tabela conhecida do comando")
+                          .arg(oracleText(b, e))
+                          .arg(offsetOf(b)));
+    }
+
+    // One operand of a sum: signs, then terms joined by * and /. Returns its end.
+    int product(int i, int e, QString& out) {
+        int j = i;
+        for (;;) {
+            while (j < e && isSign(j)) {
+                out += tok(j).lead + tok(j).text;
+                ++j;
+            }
+            if (j >= e || !termStart(j))
+                fail(QStringLiteral("operando esperado na posição %1").arg(offsetOf(j)));
+            j = term(j, e, out);
+            if (j < e && isSym(j, "*")) {
+                out += tok(j).lead + tok(j).text;
+                ++j;
+            } else if (j < e && isSym(j, "/")) {
+                // Exact division: make the left operand real before dividing (7/2 is 3.5).
+                out += QStringLiteral(" * 1.0") + tok(j).lead + QLatin1Char('/');
+                ++j;
+            } else {
+                return j;
+            }
+        }
+    }
+
+    // Operands joined by ||, + and -: one level in Oracle, left to right. || becomes one
+    // concatenation call that takes NULL as empty text; a sum with a date, a date function.
+    int additive(int i, int e, QString& out) {
+        const QString lead = tok(i).lead;
+        QString acc;
+        int j = product(i, e, acc);
+        acc = acc.mid(lead.size());
+        if (!(j < e && isAddOp(j))) {
+            out += lead + acc;
+            return j;
+        }
+        QStringList concat;
+        Ty accTy = Ty::Other;
+        bool typed = false;
+        const int accB = i;
+        while (j < e && isAddOp(j)) {
+            const int op = j;
+            const int k = j + 1;
+            if (k >= e || !(termStart(k) || isSign(k)))
+                fail(QStringLiteral("operando de '%1' na posição %2").arg(tok(op).text).arg(offsetOf(op)));
+            QString rhs;
+            j = product(k, e, rhs);
+            rhs = rhs.mid(tok(k).lead.size());
+            if (isSym(op, "||")) {
+                if (concat.isEmpty())
+                    concat << acc;
+                concat << rhs;
+                accTy = Ty::Text;
+                typed = true;
+                continue;
+            }
+            if (!concat.isEmpty()) {
+                acc = concatCall(concat);
+                concat.clear();
+            }
+            if (!typed) {
+                accTy = productType(accB, op);
+                typed = true;
+            }
+            const Ty r = productType(k, j);
+            const bool plus = isSym(op, "+");
+            auto fn = [](const char* name, const QString& a, const QString& b) -> QString {
+                return QString::fromLatin1(name) + QLatin1Char('(') + a + QStringLiteral(", ") + b +
+                       QLatin1Char(')');
+            };
+            if (accTy == Ty::Date && r == Ty::Date) {
+                if (plus)
+                    throw DbError(QStringLiteral("ORA-00975: data + data não é permitido (posição %1)")
+                                      .arg(offsetOf(op)));
+                acc = fn("ORA_DATE_DIFF", acc, rhs);
+                accTy = Ty::Number;
+            } else if (accTy == Ty::Date) {
+                if (r == Ty::Unknown && !plus)
+                    cannotTell(k, j);
+                acc = fn(plus ? "ORA_DATE_PLUS" : "ORA_DATE_MINUS", acc, rhs);
+            } else if (r == Ty::Date) {
+                if (plus) {
+                    acc = fn("ORA_DATE_PLUS", rhs, acc);
+                    accTy = Ty::Date;
+                } else if (accTy == Ty::Unknown) {
+                    acc = fn("ORA_DATE_DIFF", acc, rhs); // only a date may be less a date
+                    accTy = Ty::Number;
+                } else {
+                    throw DbError(
+                        QStringLiteral("ORA-00932: tipos de dados inconsistentes: número - data (posição %1)")
+                            .arg(offsetOf(op)));
+                }
+            } else if (accTy == Ty::Unknown) {
+                cannotTell(accB, op);
+            } else if (r == Ty::Unknown) {
+                cannotTell(k, j);
+            } else {
+                acc += tok(op).lead + tok(op).text + tok(k).lead + rhs;
+                accTy = Ty::Number;
+            }
+        }
+        if (!concat.isEmpty())
+            acc = concatCall(concat);
+        out += lead + acc;
+        return j;
+    }
+
+    QString concatCall(const QStringList& args) const {
+        if (m_pg)
+            return QStringLiteral("NULLIF(CONCAT(") + args.join(QStringLiteral(", ")) +
+                   QStringLiteral("), '')");
+        return QStringLiteral("ORA_CONCAT(") + args.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+
+    // ---- Types of Oracle expressions, by their tokens ----
+
+    static Ty merge(Ty a, Ty b) {
+        if (a == Ty::Null)
+            return b;
+        if (b == Ty::Null)
+            return a;
+        if (a == Ty::Date || b == Ty::Date)
+            return Ty::Date;
+        if (a == Ty::Unknown || b == Ty::Unknown)
+            return Ty::Unknown;
+        return a;
+    }
+
+    static Ty fold(Ty a, bool concat, bool plus, Ty b) {
+        if (concat)
+            return Ty::Text;
+        if (a == Ty::Date && b == Ty::Date)
+            return Ty::Number;
+        if (a == Ty::Date)
+            return b == Ty::Unknown && !plus ? Ty::Unknown : Ty::Date;
+        if (b == Ty::Date)
+            return plus ? Ty::Date : Ty::Number;
+        if (a == Ty::Unknown || b == Ty::Unknown)
+            return Ty::Unknown;
+        return Ty::Number;
+    }
+
+    static Ty declaredType(const QString& declared) {
+        if (declared.isNull())
+            return Ty::Unknown;
+        const QString up = declared.trimmed().toUpper();
+        if (up.startsWith(QLatin1String("DATE")) || up.startsWith(QLatin1String("TIMESTAMP")))
+            return Ty::Date;
+        for (const char* n : {"NUMBER", "NUMERIC", "DECIMAL", "INT", "SMALLINT", "BIGINT", "FLOAT", "REAL",
+                              "DOUBLE", "BINARY_", "BOOLEAN"})
+            if (up.startsWith(QLatin1String(n)))
+                return Ty::Number;
+        return Ty::Text;
+    }
+
+    struct TypeDepth {
+        int& d;
+        explicit TypeDepth(int& depth) : d(depth) {
+            if (++d > 64)
+                throw DbError(QStringLiteral("Construção Oracle não suportada: tipos aninhados demais"));
+        }
+        ~TypeDepth() { --d; }
+    };
+
+    // The end of the term that starts at i (as term() reads it).
+    int termEnd(int i) const {
+        if (isSym(i, "(") || isW(i, "CASE"))
+            return match(i) + 1;
+        if (isW(i, "DATE") && tok(i + 1).kind == SqlToken::String)
+            return i + 2;
+        if (tok(i).kind != SqlToken::Word && tok(i).kind != SqlToken::Quoted)
+            return i + 1;
+        int j = i + 1;
+        while (isSym(j, ".") && (tok(j + 1).kind == SqlToken::Word || tok(j + 1).kind == SqlToken::Quoted))
+            j += 2;
+        if (isSym(j, "(")) {
+            j = match(j) + 1;
+            if (isW(j, "WITHIN") && isW(j + 1, "GROUP") && isSym(j + 2, "("))
+                j = match(j + 2) + 1;
+            if (isW(j, "OVER") && isSym(j + 1, "("))
+                j = match(j + 1) + 1;
+        }
+        return j;
+    }
+
+    Ty productType(int b, int e) {
+        int j = b;
+        while (j < e && isSign(j))
+            ++j;
+        const int te = termEnd(j);
+        if (te < e && (isSym(te, "*") || isSym(te, "/")))
+            return Ty::Number;
+        return termType(j, te);
+    }
+
+    Ty exprType(int b, int e) {
+        TypeDepth guard(m_typeDepth);
+        int j = b;
+        auto next = [&](int from) {
+            int k = from;
+            while (k < e && isSign(k))
+                ++k;
+            k = termEnd(k);
+            while (k < e && (isSym(k, "*") || isSym(k, "/"))) {
+                ++k;
+                while (k < e && isSign(k))
+                    ++k;
+                k = termEnd(k);
+            }
+            return k;
+        };
+        int k = next(j);
+        Ty acc = productType(j, k);
+        while (k < e && isAddOp(k)) {
+            const int op = k;
+            j = k + 1;
+            k = next(j);
+            acc = fold(acc, isSym(op, "||"), isSym(op, "+"), productType(j, k));
+        }
+        return k < e ? Ty::Other : acc; // a condition, a list: not a value of one type here
+    }
+
+    Ty termType(int b, int e) {
+        TypeDepth guard(m_typeDepth);
+        const Tok& t = tok(b);
+        switch (t.kind) {
+        case SqlToken::Number:
+            return Ty::Number;
+        case SqlToken::String:
+            return t.text == QLatin1String("''") ? Ty::Null : Ty::Text;
+        case SqlToken::Bind:
+            return m_typing.dateBinds.contains(t.text.mid(1).toUpper()) ? Ty::Date : Ty::Other;
+        case SqlToken::Symbol:
+            if (t.text != QLatin1String("("))
+                return Ty::Other;
+            if (isW(b + 1, "SELECT") || isW(b + 1, "WITH"))
+                return selectItemType(b, QString());
+            return exprType(b + 1, match(b));
+        default:
+            break;
+        }
+        if (isW(b, "CASE"))
+            return caseType(b);
+        if (isW(b, "DATE") && tok(b + 1).kind == SqlToken::String)
+            return Ty::Date;
+        QStringList names;
+        int j = b;
+        names << tok(j).up;
+        ++j;
+        while (j < e && isSym(j, ".") &&
+               (tok(j + 1).kind == SqlToken::Word || tok(j + 1).kind == SqlToken::Quoted)) {
+            names << tok(j + 1).up;
+            j += 2;
+        }
+        if (isSym(j, "("))
+            return functionType(names, j);
+        const QString& w = names.back();
+        if (t.kind == SqlToken::Word && names.size() == 1) {
+            if (w == QLatin1String("NULL"))
+                return Ty::Null;
+            if (w == QLatin1String("SYSDATE") || w == QLatin1String("SYSTIMESTAMP") ||
+                w == QLatin1String("CURRENT_DATE") || w == QLatin1String("CURRENT_TIMESTAMP"))
+                return Ty::Date;
+            if (w == QLatin1String("ROWNUM") || w == QLatin1String("LEVEL"))
+                return Ty::Number;
+            if (w == QLatin1String("USER"))
+                return Ty::Text;
+        }
+        if (names.size() >= 2 && (w == QLatin1String("NEXTVAL") || w == QLatin1String("CURRVAL")))
+            return Ty::Number;
+        return columnType(b, names);
+    }
+
+    // Arguments of the call whose '(' is at p: [begin, end) of each.
+    std::vector<std::pair<int, int>> arguments(int p) const {
+        std::vector<std::pair<int, int>> args;
+        const int m = match(p);
+        int b = p + 1;
+        for (int k = p + 1; k <= m; ++k) {
+            if (k < m && (isSym(k, "(") || isW(k, "CASE"))) {
+                k = match(k);
+                continue;
+            }
+            if (k == m || isSym(k, ",")) {
+                if (k > b)
+                    args.emplace_back(b, k);
+                b = k + 1;
+            }
+        }
+        return args;
+    }
+
+    Ty functionType(const QStringList& names, int p) {
+        static const QSet<QString> dates{QStringLiteral("SYSDATE"),    QStringLiteral("TO_DATE"),
+                                         QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"),
+                                         QStringLiteral("NEXT_DAY"),   QStringLiteral("TO_TIMESTAMP")};
+        static const QSet<QString> numbers{
+            QStringLiteral("COUNT"),     QStringLiteral("SUM"),        QStringLiteral("AVG"),
+            QStringLiteral("LENGTH"),    QStringLiteral("INSTR"),      QStringLiteral("MONTHS_BETWEEN"),
+            QStringLiteral("TO_NUMBER"), QStringLiteral("ABS"),        QStringLiteral("MOD"),
+            QStringLiteral("CEIL"),      QStringLiteral("FLOOR"),      QStringLiteral("SIGN"),
+            QStringLiteral("POWER"),     QStringLiteral("SQRT"),       QStringLiteral("ROW_NUMBER"),
+            QStringLiteral("RANK"),      QStringLiteral("DENSE_RANK"), QStringLiteral("EXTRACT"),
+            QStringLiteral("ASCII"),     QStringLiteral("STDDEV"),     QStringLiteral("VARIANCE"),
+            QStringLiteral("EXP"),       QStringLiteral("LN"),         QStringLiteral("LOG"),
+            QStringLiteral("REMAINDER"), QStringLiteral("BITAND"),     QStringLiteral("NTILE")};
+        static const QSet<QString> texts{
+            QStringLiteral("TO_CHAR"), QStringLiteral("SUBSTR"),    QStringLiteral("UPPER"),
+            QStringLiteral("LOWER"),   QStringLiteral("TRIM"),      QStringLiteral("LTRIM"),
+            QStringLiteral("RTRIM"),   QStringLiteral("LPAD"),      QStringLiteral("RPAD"),
+            QStringLiteral("REPLACE"), QStringLiteral("TRANSLATE"), QStringLiteral("INITCAP"),
+            QStringLiteral("CHR"),     QStringLiteral("CONCAT"),    QStringLiteral("LISTAGG")};
+        if (names.size() != 1)
+            return m_typing.columnType ? Ty::Unknown : Ty::Other; // a host routine
+        const QString& f = names[0];
+        const auto args = arguments(p);
+        auto argType = [&](size_t k) {
+            return k < args.size() ? exprType(args[k].first, args[k].second) : Ty::Null;
+        };
+        if (dates.contains(f))
+            return Ty::Date;
+        if (f == QLatin1String("TRUNC") || f == QLatin1String("ROUND")) {
+            const Ty a = argType(0);
+            return a == Ty::Date || a == Ty::Unknown ? a : Ty::Number;
+        }
+        if (numbers.contains(f))
+            return Ty::Number;
+        if (texts.contains(f))
+            return Ty::Text;
+        if (f == QLatin1String("NVL") || f == QLatin1String("COALESCE") || f == QLatin1String("GREATEST") ||
+            f == QLatin1String("LEAST") || f == QLatin1String("MAX") || f == QLatin1String("MIN") ||
+            f == QLatin1String("NULLIF") || f == QLatin1String("LAG") || f == QLatin1String("LEAD") ||
+            f == QLatin1String("FIRST_VALUE") || f == QLatin1String("LAST_VALUE") ||
+            f == QLatin1String("NVL2") || f == QLatin1String("DECODE")) {
+            size_t first = 0, step = 1, last = args.size();
+            if (f == QLatin1String("NVL2"))
+                first = 1;
+            else if (f == QLatin1String("DECODE"))
+                first = 2, step = 2;
+            else if (f == QLatin1String("NULLIF") || f == QLatin1String("LAG") ||
+                     f == QLatin1String("LEAD") || f == QLatin1String("FIRST_VALUE") ||
+                     f == QLatin1String("LAST_VALUE"))
+                last = std::min<size_t>(1, args.size());
+            Ty t = Ty::Null;
+            for (size_t k = first; k < last; k += step)
+                t = merge(t, argType(k));
+            if (f == QLatin1String("DECODE") && args.size() > 3 && args.size() % 2 == 0)
+                t = merge(t, argType(args.size() - 1));
+            return t;
+        }
+        if (f == QLatin1String("CAST")) {
+            for (const auto& [ab, ae] : args)
+                for (int k = ab; k < ae; ++k)
+                    if (isW(k, "AS") && k + 1 < ae)
+                        return declaredType(tok(k + 1).up);
+            return Ty::Unknown;
+        }
+        return m_typing.columnType ? Ty::Unknown : Ty::Other;
+    }
+
+    Ty caseType(int b) {
+        const int m = match(b);
+        Ty t = Ty::Null;
+        int from = -1;
+        for (int k = b + 1; k <= m; ++k) {
+            const bool stop = k == m || isW(k, "WHEN") || isW(k, "ELSE");
+            if (stop && from >= 0) {
+                t = merge(t, exprType(from, k));
+                from = -1;
+            }
+            if (k < m && (isSym(k, "(") || isW(k, "CASE"))) {
+                k = match(k);
+                continue;
+            }
+            if (isW(k, "THEN") || isW(k, "ELSE"))
+                from = k + 1;
+        }
+        return t;
+    }
+
+    // The query block (its SELECT, UPDATE or DELETE) whose names token pos sees first.
+    int scopeOf(int pos) const {
+        int p = pos;
+        for (;;) {
+            const int parent = p < m_n ? m_parent[size_t(p)] : -1;
+            for (int k = p - 1; k > parent; --k) {
+                if (isSym(k, ")")) {
+                    k = match(k);
+                    continue;
+                }
+                if (isW(k, "SELECT") || isW(k, "UPDATE") || isW(k, "DELETE"))
+                    return k;
+            }
+            if (parent < 0)
+                return -1;
+            p = parent;
+        }
+    }
+    int outerScope(int s) const {
+        const int parent = m_parent[size_t(s)];
+        return parent < 0 ? -1 : scopeOf(parent);
+    }
+
+    struct Source {
+        QString table; // upper case, schema and name joined by a dot
+        QString alias;
+        int sub = -1; // '(' of a derived table or of a WITH query
+    };
+
+    std::vector<Source> sources(int s) const {
+        static const QSet<QString> ends{
+            QStringLiteral("WHERE"),  QStringLiteral("GROUP"),     QStringLiteral("ORDER"),
+            QStringLiteral("HAVING"), QStringLiteral("CONNECT"),   QStringLiteral("START"),
+            QStringLiteral("UNION"),  QStringLiteral("MINUS"),     QStringLiteral("INTERSECT"),
+            QStringLiteral("EXCEPT"), QStringLiteral("FETCH"),     QStringLiteral("FOR"),
+            QStringLiteral("OFFSET"), QStringLiteral("SET"),       QStringLiteral("MODEL"),
+            QStringLiteral("WINDOW"), QStringLiteral("RETURNING"), QStringLiteral("VALUES")};
+        static const QSet<QString> joins{QStringLiteral("JOIN"),  QStringLiteral("LEFT"),
+                                         QStringLiteral("RIGHT"), QStringLiteral("INNER"),
+                                         QStringLiteral("FULL"),  QStringLiteral("CROSS"),
+                                         QStringLiteral("OUTER"), QStringLiteral("NATURAL")};
+        const int end = m_parent[size_t(s)] >= 0 ? match(m_parent[size_t(s)]) : m_n;
+        int k = s + 1;
+        if (isW(s, "SELECT")) {
+            for (; k < end && !isW(k, "FROM"); ++k) {
+                if (isSym(k, "(") || isW(k, "CASE"))
+                    k = match(k);
+                else if (tok(k).kind == SqlToken::Word && ends.contains(tok(k).up))
+                    return {};
+            }
+            ++k;
+        } else if (isW(s, "DELETE") && isW(k, "FROM")) {
+            ++k;
+        }
+        std::vector<Source> out;
+        while (k < end) {
+            Source src;
+            if (isSym(k, "(")) {
+                src.sub = k;
+                k = match(k) + 1;
+            } else if (tok(k).kind == SqlToken::Word || tok(k).kind == SqlToken::Quoted) {
+                QStringList parts{tok(k).up};
+                ++k;
+                while (isSym(k, ".") &&
+                       (tok(k + 1).kind == SqlToken::Word || tok(k + 1).kind == SqlToken::Quoted)) {
+                    parts << tok(k + 1).up;
+                    k += 2;
+                }
+                src.table = parts.join(QLatin1Char('.'));
+                const auto cte = m_ctes.constFind(src.table);
+                if (cte != m_ctes.constEnd())
+                    src.sub = cte.value();
+            } else {
+                break;
+            }
+            if (isW(k, "AS"))
+                ++k;
+            if ((tok(k).kind == SqlToken::Word && !keywords().contains(tok(k).up) &&
+                 !joins.contains(tok(k).up) && !ends.contains(tok(k).up)) ||
+                tok(k).kind == SqlToken::Quoted) {
+                src.alias = tok(k).up;
+                ++k;
+            }
+            out.push_back(src);
+            if (!isW(s, "SELECT"))
+                break;
+            // Past ON ... / USING (...) to the next source.
+            while (k < end && !isSym(k, ",") &&
+                   !(tok(k).kind == SqlToken::Word && joins.contains(tok(k).up))) {
+                if (tok(k).kind == SqlToken::Word && ends.contains(tok(k).up))
+                    return out;
+                if (isSym(k, "(") || isW(k, "CASE"))
+                    k = match(k);
+                ++k;
+            }
+            while (k < end && (isSym(k, ",") || (tok(k).kind == SqlToken::Word && joins.contains(tok(k).up))))
+                ++k;
+        }
+        return out;
+    }
+
+    // The type of the column named `column` that the derived table at '(' p gives (column
+    // empty: its first column).
+    Ty selectItemType(int p, const QString& column, bool* found = nullptr) {
+        TypeDepth guard(m_typeDepth);
+        const int m = match(p);
+        int s = p + 1;
+        while (s < m && !isW(s, "SELECT")) { // WITH queries first
+            if (isSym(s, "("))
+                s = match(s);
+            ++s;
+        }
+        if (s >= m)
+            return Ty::Unknown;
+        int b = s + 1;
+        if (isW(b, "DISTINCT") || isW(b, "UNIQUE") || isW(b, "ALL"))
+            ++b;
+        for (int k = b; k <= m; ++k) {
+            const bool end = k == m || isW(k, "FROM");
+            if (!end && (isSym(k, "(") || isW(k, "CASE"))) {
+                k = match(k);
+                continue;
+            }
+            if (!end && !isSym(k, ","))
+                continue;
+            const int e = k;
+            if (e > b) {
+                const Tok& last = tok(e - 1);
+                QString name;
+                int exprEnd = e;
+                if (isSym(e - 1, "*")) {
+                    bool inner = false;
+                    // Only this block's own sources: the blocks around it are what it feeds.
+                    const Ty t =
+                        column.isEmpty() ? Ty::Unknown : resolveIn(s, QString(), column, inner, false);
+                    if (inner) {
+                        if (found)
+                            *found = true;
+                        return t;
+                    }
+                } else if ((last.kind == SqlToken::Word || last.kind == SqlToken::Quoted) &&
+                           !keywords().contains(last.up)) {
+                    name = last.up;
+                    if (e - b >= 2 && !isSym(e - 2, "."))
+                        exprEnd = isW(e - 2, "AS") ? e - 2 : e - 1;
+                }
+                if (column.isEmpty() || name == column) {
+                    if (found)
+                        *found = true;
+                    return exprType(b, exprEnd);
+                }
+            }
+            if (end)
+                break;
+            b = k + 1;
+        }
+        return Ty::Unknown;
+    }
+
+    Ty sourceColumn(const Source& src, const QString& column, bool& found) {
+        if (src.sub >= 0)
+            return selectItemType(src.sub, column, &found);
+        if (src.table == QLatin1String("DUAL")) {
+            found = column == QLatin1String("DUMMY");
+            return Ty::Text;
+        }
+        const QString declared = m_typing.columnType(src.table, column);
+        found = !declared.isNull();
+        return declaredType(declared);
+    }
+
+    // A column seen from query block s (and the blocks around it).
+    Ty resolveIn(int s, const QString& qualifier, const QString& column, bool& found, bool outward = true) {
+        for (; s >= 0; s = outward ? outerScope(s) : -1) {
+            const std::vector<Source> srcs = sources(s);
+            for (const Source& src : srcs)
+                if (src.sub < 0 && src.table != QLatin1String("DUAL") &&
+                    m_typing.columnType(src.table, QString()).isNull()) {
+                    found = true;
+                    return Ty::Other; // no such table: the database's own error says so
+                }
+            for (const Source& src : srcs) {
+                if (!qualifier.isEmpty()) {
+                    const bool named =
+                        src.alias.isEmpty()
+                            ? (src.table == qualifier || src.table.section(QLatin1Char('.'), -1) == qualifier)
+                            : src.alias == qualifier;
+                    if (!named)
+                        continue;
+                    const Ty t = sourceColumn(src, column, found);
+                    return found ? t : Ty::Unknown;
+                }
+                const Ty t = sourceColumn(src, column, found);
+                if (found)
+                    return t;
+            }
+        }
+        found = false;
+        return Ty::Unknown;
+    }
+
+    Ty columnType(int pos, const QStringList& names) {
+        if (!m_typing.columnType)
+            return Ty::Other;
+        if (m_tableDdl) // the columns of a table being created are not in the catalogue yet
+            return Ty::Other;
+        const QString qualifier =
+            names.size() >= 2 ? names.mid(0, names.size() - 1).join(QLatin1Char('.')) : QString();
+        bool found = false;
+        return resolveIn(scopeOf(pos), qualifier, names.back(), found);
+    }
+
+    // [OFFSET k ROWS] [FETCH FIRST|NEXT [n] ROW|ROWS ONLY] -> LIMIT n OFFSET k.
+    int rowLimit(int i, QString& out) {
+        QString limit = QStringLiteral("-1"), offset;
+        int j = i;
+        auto count = [&](int k, QString& into) {
+            if (!(tok(k).kind == SqlToken::Number || tok(k).kind == SqlToken::Bind))
+                fail(QStringLiteral("%1 sem número na posição %2").arg(tok(i).up).arg(offsetOf(k)));
+            into = tok(k).text;
+            return k + 1;
+        };
+        if (isW(j, "OFFSET")) {
+            j = count(j + 1, offset);
+            if (isW(j, "ROW") || isW(j, "ROWS"))
+                ++j;
+        }
+        if (isW(j, "FETCH")) {
+            if (!isW(j + 1, "FIRST") && !isW(j + 1, "NEXT"))
+                fail(QStringLiteral("FETCH sem FIRST/NEXT na posição %1").arg(offsetOf(j + 1)));
+            j += 2;
+            if (isW(j, "ROW") || isW(j, "ROWS"))
+                limit = QStringLiteral("1");
+            else
+                j = count(j, limit);
+            if (isW(j, "PERCENT"))
+                fail(QStringLiteral("FETCH ... PERCENT"));
+            if (!(isW(j, "ROW") || isW(j, "ROWS")))
+                fail(QStringLiteral("FETCH sem ROWS na posição %1").arg(offsetOf(j)));
+            ++j;
+            if (isW(j, "WITH") && isW(j + 1, "TIES"))
+                fail(QStringLiteral("FETCH ... WITH TIES"));
+            if (!isW(j, "ONLY"))
+                fail(QStringLiteral("FETCH sem ONLY na posição %1").arg(offsetOf(j)));
+            ++j;
+        }
+        out += tok(i).lead + QStringLiteral("LIMIT ") + limit;
+        if (!offset.isEmpty())
+            out += QStringLiteral(" OFFSET ") + offset;
+        return j;
+    }
+
     // DEFAULT <expr> in DDL: SQLite wants anything but a literal in parentheses.
     int defaultValue(int i, int e, QString& out) {
         out += tok(i).lead + tok(i).text;
@@ -426,6 +1191,8 @@ private:
                 fail(QStringLiteral("junção externa (+) (use LEFT JOIN)"));
             const int m = match(i);
             out += t.lead + QLatin1Char('(') + range(i + 1, m) + tok(m).lead + QLatin1Char(')');
+            if (m_pg && unnamedDerivedTable(i, m))
+                out += QStringLiteral(" PCR1_SUBCONSULTA_%1").arg(i); // PostgreSQL wants a name
             return m + 1;
         }
         case SqlToken::Word:
@@ -443,6 +1210,33 @@ private:
         default:
             return chain(i, e, out);
         }
+    }
+
+    // A subquery in a FROM list with no alias after it (Oracle needs none).
+    bool unnamedDerivedTable(int open, int close) const {
+        if (!(isW(open + 1, "SELECT") || isW(open + 1, "WITH")))
+            return false;
+        const Tok& next = tok(close + 1);
+        if (isW(close + 1, "AS") || next.kind == SqlToken::Quoted ||
+            (next.kind == SqlToken::Word && !keywords().contains(next.up)))
+            return false;
+        if (isW(open - 1, "FROM") || isW(open - 1, "JOIN"))
+            return true;
+        if (!isSym(open - 1, ","))
+            return false;
+        const int s = scopeOf(open);
+        if (s < 0 || !isW(s, "SELECT"))
+            return false;
+        bool from = false;
+        for (int k = s + 1; k < open; ++k) {
+            if (isSym(k, "(") || isW(k, "CASE"))
+                k = match(k);
+            else if (isW(k, "FROM"))
+                from = true;
+            else if (isW(k, "WHERE") || isW(k, "GROUP") || isW(k, "ORDER") || isW(k, "HAVING"))
+                return false;
+        }
+        return from;
     }
 
     bool tablePosition(int i) const {
@@ -528,13 +1322,14 @@ private:
                         if (isW(k, "FROM") || isW(k, "LEADING") || isW(k, "TRAILING") || isW(k, "BOTH"))
                             fail(QStringLiteral("TRIM(... FROM ...)"));
                 }
-                if (m_pg && (w == QLatin1String("DECODE") || w == QLatin1String("NVL2")))
+                if (m_pg && (w == QLatin1String("DECODE") || w == QLatin1String("NVL2") ||
+                             w == QLatin1String("GREATEST") || w == QLatin1String("LEAST")))
                     return caseOf(w, i, j, out);
                 const QString name = (m_pg ? postgresFunctionNames() : functionNames()).value(w, t.text);
                 const int m = match(j);
                 out += t.lead + name + tok(j).lead + QLatin1Char('(') + range(j + 1, m) + tok(m).lead +
                        QLatin1Char(')');
-                return m + 1;
+                return window(m + 1, e, out);
             }
             if (w == QLatin1String("SYSDATE") || w == QLatin1String("SYSTIMESTAMP")) {
                 out += t.lead + (m_pg ? QStringLiteral("CAST(clock_timestamp() AS TIMESTAMP(0))")
@@ -546,11 +1341,24 @@ private:
                 return j;
             }
             if (w == QLatin1String("ROWNUM"))
-                fail(QStringLiteral("ROWNUM (use ROW_NUMBER() OVER ou limite no programa)"));
+                fail(QStringLiteral("ROWNUM fora de uma condição WHERE ROWNUM <= n (use ROW_NUMBER() OVER) "
+                                    "(posição %1)")
+                         .arg(offsetOf(i)));
         }
         for (int k = i; k < j; ++k)
             out += tok(k).lead + tok(k).text;
         return j;
+    }
+
+    // OVER (...) after a call belongs to it: an operand of || or + is the whole window call.
+    int window(int i, int e, QString& out) {
+        if (i < e && isW(i, "OVER") && isSym(i + 1, "(")) {
+            const int m = match(i + 1);
+            out += tok(i).lead + tok(i).text + tok(i + 1).lead + QLatin1Char('(') + range(i + 2, m) +
+                   tok(m).lead + QLatin1Char(')');
+            return m + 1;
+        }
+        return i;
     }
 
     // DECODE and NVL2 as CASE, for PostgreSQL (no variadic function of mixed types there).
@@ -569,6 +1377,17 @@ private:
             }
         }
         QString c = tok(i).lead + QStringLiteral("CASE");
+        if (w == QLatin1String("GREATEST") || w == QLatin1String("LEAST")) {
+            // PostgreSQL's skip NULLs; Oracle's are NULL when any argument is.
+            QStringList nulls;
+            for (const QString& a : args)
+                nulls << a + QStringLiteral(" IS NULL");
+            QStringList list(args.begin(), args.end());
+            out += c + QStringLiteral(" WHEN ") + nulls.join(QStringLiteral(" OR ")) +
+                   QStringLiteral(" THEN NULL ELSE ") + w + QLatin1Char('(') +
+                   list.join(QStringLiteral(", ")) + QStringLiteral(") END");
+            return m + 1;
+        }
         if (w == QLatin1String("NVL2")) {
             if (args.size() != 3)
                 fail(QStringLiteral("NVL2 com %1 argumentos").arg(args.size()));
@@ -762,6 +1581,10 @@ private:
         if (m_pg && (isW(i, "INDEX") || (isW(i, "UNIQUE") && isW(i + 1, "INDEX")))) {
             // PostgreSQL puts an index in its table's schema: the name takes no schema.
             int k = isW(i, "INDEX") ? i + 1 : i + 2;
+            if (k >= m_n || tok(k).kind != SqlToken::Word)
+                fail(QStringLiteral("CREATE INDEX sem o nome do índice"));
+            if (!isW(isSym(k + 1, ".") ? k + 3 : k + 1, "ON"))
+                fail(QStringLiteral("CREATE INDEX sem ON <tabela> (posição %1)").arg(offsetOf(k + 1)));
             QString sql = QStringLiteral("CREATE ") +
                           (isW(i, "UNIQUE") ? QStringLiteral("UNIQUE ") : QString()) +
                           QStringLiteral("INDEX");
@@ -779,12 +1602,16 @@ private:
             m_res.sql = range(0, m_n).trimmed();
             return m_res;
         }
+        if (isW(i, "VIEW") && i + 1 >= m_n)
+            fail(QStringLiteral("CREATE VIEW sem o nome da visão"));
         if (m_pg && isW(i, "VIEW")) {
             m_res.sql = QStringLiteral("CREATE ") + (orReplace ? QStringLiteral("OR REPLACE ") : QString()) +
                         QStringLiteral("VIEW") + range(i + 1, m_n);
             return m_res;
         }
         if (isW(i, "VIEW")) {
+            if (i + 1 >= m_n)
+                fail(QStringLiteral("CREATE VIEW sem o nome da visão"));
             QString name;
             const int j = chain(i + 1, m_n, name);
             if (orReplace)
@@ -855,6 +1682,9 @@ private:
     }
 
     SqliteStatement createTable(int i) {
+        m_tableDdl = true;
+        if (i >= m_n)
+            fail(QStringLiteral("CREATE TABLE sem o nome da tabela"));
         QString name;
         const int p = chain(i, m_n, name);
         if (!isSym(p, "(")) {
@@ -1004,9 +1834,18 @@ private:
         }
     }
 
+    static constexpr size_t kMaxNesting = 200;
+
     const OracleToSqlite::RoutineProbe& m_probe;
+    const SqlTyping& m_typing;
     const bool m_pg;                      // PostgreSQL instead of SQLite
     const QSet<QString>* m_sessionTables; // PostgreSQL: SCHEMA.OBJECT names living in pg_temp
+    std::vector<int> m_parent;  // the '(' each token is inside, -1 at the top
+    QHash<QString, int> m_ctes; // WITH queries: name -> their '('
+    int m_typeDepth = 0;
+    bool m_tableDdl = false;
+    QSet<int> m_skip;                // tokens whose meaning moved elsewhere (a ROWNUM condition)
+    std::map<int, QString> m_limits; // LIMIT to add where the query block ending there ends
     std::vector<Tok> m_t;
     std::vector<int> m_match;
     int m_n = 0;
@@ -1066,13 +1905,15 @@ std::vector<SqlToken> tokenizeSql(const QString& s) {
         } else if (c == QLatin1Char('/') && d == QLatin1Char('*')) {
             const int j = int(s.indexOf(QStringLiteral("*/"), i + 2));
             if (j < 0)
-                throw DbError(QStringLiteral("Comentário /* sem */ no comando SQL"));
+                throw DbError(QStringLiteral("Comentário /* sem */ no comando SQL (posição %1)").arg(i + 1));
             push(SqlToken::Comment, j + 2);
         } else if (c == QLatin1Char('\'')) {
             int j = i + 1;
             for (;;) {
                 if (j >= n)
-                    throw DbError(QStringLiteral("Texto entre aspas simples sem fim no comando SQL"));
+                    throw DbError(
+                        QStringLiteral("Texto entre aspas simples sem fim no comando SQL (posição %1)")
+                            .arg(i + 1));
                 if (s[j] == QLatin1Char('\'')) {
                     if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
                         j += 2;
@@ -1087,7 +1928,9 @@ std::vector<SqlToken> tokenizeSql(const QString& s) {
             int j = i + 1;
             for (;;) {
                 if (j >= n)
-                    throw DbError(QStringLiteral("Identificador entre aspas duplas sem fim no comando SQL"));
+                    throw DbError(
+                        QStringLiteral("Identificador entre aspas duplas sem fim no comando SQL (posição %1)")
+                            .arg(i + 1));
                 if (s[j] == QLatin1Char('"')) {
                     if (j + 1 < n && s[j + 1] == QLatin1Char('"')) {
                         j += 2;
@@ -1140,33 +1983,51 @@ std::vector<SqlToken> tokenizeSql(const QString& s) {
     return out;
 }
 
-OracleToSqlite::OracleToSqlite(RoutineProbe isRoutine) : m_isRoutine(std::move(isRoutine)) {}
+namespace {
+// The cache key: a date bind can make the same text translate differently.
+QString cacheKey(const QString& sql, const QSet<QString>& dateBinds) {
+    if (dateBinds.isEmpty())
+        return sql;
+    QStringList names = dateBinds.values();
+    names.sort();
+    return sql + QChar(0) + names.join(QLatin1Char(','));
+}
+} // namespace
 
-SqliteStatement OracleToSqlite::translateUncached(const QString& oracleSql, const RoutineProbe& isRoutine) {
-    return Translator(oracleSql, isRoutine).run();
+OracleToSqlite::OracleToSqlite(RoutineProbe isRoutine,
+                               std::function<QString(const QString&, const QString&)> columnType)
+    : m_isRoutine(std::move(isRoutine)), m_columnType(std::move(columnType)) {}
+
+SqliteStatement OracleToSqlite::translateUncached(const QString& oracleSql, const RoutineProbe& isRoutine,
+                                                  const SqlTyping& typing) {
+    return Translator(oracleSql, isRoutine, typing).run();
 }
 
-std::shared_ptr<const SqliteStatement> OracleToSqlite::translate(const QString& oracleSql) {
+std::shared_ptr<const SqliteStatement> OracleToSqlite::translate(const QString& oracleSql,
+                                                                 const QSet<QString>& dateBinds) {
+    const QString key = cacheKey(oracleSql, dateBinds);
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_cache.constFind(oracleSql);
+        auto it = m_cache.constFind(key);
         if (it != m_cache.constEnd())
             return it.value();
     }
-    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, m_isRoutine));
+    const SqlTyping typing{m_columnType, dateBinds};
+    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, m_isRoutine, typing));
     std::lock_guard lock(m_mutex);
     if (m_cache.size() > 4000) // statements built from data (search words) must not grow it forever
         m_cache.clear();
-    m_cache.insert(oracleSql, result);
+    m_cache.insert(key, result);
     return result;
 }
 
-OracleToPostgres::OracleToPostgres() = default;
+OracleToPostgres::OracleToPostgres(std::function<QString(const QString&, const QString&)> columnType)
+    : m_columnType(std::move(columnType)) {}
 
-SqliteStatement OracleToPostgres::translateUncached(const QString& oracleSql,
+SqliteStatement OracleToPostgres::translateUncached(const QString& oracleSql, const SqlTyping& typing,
                                                     const QSet<QString>& sessionTables) {
     static const OracleToSqlite::RoutineProbe none;
-    return Translator(oracleSql, none, true, &sessionTables).run();
+    return Translator(oracleSql, none, typing, true, &sessionTables).run();
 }
 
 void OracleToPostgres::addSessionTable(const QString& name) {
@@ -1177,10 +2038,12 @@ void OracleToPostgres::addSessionTable(const QString& name) {
     m_cache.clear();
 }
 
-std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString& oracleSql) {
+std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString& oracleSql,
+                                                                   const QSet<QString>& dateBinds) {
+    const QString key = cacheKey(oracleSql, dateBinds);
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_cache.constFind(oracleSql);
+        auto it = m_cache.constFind(key);
         if (it != m_cache.constEnd())
             return it.value();
     }
@@ -1189,11 +2052,12 @@ std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString
         std::lock_guard lock(m_mutex);
         sessionTables = m_sessionTables;
     }
-    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, sessionTables));
+    const SqlTyping typing{m_columnType, dateBinds};
+    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, typing, sessionTables));
     std::lock_guard lock(m_mutex);
     if (m_cache.size() > 4000)
         m_cache.clear();
-    m_cache.insert(oracleSql, result);
+    m_cache.insert(key, result);
     return result;
 }
 

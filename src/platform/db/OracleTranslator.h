@@ -36,6 +36,18 @@ struct SqlToken {
 // Throws DbError on an unterminated literal, identifier or comment.
 std::vector<SqlToken> tokenizeSql(const QString& sql);
 
+// What the translator knows of types, for Oracle's date arithmetic (date + days, date - date).
+struct SqlTyping {
+    // The declared type of a column ("DATE", "NUMBER(10)", ...) of a table or view named as in
+    // the Oracle text (upper case, schema and name joined by a dot); a null QString when the
+    // table or the column is unknown; for an empty column name, an empty (not null) QString
+    // when the table exists. Without it there is no catalogue and a plain column is taken as
+    // not a date.
+    std::function<QString(const QString& table, const QString& column)> columnType;
+    // Binds (upper case, without the colon) whose value is a date.
+    QSet<QString> dateBinds;
+};
+
 // What an Oracle statement becomes on SQLite.
 struct SqliteStatement {
     enum class Kind {
@@ -62,7 +74,11 @@ struct SqliteStatement {
 // - SEQ.NEXTVAL / CURRVAL -> ORA_NEXTVAL('SEQ') / ORA_CURRVAL('SEQ'); SYSDATE -> ORA_SYSDATE();
 // - BEGIN <call>; END; -> SELECT <function>(...); BEGIN <one DML>; [COMMIT;] END; -> the DML;
 // - Oracle functions -> the user-defined functions registered by registerOracleFunctions;
-//   '' -> NULL; a || b -> ORA_CONCAT(a, b); a / b divides exactly; MINUS -> EXCEPT;
+//   '' -> NULL; a || b -> ORA_CONCAT(a, b), with ||, + and - on one level, left to right;
+//   date + n, date - n, date - date -> ORA_DATE_PLUS / ORA_DATE_MINUS / ORA_DATE_DIFF, an
+//   expression being a date by its declared column type, SYSDATE, date functions or a date
+//   bind (SqlTyping); a sum whose operand's type cannot be told fails naming it;
+//   a / b divides exactly; MINUS -> EXCEPT;
 // - ORDER BY items get Oracle's NULLS LAST (ascending) / NULLS FIRST (descending);
 // - FOR UPDATE is dropped; DELETE without FROM gets one; FETCH FIRST n ROWS ONLY -> LIMIT n;
 // - DDL: CREATE TABLE keeps the declared types and adds checks Oracle makes on values
@@ -76,16 +92,20 @@ public:
     // isRoutine tells whether a routine of that SQLite name is registered; it decides
     // SCHEMA.NAME used without parentheses outside a table position.
     using RoutineProbe = std::function<bool(const QString& sqliteName)>;
-    explicit OracleToSqlite(RoutineProbe isRoutine = {});
+    explicit OracleToSqlite(RoutineProbe isRoutine = {},
+                            std::function<QString(const QString&, const QString&)> columnType = {});
 
-    // Cached per distinct text.
-    std::shared_ptr<const SqliteStatement> translate(const QString& oracleSql);
-    static SqliteStatement translateUncached(const QString& oracleSql, const RoutineProbe& isRoutine = {});
+    // Cached per distinct text and set of date binds.
+    std::shared_ptr<const SqliteStatement> translate(const QString& oracleSql,
+                                                     const QSet<QString>& dateBinds = {});
+    static SqliteStatement translateUncached(const QString& oracleSql, const RoutineProbe& isRoutine = {},
+                                             const SqlTyping& typing = {});
 
     void clearCache();
 
 private:
     RoutineProbe m_isRoutine;
+    std::function<QString(const QString&, const QString&)> m_columnType;
     std::mutex m_mutex;
     QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
 };
@@ -93,6 +113,7 @@ private:
 // Oracle SQL -> PostgreSQL, with the same tokenizer. Host-schema objects are native schemas;
 // routines -> postgresRoutineName(...) called with SELECT; SEQ.NEXTVAL -> nextval('SEQ');
 // SYSDATE -> the statement's clock time without zone; FROM DUAL is dropped; NVL -> COALESCE;
+// date arithmetic and || as for SQLite (ORA_DATE_* and CONCAT);
 // DECODE and NVL2 -> CASE; a || b -> NULLIF(CONCAT(a, b), ''); '' -> NULL; exact division;
 // MINUS -> EXCEPT; FOR UPDATE and the NULL ordering are kept (PostgreSQL's are Oracle's).
 // Functions whose Oracle behaviour PostgreSQL lacks become ORA_* helpers (ORA_SUBSTR,
@@ -103,13 +124,15 @@ private:
 // name is added with addSessionTable.
 class OracleToPostgres {
 public:
-    OracleToPostgres();
-    std::shared_ptr<const SqliteStatement> translate(const QString& oracleSql);
-    static SqliteStatement translateUncached(const QString& oracleSql,
+    explicit OracleToPostgres(std::function<QString(const QString&, const QString&)> columnType = {});
+    std::shared_ptr<const SqliteStatement> translate(const QString& oracleSql,
+                                                     const QSet<QString>& dateBinds = {});
+    static SqliteStatement translateUncached(const QString& oracleSql, const SqlTyping& typing = {},
                                              const QSet<QString>& sessionTables = {});
     void addSessionTable(const QString& name);
 
 private:
+    std::function<QString(const QString&, const QString&)> m_columnType;
     QSet<QString> m_sessionTables;
     std::mutex m_mutex;
     QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;

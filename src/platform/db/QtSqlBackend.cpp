@@ -83,7 +83,36 @@ Value valueOf(const QVariant& v, FieldType t) {
 QtSqlBackend::QtSqlBackend(const QString& driver) : m_driver(driver.toUpper()) {
     m_dialect = m_driver == QLatin1String("QPSQL") ? Dialect::PostgreSQL : Dialect::Oracle;
     if (m_dialect == Dialect::PostgreSQL)
-        m_postgres = std::make_unique<OracleToPostgres>();
+        m_postgres = std::make_unique<OracleToPostgres>([this](const QString& table, const QString& column) {
+            return declaredColumnType(table, column);
+        });
+}
+
+QString QtSqlBackend::declaredColumnType(const QString& table, const QString& column) {
+    auto it = m_columnTypes.find(table);
+    if (it == m_columnTypes.end()) {
+        QHash<QString, QString> columns;
+        if (isOpen()) {
+            QSqlQuery q(QSqlDatabase::database(m_name, false));
+            const int dot = int(table.lastIndexOf(QLatin1Char('.')));
+            const QString schemaTest = dot < 0 ? QStringLiteral("table_schema = ANY (current_schemas(false))")
+                                               : QStringLiteral("table_schema = lower(:s)");
+            q.prepare(
+                QStringLiteral("SELECT upper(column_name), upper(data_type) FROM information_schema.columns "
+                               "WHERE %1 AND table_name = lower(:t)")
+                    .arg(schemaTest));
+            if (dot >= 0)
+                q.bindValue(QStringLiteral(":s"), table.left(dot));
+            q.bindValue(QStringLiteral(":t"), table.mid(dot + 1));
+            if (q.exec())
+                while (q.next())
+                    columns.insert(q.value(0).toString(), q.value(1).toString());
+        }
+        it = m_columnTypes.insert(table, columns);
+    }
+    if (column.isEmpty()) // whether the table exists
+        return it->isEmpty() ? QString() : QStringLiteral("");
+    return it->value(column); // a null QString when there is no such column
 }
 
 QtSqlBackend::~QtSqlBackend() {
@@ -250,6 +279,7 @@ void QtSqlBackend::fail(const QSqlError& error) {
 void QtSqlBackend::executeNative(const QString& sql) {
     if (!isOpen())
         notOpen();
+    m_columnTypes.clear(); // schema loaders change what the catalogue says
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     if (!q.exec(sql))
         fail(q.lastError());
@@ -272,6 +302,7 @@ bool QtSqlBackend::connectionLost() {
 void QtSqlBackend::close() {
     // Statements belong to the session: gone before it.
     m_prepared.clear();
+    m_columnTypes.clear();
     if (m_name.isEmpty())
         return;
     {
@@ -331,9 +362,15 @@ void QtSqlBackend::rollback() {
     fail(error);
 }
 
-std::shared_ptr<const SqliteStatement> QtSqlBackend::analyse(const QString& oracleSql) {
-    if (m_postgres)
-        return m_postgres->translate(oracleSql);
+std::shared_ptr<const SqliteStatement> QtSqlBackend::analyse(const QString& oracleSql,
+                                                             const std::vector<Bind>& binds) {
+    if (m_postgres) {
+        QSet<QString> dateBinds;
+        for (const Bind& b : binds)
+            if (b.value.isDateTime())
+                dateBinds.insert(b.name.toUpper());
+        return m_postgres->translate(oracleSql, dateBinds);
+    }
     // Oracle takes the text as written; only its kind and quoted names are needed here.
     auto found = m_native.find(oracleSql);
     if (found != m_native.end())
@@ -386,7 +423,7 @@ QtSqlBackend::Prepared& QtSqlBackend::prepared(const QString& sql) {
 Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) {
     if (!isOpen())
         notOpen();
-    const std::shared_ptr<const SqliteStatement> analysed = analyse(oracleSql);
+    const std::shared_ptr<const SqliteStatement> analysed = analyse(oracleSql, binds);
     const SqliteStatement* st = analysed.get();
     ++stats.roundTrips;
     switch (st->kind) {
@@ -442,6 +479,12 @@ Result QtSqlBackend::execute(const QString& oracleSql, const std::vector<Bind>& 
     }
     if (!st->sessionTable.isEmpty() && m_postgres)
         recordSessionTable(st->sessionTable, oracleSql);
+    if (st->kind == SqliteStatement::Kind::Command && !m_columnTypes.isEmpty()) {
+        const QString head = st->sql.left(8).trimmed().toUpper();
+        if (head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("DROP")) ||
+            head.startsWith(QLatin1String("ALTER")))
+            m_columnTypes.clear();
+    }
     if (st->commitAfter)
         commit();
     return r;

@@ -58,7 +58,8 @@ private:
     };
     static constexpr size_t kMaxPrepared = 256;
 
-    std::shared_ptr<const SqliteStatement> analyse(const QString& oracleSql);
+    std::shared_ptr<const SqliteStatement> analyse(const QString& oracleSql, const std::vector<Bind>& binds);
+    QString declaredColumnType(const QString& table, const QString& column);
     void createSessionTables();
     void recordSessionTable(const QString& name, const QString& oracleDdl);
     Prepared& prepared(const QString& sql);
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<OracleToPostgres> m_postgres;
     std::map<QString, std::shared_ptr<const SqliteStatement>> m_native; // Oracle: texts analysed
     std::map<QString, std::unique_ptr<Prepared>> m_prepared;            // by the text sent
+    QHash<QString, QHash<QString, QString>> m_columnTypes;              // table -> column -> declared type
 };
 
 } // namespace pcr1::db

@@ -197,8 +197,9 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     }
     for (auto& e : exts)
         e(m_db);
-    m_translator =
-        std::make_unique<OracleToSqlite>([this](const QString& name) { return routineExists(name); });
+    m_translator = std::make_unique<OracleToSqlite>(
+        [this](const QString& name) { return routineExists(name); },
+        [this](const QString& table, const QString& column) { return declaredColumnType(table, column); });
     try {
         createSessionTables();
     } catch (const DbError& e) {
@@ -259,6 +260,28 @@ bool SqliteBackend::hasTables() {
     return step == SQLITE_ROW;
 }
 
+QString SqliteBackend::declaredColumnType(const QString& table, const QString& column) {
+    auto it = m_columnTypes.find(table);
+    if (it == m_columnTypes.end()) {
+        QHash<QString, QString> columns;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT name, type FROM pragma_table_info(?1)").toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK) {
+            const QByteArray name = table.toUtf8();
+            sqlite3_bind_text(st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                columns.insert(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toUpper(),
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+        }
+        sqlite3_finalize(st);
+        it = m_columnTypes.insert(table, columns);
+    }
+    if (column.isEmpty()) // whether the table exists
+        return it->isEmpty() ? QString() : QStringLiteral("");
+    return it->value(column); // a null QString when there is no such column
+}
+
 // Oracle's one-row table and the table behind sequences. A read-only file without them
 // simply has none.
 void SqliteBackend::ensureBaseTables() {
@@ -315,6 +338,7 @@ void SqliteBackend::close() {
     m_translator.reset();
     m_recent.clear();
     m_routines.clear();
+    m_columnTypes.clear();
 }
 
 void SqliteBackend::clearStatements() {
@@ -394,12 +418,22 @@ Result SqliteBackend::execute(const QString& oracleSql, const std::vector<Bind>&
 Result SqliteBackend::executeStatement(const QString& oracleSql, const std::vector<Bind>& binds,
                                        Stats& stats) {
     // Per-connection front of the translation cache: no lock on the common path.
-    std::shared_ptr<const SqliteStatement> st = m_recent.value(oracleSql);
+    QSet<QString> dateBinds;
+    for (const Bind& b : binds)
+        if (b.value.isDateTime())
+            dateBinds.insert(b.name.toUpper());
+    QString key = oracleSql;
+    if (!dateBinds.isEmpty()) {
+        QStringList names = dateBinds.values();
+        names.sort();
+        key += QChar(0) + names.join(QLatin1Char(','));
+    }
+    std::shared_ptr<const SqliteStatement> st = m_recent.value(key);
     if (!st) {
-        st = m_translator->translate(oracleSql);
+        st = m_translator->translate(oracleSql, dateBinds);
         if (m_recent.size() >= 500)
             m_recent.clear();
-        m_recent.insert(oracleSql, st);
+        m_recent.insert(key, st);
     }
     ++stats.roundTrips;
     switch (st->kind) {
@@ -657,6 +691,11 @@ Result SqliteBackend::run(const SqliteStatement& statement, const std::vector<Bi
     if (statement.kind == SqliteStatement::Kind::Command &&
         statement.sql.startsWith(QLatin1String("CREATE VIEW")))
         clearStatements();
+    if (statement.kind == SqliteStatement::Kind::Command &&
+        (statement.sql.startsWith(QLatin1String("CREATE"), Qt::CaseInsensitive) ||
+         statement.sql.startsWith(QLatin1String("DROP"), Qt::CaseInsensitive) ||
+         statement.sql.startsWith(QLatin1String("ALTER"), Qt::CaseInsensitive)))
+        m_columnTypes.clear();
     return r;
 }
 

@@ -61,6 +61,7 @@ private:
     void recordSessionTable(const QString& name, const QString& oracleDdl);
     bool hasTables();
     bool routineExists(const QString& sqliteName);
+    QString declaredColumnType(const QString& table, const QString& column);
     Prepared* prepared(const QString& sql, bool& transient);
     void clearStatements();
     Result executeStatement(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats);
@@ -74,6 +75,7 @@ private:
     QHash<QString, Prepared*> m_statements;
     QHash<QString, std::shared_ptr<const SqliteStatement>> m_recent;
     QHash<QString, bool> m_routines;
+    QHash<QString, QHash<QString, QString>> m_columnTypes; // table -> column -> declared type
 };
 
 } // namespace pcr1::db

@@ -138,6 +138,8 @@ ORA_FN(fnNvl2) {
     sqlite3_result_value(ctx, isNull(argv[0]) ? argv[2] : argv[1]);
 }
 
+constexpr int kMaxText = 4000;
+
 void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool right) {
     guarded(ctx, [&] {
         if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2]))) {
@@ -146,7 +148,11 @@ void pad(sqlite3_context* ctx, int argc, sqlite3_value** argv, bool right) {
         }
         const QString s = textOf(argv[0]);
         const double nd = numberOf(argv[1]);
-        const int n = nd < 0 ? 0 : int(std::trunc(nd));
+        // Oracle's texts end at 4000 characters: longer fails before anything is built.
+        if (!(nd <= kMaxText) && !std::isnan(nd))
+            throw DbError(QStringLiteral("ORA-01489: resultado de texto longo demais (máximo %1 caracteres)")
+                              .arg(kMaxText));
+        const int n = !(nd > 0) ? 0 : int(std::trunc(nd));
         const QString fill = argc > 2 ? textOf(argv[2]) : QStringLiteral(" ");
         if (n == 0 || fill.isEmpty()) {
             sqlite3_result_null(ctx);
@@ -302,6 +308,48 @@ ORA_FN(fnTrunc) {
     });
 }
 
+ORA_FN(fnRound) {
+    guarded(ctx, [&] {
+        if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        if (!isNumber(argv[0])) {
+            const QDateTime d = parseStoredDate(rawText(argv[0]));
+            if (d.isValid()) {
+                resultDate(ctx, roundDate(d, argc > 1 ? textOf(argv[1]) : QString()));
+                return;
+            }
+        }
+        resultNumber(ctx, roundNumber(numberOf(argv[0]), argc > 1 ? int(numberOf(argv[1])) : 0));
+    });
+}
+
+ORA_FN(fnInstr) {
+    guarded(ctx, [&] {
+        for (int k = 0; k < argc; ++k)
+            if (isNull(argv[k])) {
+                sqlite3_result_null(ctx);
+                return;
+            }
+        const double position = argc > 2 ? numberOf(argv[2]) : 1;
+        const double occurrence = argc > 3 ? numberOf(argv[3]) : 1;
+        if (std::fabs(position) > 1e9 || std::fabs(occurrence) > 1e9)
+            throw DbError(QStringLiteral("ORA-01428: argumento fora do intervalo"));
+        resultNumber(ctx, instr(textOf(argv[0]), textOf(argv[1]), int(std::trunc(position)),
+                                int(std::trunc(occurrence))));
+    });
+}
+
+ORA_FN(fnTranslate) {
+    (void)argc;
+    if (isNull(argv[0]) || isNull(argv[1]) || isNull(argv[2])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    resultText(ctx, translate(textOf(argv[0]), textOf(argv[1]), textOf(argv[2])));
+}
+
 ORA_FN(fnMonthsBetween) {
     (void)argc;
     guarded(ctx, [&] {
@@ -334,6 +382,39 @@ ORA_FN(fnLastDay) {
         const QDateTime d = dateOf(argv[0]);
         resultDate(ctx,
                    QDateTime(QDate(d.date().year(), d.date().month(), d.date().daysInMonth()), d.time()));
+    });
+}
+
+ORA_FN(fnDatePlus) {
+    (void)argc;
+    guarded(ctx, [&] {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultDate(ctx, addDays(dateOf(argv[0]), numberOf(argv[1])));
+    });
+}
+
+ORA_FN(fnDateMinus) {
+    (void)argc;
+    guarded(ctx, [&] {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultDate(ctx, addDays(dateOf(argv[0]), -numberOf(argv[1])));
+    });
+}
+
+ORA_FN(fnDateDiff) {
+    (void)argc;
+    guarded(ctx, [&] {
+        if (isNull(argv[0]) || isNull(argv[1])) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        resultNumber(ctx, daysBetween(dateOf(argv[0]), dateOf(argv[1])));
     });
 }
 
@@ -487,6 +568,15 @@ void registerSqliteFunctions(sqlite3* db, const QString& user) {
         {"MONTHS_BETWEEN", 2, fnMonthsBetween},
         {"ADD_MONTHS", 2, fnAddMonths},
         {"LAST_DAY", 1, fnLastDay},
+        {"ORA_ROUND", 1, fnRound},
+        {"ORA_ROUND", 2, fnRound},
+        {"TRANSLATE", 3, fnTranslate},
+        {"ORA_INSTR", 2, fnInstr},
+        {"ORA_INSTR", 3, fnInstr},
+        {"ORA_INSTR", 4, fnInstr},
+        {"ORA_DATE_PLUS", 2, fnDatePlus},
+        {"ORA_DATE_MINUS", 2, fnDateMinus},
+        {"ORA_DATE_DIFF", 2, fnDateDiff},
         {"MOD", 2, fnMod},
         {"CEIL", 1, fnCeil},
         {"FLOOR", 1, fnFloor},

@@ -1,0 +1,37 @@
+#include "PgTestServer.h"
+#include "hostdb/postgresql/PostgresSchema.h"
+#include "platform/Error.h"
+#include "platform/db/Connection.h"
+#include "tests/platform/OracleCorpus.h"
+
+#include <gtest/gtest.h>
+
+using namespace pcr1;
+
+namespace {
+
+// The corpus of Oracle statements on PostgreSQL: the same rows as Oracle (and the embedded
+// database) give.
+TEST(OracleConformanceOnPostgres, ServerAnswersAsOracle) {
+    PCR1_REQUIRE_PG();
+    QString error;
+    const QString url = test::pgNewDatabase(QStringLiteral("corpus"), &error);
+    ASSERT_FALSE(url.isEmpty()) << error.toStdString();
+    db::Connection c;
+    c.setDriver(QStringLiteral("QPSQL"));
+    c.setParam(QStringLiteral("DATABASE"), url);
+    c.open();
+    ASSERT_NO_THROW(hostdb::createSchemaPostgres(c));
+    for (const char* sql : test::corpus::kSetup)
+        ASSERT_NO_THROW(c.execute(QString::fromUtf8(sql))) << sql;
+    for (const auto& k : test::corpus::kCases) {
+        SCOPED_TRACE(std::string(k.topic) + ": " + k.sql);
+        try {
+            EXPECT_EQ(test::corpus::rows(c.execute(QString::fromUtf8(k.sql))).toStdString(), k.rows);
+        } catch (const Error& e) {
+            ADD_FAILURE() << "erro: " << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
