@@ -414,8 +414,11 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
         q.open();
         if (!q.isEmpty())
             resolution = q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString();
-        if (LabelCapture::active() && !LabelCapture::active()->resolution().isEmpty())
-            resolution = LabelCapture::active()->resolution();
+        if (LabelCapture* capture = LabelCapture::active()) {
+            if (!capture->resolution().isEmpty())
+                resolution = capture->resolution();
+            capture->setResolutionUsed(resolution);
+        }
     }
 
     QString layoutSql, templ;

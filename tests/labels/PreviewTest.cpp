@@ -2,15 +2,25 @@
 // back from the picture, and ZPL that is broken or absurd.
 #include "LabelsTestSupport.h"
 
+#include "dialogs/ModalSeam.h"
 #include "hostdb/DemoSeed.h"
 #include "labels/LabelOutput.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "labels/ui/TF_ImpressaoGRF7.h"
+#include "labels/ui/TF_Impressora.h"
+#include "labels/ui/TF_VisualizaEtiqueta.h"
 #include "labels/ui/ZplPreview.h"
+#include "platform/Error.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSet>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -257,4 +267,79 @@ TEST(Preview, BrokenOrAbsurdZplIsReportedNeverFatal) {
                 << p.skipped.join(QLatin1Char('|')).toStdString();
         }
     }
+}
+
+// The view buttons: the graphic dialog shows each ticked file; the printer dialog offers the
+// last label when the station can show it; "Imprimir" prints and reports its own failure.
+TEST(PreviewDialogs, ViewButtonsShowWhatWouldBeSent) {
+    LabelsDb db;
+    db.exec(
+        QStringLiteral("INSERT INTO VEXOR_PCP.PACOTE_GRF (ID_PACOTE_GRF, DESCRICAO) VALUES (1, 'Selos')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_PCP.ARQUIVOS_GRF (ID_ARQUIVOS_GRF, ID_PACOTE_GRF, NOME_ARQUIVO, ARQUIVO) "
+        "VALUES (1, 1, 'SIF_1.GRF', '~DGR:SIF.GRF,00008,002,FFFF80018001FFFF')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_PCP.ARQUIVOS_GRF (ID_ARQUIVOS_GRF, ID_PACOTE_GRF, NOME_ARQUIVO, ARQUIVO) "
+        "VALUES (2, 1, 'UE.GRF', '~DGR:UE.GRF,00004,001,F0F0F0F0')"));
+    Workstation ws;
+    {
+        TF_ImpressaoGRF7 dlg;
+        dlg.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(dlg.btnVisualizar->isEnabled());
+        dlg.model().selectAll();
+        int shown = -1;
+        QString ignored = QStringLiteral("?");
+        QTimer::singleShot(0, [&] {
+            auto* v = qobject_cast<TF_VisualizaEtiqueta*>(QApplication::activeModalWidget());
+            ASSERT_NE(v, nullptr);
+            shown = int(v->imagens.size());
+            ignored = v->lblIgnorados->text();
+            EXPECT_EQ(v->btnImprimir, nullptr); // sending is the dialog's own "&Enviar"
+            v->B_Sair->click();
+        });
+        dlg.btnVisualizar->click();
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(ignored, QString());
+        EXPECT_FALSE(ws.exists(QStringLiteral("PRN"))); // nothing sent
+        EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PCP.ARQUIVOS_GRF_IMPRESSAO")).toInt(),
+                  0);
+    }
+
+    // The printer dialog: the view button only when there is a last label to show.
+    for (const bool station : {false, true}) {
+        QString port = QStringLiteral("TSPRN");
+        int previews = 0;
+        bool hadButton = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TF_Impressora*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            hadButton = dlg->btnVisualizar != nullptr;
+            if (hadButton)
+                dlg->btnVisualizar->click();
+            dlg->btnOk->click();
+        });
+        B_ImpressoraClick(port, nullptr,
+                          station ? std::function<void(QWidget*)>([&](QWidget*) { ++previews; })
+                                  : std::function<void(QWidget*)>());
+        EXPECT_EQ(hadButton, station);
+        EXPECT_EQ(previews, station ? 1 : 0);
+    }
+
+    // "Imprimir" runs the print and shows its error instead of letting it escape.
+    QStringList boxes;
+    dialogs::setMessageBoxHandler(
+        [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+            boxes.append(text);
+            return QMessageBox::Ok;
+        });
+    TF_VisualizaEtiqueta view(renderZpl("^XA^FO1,1^FDx^FS^XZ", 203), QStringLiteral("Última Etiqueta"),
+                              [] { throw Error(QStringLiteral("Impressora sem etiquetas")); });
+    view.show();
+    QApplication::processEvents();
+    ASSERT_NE(view.btnImprimir, nullptr);
+    view.btnImprimir->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Impressora sem etiquetas")});
+    EXPECT_FALSE(view.isVisible());
+    dialogs::setMessageBoxHandler(nullptr);
 }
