@@ -316,6 +316,15 @@ TEST_F(SlaughterLabel, ALayoutQueryThatWouldWriteIsRefusedBeforeItRuns) {
             EXPECT_TRUE(printed().isEmpty());
         }
     }
+    // A query that would write through what it calls is stopped by the database itself.
+    noLayout();
+    layout(1, QStringLiteral("SELECT TO_CHAR(VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL) CRACHA FROM DUAL"));
+    const QString stopped = run();
+    EXPECT_TRUE(stopped.contains(QStringLiteral("readonly"))) << stopped.toStdString();
+    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_FALSE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isNull())
+        << "the date of use is written after the query, outside its read-only work";
+
     // Queries in the forms plants write them still print.
     const char* reading[] = {
         "WITH R AS (SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
