@@ -2,6 +2,7 @@
 #include "LabelsTestSupport.h"
 
 #include "labels/SlaughterLabel.h"
+#include "labels/ui/ZplPreview.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 
@@ -351,6 +352,7 @@ TEST_F(SlaughterLabel, AValueHoldingPrinterCommandsPrintsAsTextOrIsRefused) {
     layout(1, sql, QStringLiteral("^XA^FO10,10^FD<<CRACHA>>^FS^XZ"));
     EXPECT_EQ(run(), QString());
     EXPECT_EQ(printed(), QByteArray("^XA^FO10,10^FH_^FD99_5EFS_5EXZ_5EXA_5EFO9,9_5EFDINJ_5EFS^FS^XZ\r\n"));
+    EXPECT_EQ(renderZpl(printed(), 203).labels.size(), 1u); // one label, the tag as its text
 
     // The record form has no field of its own to escape a value in.
     db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
