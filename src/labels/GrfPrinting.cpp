@@ -114,18 +114,8 @@ bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
         throw SilentAbort();
     }
     const QString port = readPortFile();
-    for (const GrfPackage& p : m_packages)
-        if (!p.selecionadoNull && p.selecionado == 1)
-            AddInClauseValue(1, Value(p.idPacoteGrf.toDouble()));
-
     db::Connection& conn = mainConnection();
-    db::Query items(conn);
-    items.addLine(QStringLiteral("SELECT A.*, P.DESCRICAO DESCRICAO_PACOTE"));
-    items.addLine(QStringLiteral("  FROM VEXOR_PCP.ARQUIVOS_GRF A"));
-    items.addLine(QStringLiteral("  JOIN VEXOR_PCP.PACOTE_GRF P ON P.ID_PACOTE_GRF = A.ID_PACOTE_GRF"));
-    items.addLine(
-        QStringLiteral(" WHERE A.ID_PACOTE_GRF IN (SELECT NUMERO FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 1)"));
-    items.open();
+    db::Query items = tickedFiles();
 
     const QString user = conn.param(QStringLiteral("User_Name")).trimmed();
     const QString station = pcr1::StationName(); // the full form, not the label unit's
@@ -181,6 +171,41 @@ bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
     }
     prompts.information(QStringLiteral("Registros Enviados com Sucesso!"));
     return true;
+}
+
+db::Query GrfPrinting::tickedFiles() const {
+    for (const GrfPackage& p : m_packages)
+        if (!p.selecionadoNull && p.selecionado == 1)
+            AddInClauseValue(1, Value(p.idPacoteGrf.toDouble()));
+    db::Query items(mainConnection());
+    items.addLine(QStringLiteral("SELECT A.*, P.DESCRICAO DESCRICAO_PACOTE"));
+    items.addLine(QStringLiteral("  FROM VEXOR_PCP.ARQUIVOS_GRF A"));
+    items.addLine(QStringLiteral("  JOIN VEXOR_PCP.PACOTE_GRF P ON P.ID_PACOTE_GRF = A.ID_PACOTE_GRF"));
+    items.addLine(
+        QStringLiteral(" WHERE A.ID_PACOTE_GRF IN (SELECT NUMERO FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 1)"));
+    items.open();
+    return items;
+}
+
+QByteArray GrfPrinting::previewZpl() const {
+    ClearInClause(1);
+    db::Query items = tickedFiles();
+    QByteArray zpl;
+    for (items.first(); !items.eof(); items.next()) {
+        const QString file = items.field(QStringLiteral("arquivo")).toString();
+        const QString name = items.field(QStringLiteral("nome_arquivo")).toString().trimmed();
+        zpl += os::toCp1252(file) + "\r\n";
+        // Each stored graphic on a label of its own, with the file's name under it.
+        const qsizetype at = file.indexOf(QLatin1String("~DG"), 0, Qt::CaseInsensitive);
+        const QString graphic =
+            at < 0 ? QString() : file.mid(at + 3, file.indexOf(QLatin1Char(','), at) - at - 3);
+        zpl += "^XA^CI28^PW812";
+        if (!graphic.isEmpty())
+            zpl += "^FO20,50^XG" + graphic.toUtf8() + ",2,2^FS";
+        zpl += "^FO20,10^A0N,28,28^FH_^FD" +
+               name.toUtf8().replace('_', "_5F").replace('^', "_5E").replace('~', "_7E") + "^FS^XZ\r\n";
+    }
+    return zpl;
 }
 
 void GrfPrinting::leave() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "labels/LabelPrompts.h"
+#include "platform/db/Query.h"
 #include "platform/db/Value.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -50,10 +52,17 @@ public:
     using Progress = std::function<void(int done, int total)>;
     bool send(LabelPrompts& prompts, const Progress& progress = {});
 
+    // The graphic files of the ticked packages as ZPL that draws each one on a label of its
+    // own with its name, for a look before sending.
+    QByteArray previewZpl() const;
+
     // "Sair" / Esc: the layout list under key 99 is dropped.
     static void leave();
 
 private:
+    // Lists the ticked packages under key 1 and opens their files.
+    db::Query tickedFiles() const;
+
     std::vector<GrfPackage> m_packages;
     std::vector<GrfLayout> m_layouts;
 };

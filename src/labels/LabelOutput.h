@@ -33,10 +33,14 @@ public:
     void append(const QByteArray& bytes) { m_bytes += bytes; }
     const QByteArray& bytes() const { return m_bytes; }
     const QString& resolution() const { return m_resolution; }
+    // The resolution the template was chosen for ("1" when no template form label was made).
+    const QString& resolutionUsed() const { return m_used; }
+    void setResolutionUsed(const QString& r) { m_used = r; }
 
 private:
     QByteArray m_bytes;
     QString m_resolution;
+    QString m_used = QStringLiteral("1");
     LabelCapture* m_outer;
 };
 

@@ -5,6 +5,7 @@
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
+#include "platform/db/ReadOnly.h"
 
 namespace pcr1::labels {
 
@@ -110,34 +111,39 @@ void printRecordForm(const QString& layoutSql, const std::vector<db::Bind>& firs
     const QString id = layoutIdText(layoutId);
     checkReadOnlyQuery(layoutSql, id);
     db::Query Q_SQL(conn, layoutSql);
-    applyBinds(Q_SQL, firstBinds);
-    Q_SQL.open();
+    {
+        // Whatever the layout holds, its queries cannot write; the date of use is written after.
+        db::ReadOnlyScope readOnly(conn);
+        applyBinds(Q_SQL, firstBinds);
+        Q_SQL.open();
 
-    db::Query Q_Campos(conn);
-    Q_Campos.addLine(QStringLiteral(
-        "SELECT R.ORDEM ORDEM_REGISTRO, C.ID_LAYOUT_EXP_CAMPO, C.ID_LAYOUT_EXP_REGISTRO, C.ORDEM,"));
-    Q_Campos.addLine(QStringLiteral("       C.TIPO, C.CONTEUDO, C.TAMANHO, C.FORMATO, C.NOME"));
-    Q_Campos.addLine(QStringLiteral("  FROM VEXOR_VEN.LAYOUT_EXP_REGISTRO R"));
-    Q_Campos.addLine(QStringLiteral(
-        "  JOIN VEXOR_VEN.LAYOUT_EXP_CAMPO C ON C.ID_LAYOUT_EXP_REGISTRO = R.ID_LAYOUT_EXP_REGISTRO"));
-    Q_Campos.addLine(QStringLiteral(" WHERE R.ID_LAYOUT_EXP = :ID_LAYOUT_EXP"));
-    Q_Campos.addLine(QStringLiteral(" ORDER BY R.ORDEM, C.ORDEM"));
-    Q_Campos.bind(QStringLiteral("ID_LAYOUT_EXP"), Value::ofInteger(qint64(layoutId), Value::Type::Int32));
-    Q_Campos.open();
+        db::Query Q_Campos(conn);
+        Q_Campos.addLine(QStringLiteral(
+            "SELECT R.ORDEM ORDEM_REGISTRO, C.ID_LAYOUT_EXP_CAMPO, C.ID_LAYOUT_EXP_REGISTRO, C.ORDEM,"));
+        Q_Campos.addLine(QStringLiteral("       C.TIPO, C.CONTEUDO, C.TAMANHO, C.FORMATO, C.NOME"));
+        Q_Campos.addLine(QStringLiteral("  FROM VEXOR_VEN.LAYOUT_EXP_REGISTRO R"));
+        Q_Campos.addLine(QStringLiteral(
+            "  JOIN VEXOR_VEN.LAYOUT_EXP_CAMPO C ON C.ID_LAYOUT_EXP_REGISTRO = R.ID_LAYOUT_EXP_REGISTRO"));
+        Q_Campos.addLine(QStringLiteral(" WHERE R.ID_LAYOUT_EXP = :ID_LAYOUT_EXP"));
+        Q_Campos.addLine(QStringLiteral(" ORDER BY R.ORDEM, C.ORDEM"));
+        Q_Campos.bind(QStringLiteral("ID_LAYOUT_EXP"),
+                      Value::ofInteger(qint64(layoutId), Value::Type::Int32));
+        Q_Campos.open();
 
-    QString sql;
-    for (Q_Campos.first(); !Q_Campos.eof(); Q_Campos.next()) {
-        AppendLayoutFieldColumn(sql, Q_Campos, Q_SQL);
-        refuseCommandCharacters(Q_Campos, Q_SQL, id);
+        QString sql;
+        for (Q_Campos.first(); !Q_Campos.eof(); Q_Campos.next()) {
+            AppendLayoutFieldColumn(sql, Q_Campos, Q_SQL);
+            refuseCommandCharacters(Q_Campos, Q_SQL, id);
+        }
+        if (sql.isEmpty())
+            sql = QStringLiteral("SELECT NULL LINHA FROM (") + layoutSql + QLatin1Char(')');
+        else
+            sql += QStringLiteral("   FROM (") + layoutSql + QLatin1Char(')');
+
+        Q_SQL.setSql(sql);
+        applyBinds(Q_SQL, labelBinds(sql, keys, s));
+        Q_SQL.open();
     }
-    if (sql.isEmpty())
-        sql = QStringLiteral("SELECT NULL LINHA FROM (") + layoutSql + QLatin1Char(')');
-    else
-        sql += QStringLiteral("   FROM (") + layoutSql + QLatin1Char(')');
-
-    Q_SQL.setSql(sql);
-    applyBinds(Q_SQL, labelBinds(sql, keys, s));
-    Q_SQL.open();
 
     PrintMarkingLayoutUsed(layoutId, [&] {
         CodePageOutput out(s.portaImpressora);

@@ -4,8 +4,8 @@
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
-#include "platform/db/OracleTranslator.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadOnly.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Os.h"
 
@@ -274,51 +274,13 @@ QString fillTemplate(const QString& templ, const std::vector<db::Column>& column
 }
 
 void checkReadOnlyQuery(const QString& sql, const QString& layoutId) {
-    const std::vector<db::SqlToken> tokens = db::tokenizeSql(sql);
-    static const QStringList kVerbs = {QStringLiteral("SELECT"), QStringLiteral("INSERT"),
-                                       QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
-                                       QStringLiteral("MERGE")};
-    QString first, verb;
-    int depth = 0;
-    bool ended = false;
-    for (const db::SqlToken& t : tokens) {
-        if (t.kind == db::SqlToken::Space || t.kind == db::SqlToken::Comment)
-            continue;
-        if (ended) {
-            verb = QStringLiteral("mais de um comando");
-            break;
-        }
-        if (t.kind == db::SqlToken::Symbol) {
-            if (t.text == QLatin1String("("))
-                ++depth;
-            else if (t.text == QLatin1String(")"))
-                --depth;
-            else if (t.text == QLatin1String(";"))
-                ended = true;
-            continue;
-        }
-        if (t.kind != db::SqlToken::Word)
-            continue;
-        const QString word = t.text.toUpper();
-        if (first.isEmpty()) {
-            first = word;
-            if (first != QLatin1String("WITH")) {
-                verb = first;
-                if (first != QLatin1String("SELECT"))
-                    break;
-            }
-            continue;
-        }
-        // After WITH and its named subqueries, the statement's own verb at the outer level.
-        if (first == QLatin1String("WITH") && verb.isEmpty() && depth == 0 && kVerbs.contains(word))
-            verb = word;
-    }
-    if (verb == QLatin1String("SELECT"))
-        return;
-    throw Error(QStringLiteral("O SQL do Layout de Etiqueta (") + layoutId +
-                QStringLiteral(") não é uma consulta (SELECT): a etiqueta só lê dados e o comando (") +
-                (verb.isEmpty() ? first : verb) +
-                QStringLiteral(") foi recusado sem ser executado. Por favor verifique."));
+    const QString why = db::readOnlyRefusal(sql);
+    if (!why.isEmpty())
+        throw Error(
+            QStringLiteral("O SQL do Layout de Etiqueta (") + layoutId +
+            QStringLiteral(") não é uma consulta: a etiqueta só lê dados e o comando foi recusado sem ser "
+                           "executado (") +
+            why + QStringLiteral("). Por favor verifique."));
 }
 
 // --- Station name and date of use ----------------------------------------------------------------
@@ -414,8 +376,11 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
         q.open();
         if (!q.isEmpty())
             resolution = q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString();
-        if (LabelCapture::active() && !LabelCapture::active()->resolution().isEmpty())
-            resolution = LabelCapture::active()->resolution();
+        if (LabelCapture* capture = LabelCapture::active()) {
+            if (!capture->resolution().isEmpty())
+                resolution = capture->resolution();
+            capture->setResolutionUsed(resolution);
+        }
     }
 
     QString layoutSql, templ;
@@ -468,7 +433,11 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
                             QStringLiteral(") não previsto na Rotina de Impressão"));
             bindTyped(q, name, p->valor, p->tipoDados);
         }
-        q.open();
+        {
+            // Whatever the layout holds, its query cannot write.
+            db::ReadOnlyScope readOnly(conn);
+            q.open();
+        }
         for (const db::Row& row : q.rows())
             SendToPrinter(fillTemplate(templ, q.columns(), row, id), port);
     });

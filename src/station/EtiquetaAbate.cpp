@@ -1,5 +1,8 @@
 #include "station/EtiquetaAbate.h"
 
+#include "labels/LabelOutput.h"
+#include "station/Registro.h"
+
 namespace pcr1::station {
 
 void B_UltimaEtiquetaClick(StationContext& c) {
@@ -8,6 +11,16 @@ void B_UltimaEtiquetaClick(StationContext& c) {
     c.ultimaEtiqueta = true;
     if (c.imprimirEtiqueta)
         c.imprimirEtiqueta(c);
+}
+
+QByteArray CapturarUltimaEtiqueta(StationContext& c, QString& resolucao) {
+    if (!ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E"))
+        return {};
+    labels::LabelCapture captura;
+    c.ultimaEtiqueta = true;
+    ImprimirEtiquetaAbate(c);
+    resolucao = captura.resolutionUsed();
+    return captura.bytes();
 }
 
 // The print happens when the operator confirms the sequence with Enter.

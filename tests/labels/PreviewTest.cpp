@@ -2,15 +2,25 @@
 // back from the picture, and ZPL that is broken or absurd.
 #include "LabelsTestSupport.h"
 
+#include "dialogs/ModalSeam.h"
 #include "hostdb/DemoSeed.h"
 #include "labels/LabelOutput.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "labels/ui/TF_ImpressaoGRF7.h"
+#include "labels/ui/TF_Impressora.h"
+#include "labels/ui/TF_VisualizaEtiqueta.h"
 #include "labels/ui/ZplPreview.h"
+#include "platform/Error.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QSet>
+#include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -189,6 +199,70 @@ TEST(Preview, DemoLabelsMatchTheStoredPicturesAndTheirBarcodeReadsBack) {
     }
 }
 
+// Each drawing command where it lands, in dots: home offset, boxes, reverse fields, stored
+// graphics with magnification, baseline origin, field blocks, the default font, comments.
+TEST(Preview, EachCommandDrawsWhereTheLabelSays) {
+    const QByteArray zpl = "~DGR:QUAD.GRF,00004,001,F0F0F0F0\n"
+                           "^XA^PW400^LL300^LH10,20^FXcomentário ^FO0,0 não desenha\n"
+                           "^FO0,0^GB60,40,40^FS"                       // filled box at (10,20)
+                           "^FO20,10^FR^GB20,10,10^FS"                  // reversed: a white hole in it
+                           "^FO100,0^GB50,50,2^FS"                      // frame, 2 dots
+                           "^FO200,0^XGR:QUAD.GRF,3,2^FS"               // 4 dots x 4 rows, magnified 3 x 2
+                           "^CF0,30^FT0,150^FDBase^FS"                  // baseline at y 150 (+20)
+                           "^FO0,200^FB300,2,0,C^A0N,20,20^FDcentro^FS" // centred in 300 dots
+                           "^XZ";
+    const ZplPreview p = renderZpl(zpl, 203);
+    ASSERT_EQ(p.labels.size(), 1u);
+    EXPECT_TRUE(p.skipped.isEmpty()) << p.skipped.join(QStringLiteral("; ")).toStdString();
+    const QImage& img = p.labels[0];
+    ASSERT_EQ(img.size(), QSize(400, 300));
+    const auto black = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    struct Dot {
+        int x, y;
+        bool black;
+        const char* what;
+    } dots[] = {
+        {5, 15, false, "outside the home offset"},
+        {10, 20, true, "box corner at the home offset"},
+        {69, 59, true, "box far corner"},
+        {70, 60, false, "past the box"},
+        {35, 35, false, "reversed field inside the box"},
+        {25, 35, true, "box beside the reversed field"},
+        {110, 20, true, "frame's top line"},
+        {111, 21, true, "frame is 2 dots thick"},
+        {135, 45, false, "inside the frame"},
+        {210, 20, true, "graphic: first 4 bits set, magnified by 3"},
+        {221, 21, true, "graphic still set at x 11 (bit 3)"},
+        {222, 20, false, "graphic: bit 4 clear"},
+        {210, 27, true, "graphic: 4 rows magnified by 2"},
+        {210, 28, false, "graphic ends after 8 rows"},
+    };
+    for (const Dot& d : dots)
+        EXPECT_EQ(black(d.x, d.y), d.black) << d.what << " (" << d.x << "," << d.y << ")";
+
+    // Baseline origin: the text sits above y 170, nothing of it below the descent.
+    bool above = false, below = false;
+    for (int y = 130; y < 170; ++y)
+        for (int x = 10; x < 100; ++x)
+            above = above || black(x, y);
+    for (int y = 175; y < 215; ++y)
+        for (int x = 10; x < 100; ++x)
+            below = below || black(x, y);
+    EXPECT_TRUE(above);
+    EXPECT_FALSE(below);
+    // Field block centred: as much blank on the left of the text as on its right.
+    int left = -1, right = -1;
+    for (int x = 10; x < 310; ++x)
+        for (int y = 220; y < 245; ++y)
+            if (black(x, y)) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+    ASSERT_GE(left, 0);
+    EXPECT_NEAR(left - 10, 310 - 1 - right, 4);
+}
+
 TEST(Preview, Code128TableAndCheckValue) {
     const auto& p = code128Patterns();
     QSet<QString> seen;
@@ -257,4 +331,79 @@ TEST(Preview, BrokenOrAbsurdZplIsReportedNeverFatal) {
                 << p.skipped.join(QLatin1Char('|')).toStdString();
         }
     }
+}
+
+// The view buttons: the graphic dialog shows each ticked file; the printer dialog offers the
+// last label when the station can show it; "Imprimir" prints and reports its own failure.
+TEST(PreviewDialogs, ViewButtonsShowWhatWouldBeSent) {
+    LabelsDb db;
+    db.exec(
+        QStringLiteral("INSERT INTO VEXOR_PCP.PACOTE_GRF (ID_PACOTE_GRF, DESCRICAO) VALUES (1, 'Selos')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_PCP.ARQUIVOS_GRF (ID_ARQUIVOS_GRF, ID_PACOTE_GRF, NOME_ARQUIVO, ARQUIVO) "
+        "VALUES (1, 1, 'SIF_1.GRF', '~DGR:SIF.GRF,00008,002,FFFF80018001FFFF')"));
+    db.exec(QStringLiteral(
+        "INSERT INTO VEXOR_PCP.ARQUIVOS_GRF (ID_ARQUIVOS_GRF, ID_PACOTE_GRF, NOME_ARQUIVO, ARQUIVO) "
+        "VALUES (2, 1, 'UE.GRF', '~DGR:UE.GRF,00004,001,F0F0F0F0')"));
+    Workstation ws;
+    {
+        TF_ImpressaoGRF7 dlg;
+        dlg.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(dlg.btnVisualizar->isEnabled());
+        dlg.model().selectAll();
+        int shown = -1;
+        QString ignored = QStringLiteral("?");
+        QTimer::singleShot(0, [&] {
+            auto* v = qobject_cast<TF_VisualizaEtiqueta*>(QApplication::activeModalWidget());
+            ASSERT_NE(v, nullptr);
+            shown = int(v->imagens.size());
+            ignored = v->lblIgnorados->text();
+            EXPECT_EQ(v->btnImprimir, nullptr); // sending is the dialog's own "&Enviar"
+            v->B_Sair->click();
+        });
+        dlg.btnVisualizar->click();
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(ignored, QString());
+        EXPECT_FALSE(ws.exists(QStringLiteral("PRN"))); // nothing sent
+        EXPECT_EQ(db.value(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PCP.ARQUIVOS_GRF_IMPRESSAO")).toInt(),
+                  0);
+    }
+
+    // The printer dialog: the view button only when there is a last label to show.
+    for (const bool station : {false, true}) {
+        QString port = QStringLiteral("TSPRN");
+        int previews = 0;
+        bool hadButton = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TF_Impressora*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            hadButton = dlg->btnVisualizar != nullptr;
+            if (hadButton)
+                dlg->btnVisualizar->click();
+            dlg->btnOk->click();
+        });
+        B_ImpressoraClick(port, nullptr,
+                          station ? std::function<void(QWidget*)>([&](QWidget*) { ++previews; })
+                                  : std::function<void(QWidget*)>());
+        EXPECT_EQ(hadButton, station);
+        EXPECT_EQ(previews, station ? 1 : 0);
+    }
+
+    // "Imprimir" runs the print and shows its error instead of letting it escape.
+    QStringList boxes;
+    dialogs::setMessageBoxHandler(
+        [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+            boxes.append(text);
+            return QMessageBox::Ok;
+        });
+    TF_VisualizaEtiqueta view(renderZpl("^XA^FO1,1^FDx^FS^XZ", 203), QStringLiteral("Última Etiqueta"),
+                              [] { throw Error(QStringLiteral("Impressora sem etiquetas")); });
+    view.show();
+    QApplication::processEvents();
+    ASSERT_NE(view.btnImprimir, nullptr);
+    view.btnImprimir->click();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Impressora sem etiquetas")});
+    EXPECT_FALSE(view.isVisible());
+    dialogs::setMessageBoxHandler(nullptr);
 }

@@ -2,6 +2,7 @@
 #include "LabelsTestSupport.h"
 
 #include "labels/SlaughterLabel.h"
+#include "labels/ui/ZplPreview.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 
@@ -316,6 +317,15 @@ TEST_F(SlaughterLabel, ALayoutQueryThatWouldWriteIsRefusedBeforeItRuns) {
             EXPECT_TRUE(printed().isEmpty());
         }
     }
+    // A query that would write through what it calls is stopped by the database itself.
+    noLayout();
+    layout(1, QStringLiteral("SELECT TO_CHAR(VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL) CRACHA FROM DUAL"));
+    const QString stopped = run();
+    EXPECT_TRUE(stopped.contains(QStringLiteral("readonly"))) << stopped.toStdString();
+    EXPECT_TRUE(printed().isEmpty());
+    EXPECT_FALSE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isNull())
+        << "the date of use is written after the query, outside its read-only work";
+
     // Queries in the forms plants write them still print.
     const char* reading[] = {
         "WITH R AS (SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
@@ -342,6 +352,7 @@ TEST_F(SlaughterLabel, AValueHoldingPrinterCommandsPrintsAsTextOrIsRefused) {
     layout(1, sql, QStringLiteral("^XA^FO10,10^FD<<CRACHA>>^FS^XZ"));
     EXPECT_EQ(run(), QString());
     EXPECT_EQ(printed(), QByteArray("^XA^FO10,10^FH_^FD99_5EFS_5EXZ_5EXA_5EFO9,9_5EFDINJ_5EFS^FS^XZ\r\n"));
+    EXPECT_EQ(renderZpl(printed(), 203).labels.size(), 1u); // one label, the tag as its text
 
     // The record form has no field of its own to escape a value in.
     db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));

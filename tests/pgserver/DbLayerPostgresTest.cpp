@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadOnly.h"
 #include "tests/fixtures/HostDb.h"
 
 #include <QStringList>
@@ -169,6 +170,27 @@ TEST_F(DbLayerOnPostgres, NamesTypesNullsAndOrdering) {
 }
 
 // A statement that fails inside a transaction takes the whole transaction back.
+// On a server the read-only unit of work is the server's own (SET TRANSACTION READ ONLY): even
+// a query that writes through what it calls is stopped, and nothing of it stays.
+TEST_F(DbLayerOnPostgres, ReadOnlyScopeIsTheServersReadOnlyTransaction) {
+    const auto next = [&] {
+        return db::selectValue(pg, QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL N FROM DUAL"))
+            .toInt();
+    };
+    const int before = next();
+    {
+        db::ReadOnlyScope ro(pg);
+        try {
+            next();
+            ADD_FAILURE() << "a sequence moved in a read-only unit of work";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("read-only"))) << e.message().toStdString();
+        }
+    }
+    EXPECT_FALSE(pg.inTransaction());
+    EXPECT_EQ(next(), before + 1);
+}
+
 TEST_F(DbLayerOnPostgres, FailedTransactionLeavesNothingHalfWritten) {
     const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CLAUSULA_IN WHERE CHAVE = 78");
     pg.startTransaction();

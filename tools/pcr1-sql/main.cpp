@@ -20,7 +20,7 @@
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/OracleTranslator.h"
 #include "platform/db/Query.h"
-#include "platform/db/SqliteBackend.h"
+#include "platform/db/ReadOnly.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -30,7 +30,6 @@
 #include <QUrl>
 #include <cstdio>
 #include <optional>
-#include <sqlite3.h>
 
 using namespace pcr1;
 
@@ -132,30 +131,6 @@ Target target(const QString& name) {
     return {c.driver, c.database};
 }
 
-// Why a statement may not run in a read-only session; empty when it may. Only queries pass,
-// and only one per text: nothing else is ever sent.
-QString readOnlyRefusal(const QString& sql) {
-    std::vector<db::SqlToken> tokens;
-    try {
-        tokens = db::tokenizeSql(sql);
-    } catch (const Error& e) {
-        return e.message();
-    }
-    QString first;
-    for (const db::SqlToken& t : tokens) {
-        if (t.kind == db::SqlToken::Symbol && t.text == QLatin1String(";"))
-            return QStringLiteral("mais de um comando no mesmo texto");
-        if (first.isEmpty() && t.kind == db::SqlToken::Word)
-            first = t.text.toUpper();
-        else if (first.isEmpty() && t.kind != db::SqlToken::Space && t.kind != db::SqlToken::Comment &&
-                 !(t.kind == db::SqlToken::Symbol && t.text == QLatin1String("(")))
-            first = t.text;
-    }
-    if (first != QLatin1String("SELECT") && first != QLatin1String("WITH"))
-        return QStringLiteral("em modo somente leitura só são aceitos SELECT e WITH");
-    return {};
-}
-
 // The statement's verb when it changes rows (INSERT, UPDATE, DELETE, MERGE), else empty.
 QString changingVerb(const QString& sql) {
     try {
@@ -172,42 +147,6 @@ QString changingVerb(const QString& sql) {
     }
     return {};
 }
-
-// Each unit of work runs in a transaction that cannot write and is rolled back: SET TRANSACTION
-// READ ONLY on a server, and on the embedded database a connection that refuses every change.
-class ReadOnlySession {
-public:
-    explicit ReadOnlySession(db::Connection& c) : m_conn(c) {
-        if (auto* lite = dynamic_cast<db::SqliteBackend*>(c.currentBackend())) {
-            m_lite = lite->handle();
-            native("PRAGMA query_only = ON");
-        }
-    }
-    void begin() {
-        if (m_lite) {
-            native("BEGIN");
-        } else {
-            m_conn.startTransaction();
-            m_conn.execute(QStringLiteral("SET TRANSACTION READ ONLY"));
-        }
-    }
-    void end() { m_conn.rollback(); }
-    // For error paths: the transaction goes, whatever state it is in.
-    void abandon() noexcept {
-        try {
-            end();
-        } catch (...) {
-        }
-    }
-
-private:
-    void native(const char* sql) {
-        if (sqlite3_exec(m_lite, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_lite)));
-    }
-    db::Connection& m_conn;
-    sqlite3* m_lite = nullptr;
-};
 
 void printResult(const db::Result& r) {
     if (r.columns.empty())
@@ -248,7 +187,7 @@ const char* const kProcedures[] = {
     "VEXOR_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG_ECOTRACE",
 };
 
-int runCheck(db::Connection& conn, ReadOnlySession& session, const Secrets& secrets) {
+int runCheck(db::Connection& conn, db::ReadOnlySession& session, const Secrets& secrets) {
     int ok = 0;
     int missing = 0;
     auto probe = [&](const QString& name, const QString& sql) {
@@ -368,7 +307,7 @@ int main(int argc, char** argv) {
 
     if (readOnly) {
         for (const QString& sql : args) {
-            const QString why = readOnlyRefusal(sql);
+            const QString why = db::readOnlyRefusal(sql);
             if (!why.isEmpty()) {
                 printError(secrets, QStringLiteral("comando recusado, nada foi executado (%1): %2")
                                         .arg(why, oneLine(sql).left(200)));
@@ -419,10 +358,10 @@ int main(int argc, char** argv) {
             conn.execute(QStringLiteral("SET ROLE VEXOR_USER IDENTIFIED BY ") + rolePassword);
         }
         if (check) {
-            ReadOnlySession session(conn);
+            db::ReadOnlySession session(conn);
             return runCheck(conn, session, secrets);
         }
-        std::optional<ReadOnlySession> session;
+        std::optional<db::ReadOnlySession> session;
         if (readOnly) {
             session.emplace(conn);
             session->begin();

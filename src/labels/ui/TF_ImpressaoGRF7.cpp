@@ -1,6 +1,7 @@
 #include "labels/ui/TF_ImpressaoGRF7.h"
 
 #include "labels/ui/TF_PortaImpressao7.h"
+#include "labels/ui/TF_VisualizaEtiqueta.h"
 #include "labels/ui/WidgetLabelPrompts.h"
 #include "platform/Error.h"
 
@@ -35,6 +36,10 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* owner) : TCF_Single_Form7(owner) {
     btnConfirmar =
         tool("btnConfirmar", QStringLiteral("&Enviar"), QStringLiteral("Envia .GRF para a Impressora"));
     btnPorta = tool("btnPorta", QStringLiteral("&Porta"), QStringLiteral("Porta Impressora"));
+    btnVisualizar = tool("btnVisualizar", QStringLiteral("&Visualizar"),
+                         QStringLiteral("Mostra os gráficos dos pacotes selecionados como serão impressos"));
+    btnVisualizar->setFixedSize(80, 26);
+    connect(btnVisualizar, &QToolButton::clicked, this, [this] { btnVisualizarClick(); });
     connect(btnConfirmar, &QToolButton::clicked, this, [this] { btnConfirmarClick(); });
     connect(btnPorta, &QToolButton::clicked, this, [this] { btnPortaClick(); });
 
@@ -131,7 +136,9 @@ void TF_ImpressaoGRF7::FormShow() {
     btnConfirmar->move(1, 2);
     btnPorta->move(btnConfirmar->geometry().right() + 1, 2);
     B_Sair->move(btnPorta->geometry().right() + 1, 2);
+    btnVisualizar->move(B_Sair->geometry().right() + 1, 2);
     btnConfirmar->setEnabled(!m_model.packages().empty());
+    btnVisualizar->setEnabled(!m_model.packages().empty());
     fillPackages();
     cxGridLayout->setRowCount(int(m_model.layouts().size()));
     for (int r = 0; r < int(m_model.layouts().size()); ++r) {
@@ -199,6 +206,22 @@ void TF_ImpressaoGRF7::btnConfirmarClick() {
     progress->setVisible(false);
     if (done)
         close();
+}
+
+void TF_ImpressaoGRF7::btnVisualizarClick() {
+    WidgetLabelPrompts prompts(this);
+    QByteArray zpl;
+    try {
+        zpl = m_model.previewZpl();
+    } catch (const Error& e) {
+        prompts.error(e.message());
+        return;
+    }
+    if (zpl.isEmpty()) {
+        prompts.warning(QStringLiteral("É Necessário selecionar ao menos um arquivo!"));
+        return;
+    }
+    showLabelPreview(zpl, 203, QStringLiteral("Gráficos GRF selecionados"), this);
 }
 
 void TF_ImpressaoGRF7::btnPortaClick() {

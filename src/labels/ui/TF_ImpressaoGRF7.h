@@ -23,6 +23,7 @@ public:
 
     QToolButton* btnConfirmar = nullptr;
     QToolButton* btnPorta = nullptr;
+    QToolButton* btnVisualizar = nullptr; // the ticked packages' graphics, before sending
     QTabWidget* PageControl1 = nullptr;
     QWidget* tabPacotes = nullptr;
     QWidget* tabLayoutsUtilizados = nullptr;
@@ -40,6 +41,7 @@ public:
 
     void btnConfirmarClick();
     void btnPortaClick();
+    void btnVisualizarClick();
     void B_SairClick() override;
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();

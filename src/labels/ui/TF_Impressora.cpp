@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,8 +48,15 @@ void TF_Impressora::btnOkClick() {
     done(QDialog::Accepted);
 }
 
-bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner) {
+bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner, std::function<void(QWidget*)> preview) {
     TF_Impressora dlg(owner);
+    if (preview) {
+        dlg.btnVisualizar = new QPushButton(QStringLiteral("&Visualizar Última Etiqueta"), dlg.pnl);
+        dlg.btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
+        dlg.btnVisualizar->setToolTip(QStringLiteral("Mostra a última etiqueta como será impressa"));
+        dlg.pnl->layout()->addWidget(dlg.btnVisualizar);
+        QObject::connect(dlg.btnVisualizar, &QPushButton::clicked, &dlg, [&dlg, preview] { preview(&dlg); });
+    }
     dlg.cbPortaImpressao->setCurrentIndex(dlg.cbPortaImpressao->findText(portaImpressora, Qt::MatchExactly));
     if (dlg.exec() != QDialog::Accepted)
         return false;

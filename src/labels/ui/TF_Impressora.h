@@ -2,6 +2,8 @@
 
 #include "dialogs/TCF_Single_Form7.h"
 
+#include <functional>
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -17,6 +19,7 @@ public:
 
     QFrame* pnl = nullptr;
     QPushButton* btnOk = nullptr;
+    QPushButton* btnVisualizar = nullptr; // only when the station can show its last label
     QComboBox* cbPortaImpressao = nullptr;
     QLabel* lblTopoBrinco = nullptr;
 
@@ -31,6 +34,8 @@ private:
 
 // "Impressora": lets the operator pick the port; on OK the station's port becomes the choice
 // (an empty text when nothing was picked). True when the dialog closed with OK.
-bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner = nullptr);
+// With `preview`, a "Visualizar Última Etiqueta" button shows the last label before printing it.
+bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner = nullptr,
+                       std::function<void(QWidget*)> preview = {});
 
 } // namespace pcr1::labels

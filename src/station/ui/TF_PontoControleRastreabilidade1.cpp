@@ -17,6 +17,7 @@
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
+#include "station/ui/EtiquetaVisualizada.h"
 #include "station/ui/Station2Leitores.h"
 #include "station/ui/TF_PontoControlePesquisaLote.h"
 
@@ -331,7 +332,10 @@ void TF_PontoControleRastreabilidade1::construir() {
     connect(static_cast<QToolButton*>(m_widgets[n("B_UltimaEtiqueta")]), &QToolButton::clicked, this,
             [this] { evento([this] { B_UltimaEtiquetaClick(*m_ctx); }); });
     connect(static_cast<QToolButton*>(m_widgets[n("B_Impressora")]), &QToolButton::clicked, this, [this] {
-        evento([this] { labels::B_ImpressoraClick(m_ctx->Parametros.portaImpressora, this); });
+        evento([this] {
+            labels::B_ImpressoraClick(m_ctx->Parametros.portaImpressora, this,
+                                      [this](QWidget* owner) { VerUltimaEtiqueta(*m_ctx, owner); });
+        });
     });
     connect(static_cast<QToolButton*>(m_widgets[n("B_CarregarGRF")]), &QToolButton::clicked, this,
             [this] { evento([this] { labels::B_CarregarGRFClick(m_ctx->FLayout_EXP_GRF, this); }); });

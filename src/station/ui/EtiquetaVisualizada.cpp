@@ -1,0 +1,30 @@
+#include "station/ui/EtiquetaVisualizada.h"
+
+#include "dialogs/ModalSeam.h"
+#include "labels/ui/TF_VisualizaEtiqueta.h"
+#include "platform/Error.h"
+#include "station/EtiquetaAbate.h"
+
+namespace pcr1::station {
+
+void VerUltimaEtiqueta(StationContext& c, QWidget* owner) {
+    const QString titulo = QStringLiteral("Última Etiqueta");
+    try {
+        QString resolucao;
+        const QByteArray zpl = CapturarUltimaEtiqueta(c, resolucao);
+        if (zpl.isEmpty()) {
+            dialogs::messageBox(owner, QMessageBox::Information, titulo,
+                                QStringLiteral("Nenhuma etiqueta a mostrar para a data do abate."));
+            return;
+        }
+        labels::showLabelPreview(zpl, labels::dpiOfResolution(resolucao), titulo, owner,
+                                 [&c] { B_UltimaEtiquetaClick(c); });
+    } catch (const SilentAbort&) {
+    } catch (const Error& e) {
+        dialogs::messageBox(owner, QMessageBox::Critical, titulo, e.message());
+    } catch (const std::exception& e) {
+        dialogs::messageBox(owner, QMessageBox::Critical, titulo, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace pcr1::station
