@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 
 using namespace pcr1;
@@ -160,17 +161,28 @@ void lerBrincos(benchmark::State& state, bool crescida, bool curto) {
         return;
     }
     StationContext& c = *e.c;
-    const long long antes = e.conn->stats().statements;
+    const db::Stats antes = e.conn->stats();
     long long leituras = 0;
+    // What each read ended with: the documents of the lot do not all take the same path.
+    std::map<QString, long long> desfechos;
     for (auto _ : state) {
         const QString& numero = e.brincos[int(leituras % e.brincos.size())];
         c.operacaoTela.atalhoAcionado = 113;
         ProcessarLeitura(c, curto ? numero.mid(9, 6) : numero);
+        ++desfechos[c.ui.textoMensagem()];
         ++leituras;
     }
+    const double n = double(std::max(1LL, leituras));
     state.counters["statements_per_read"] =
-        benchmark::Counter(double(e.conn->stats().statements - antes) / double(std::max(1LL, leituras)));
-    state.SetLabel(c.ui.textoMensagem().toStdString());
+        benchmark::Counter(double(e.conn->stats().statements - antes.statements) / n);
+    state.counters["round_trips_per_read"] =
+        benchmark::Counter(double(e.conn->stats().roundTrips - antes.roundTrips) / n);
+    QStringList rotulo;
+    for (const auto& [mensagem, vezes] : desfechos)
+        rotulo << QStringLiteral("%1%: \"%2\"").arg(qRound(100.0 * double(vezes) / n)).arg(mensagem);
+    state.SetLabel(QString(QString::number(e.brincos.size()) + QStringLiteral(" documentos; ") +
+                           rotulo.join(QStringLiteral("; ")))
+                       .toStdString());
 }
 
 void BM_LeituraBrinco_Demo(benchmark::State& s) {

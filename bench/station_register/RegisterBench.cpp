@@ -4,6 +4,8 @@
 //
 // - one round trip (a one-row SELECT, as text and with a bind): the floor of every statement;
 // - a confirmation of an animal (no service, no label);
+// - the same confirmation with "Sequências Geradas" shown, after 0, 10^3, 10^4 and 10^5
+//   registrations already made that day (SQLite): what a confirmation costs late in the day;
 // - the bare insert and commit of one row (the floor the disk, or the server, sets);
 // - 1 station, 4 stations of one company (they queue on its parameter row) and 4 of four
 //   companies confirming at once on one database (threads, each with its own connection),
@@ -137,12 +139,49 @@ void crescer(const QString& arquivo, long long n) {
     sqlite3_close(db);
 }
 
+// `n` registrations of company 1 already made on the bench's day, with an age band (what
+// "Sequências Geradas" lists), written straight into the file; the sequence of the ids is moved
+// past them, as the station's own registrations come after.
+void registrosDoDia(const QString& arquivo, long long n) {
+    sqlite3* db = nullptr;
+    sqlite3_open(arquivo.toUtf8().constData(), &db);
+    db::oracle::registerSqliteFunctions(db, QStringLiteral("BENCH"));
+    // A hundred heads to a lot, as at a plant; the station confirms on a lot of its own.
+    const QString sql =
+        QStringLiteral(
+            "BEGIN;"
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1 / 100 + 1)"
+            " INSERT INTO \"VEXOR_PEC.LOTE_ABATE\" (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, "
+            "SEQUENCIA, NUMERO_LOTE, ID_DESTINO_ABATE)"
+            " SELECT 8000000 + i, 1, '2026-03-10 00:00:00', 10 + i, 10 + i, 1 FROM k WHERE %1 > 0;"
+            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)"
+            " INSERT INTO \"VEXOR_PEC.REGISTRO_ABATE\" (ID_REGISTRO_ABATE, DATA_ABATE, "
+            "CODIGO_EMPRESA, NUMERO_BRINCO, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, ID_IDADE, "
+            "RESULTADO_CLASSIFICACAO, MANUAL)"
+            " SELECT 80000000 + i, '2026-03-10 00:00:00', 1, '07' || printf('%014d', i), 8000001 + i / 100,"
+            " i, 'M', 1,"
+            " 'EX', 0 FROM k WHERE %1 > 0;"
+            "UPDATE PCR1_SEQUENCE SET VALUE = 90000000 WHERE NAME = 'VEXOR_PEC.SQ_REGISTRO_ABATE';"
+            "COMMIT;")
+            .arg(n);
+    char* erro = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        fprintf(stderr, "registering the day failed: %s\n", erro ? erro : "?");
+        sqlite3_free(erro);
+    }
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 // The plant's minimum for a confirmation, for companies 1 to 4 (the stations of different
 // companies lock different parameter rows): parameters, a destination, a purchase order and a
 // lot per company (lot k belongs to company k).
 void semear(db::Connection& c) {
     db::execute(
         c, QStringLiteral("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')"));
+    db::execute(
+        c, QStringLiteral("INSERT INTO VEXOR_PEC.IDADE (ID_IDADE, CODIGO_IDADE, DESCRICAO, MESES_INICIO, "
+                          "MESES_FIM) VALUES (1, '2', '13 A 24 MESES', 13, 24)"));
     for (int k = 1; k <= kEmpresas; ++k) {
         const std::vector<db::Bind> binds{{QStringLiteral("K"), Value(k)}};
         const auto sql = [&](const char* s) { db::execute(c, QString::fromUtf8(s), binds); };
@@ -278,6 +317,7 @@ struct Estacao {
         ctx->operacaoTela.leuBrinco = true;
         r.numeroBrinco = QString::number(1000000 + proximoBrinco());
         r.sexo.value = QStringLiteral("M");
+        r.idade.idFaixa = 1;
         btnConfirmaClick(*ctx);
         return ctx->ui.textoMensagem() == QStringLiteral("CONFIRMADO!");
     }
@@ -336,6 +376,30 @@ void BM_Confirmacao(benchmark::State& state, Motor motor) {
     }
 }
 
+// "Sequências Geradas" shown and the day already holding state.range(0) registrations.
+void BM_ConfirmacaoNoDia(benchmark::State& state, Motor motor) {
+    try {
+        Banco banco = novoBanco(motor, QStringLiteral("dia%1").arg(state.range(0)), 0);
+        registrosDoDia(banco.arquivo, state.range(0));
+        Estacao e(banco);
+        e.ctx->ui["pnlSequenciaGerada"].visible = true;
+        AtualizarSequenciasGeradas(*e.ctx); // as choosing the lot does
+        long long n = 0;
+        const Consumo antes = e.consumo();
+        for (auto _ : state) {
+            ++n;
+            if (!e.confirmar()) {
+                state.SkipWithError(e.porque().c_str());
+                break;
+            }
+        }
+        contar(state, e.consumo() - antes, n);
+    } catch (const Error& erro) {
+        state.SkipWithError(erro.message().toStdString().c_str());
+    }
+}
+
+// One registration row (the table, its indexes and the commit): the floor of a confirmation.
 void BM_InsertCommitPuro(benchmark::State& state, Motor motor) {
     try {
         Estacao e(novoBanco(motor, QStringLiteral("puro"), state.range(0)));
@@ -343,8 +407,10 @@ void BM_InsertCommitPuro(benchmark::State& state, Motor motor) {
         for (auto _ : state) {
             e.conn.startTransaction();
             db::execute(e.conn,
-                        QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :ID)"),
-                        {{QStringLiteral("ID"), Value(double(proximoBrinco()))}});
+                        QStringLiteral("INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, "
+                                       "CODIGO_EMPRESA, ID_LOTE_ABATE) VALUES (:ID, :DIA, 1, 1)"),
+                        {{QStringLiteral("ID"), Value(double(95000000 + proximoBrinco()))},
+                         {QStringLiteral("DIA"), Value(kDia)}});
             e.conn.commit();
         }
         contar(state, e.consumo() - antes, state.iterations());
@@ -424,6 +490,15 @@ void registrar(Motor motor, const std::vector<long long>& historicos) {
         ->ArgName("binds")
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
+    if (motor == Motor::SQLite)
+        com("BM_ConfirmacaoNoDia", BM_ConfirmacaoNoDia)
+            ->Arg(0)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Arg(100000)
+            ->ArgName("registros_do_dia")
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     for (long long h : historicos) {
         com("BM_Confirmacao", BM_Confirmacao)
             ->Arg(h)

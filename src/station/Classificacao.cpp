@@ -137,8 +137,10 @@ FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const 
             q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
 }
 
-std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, const Value& idIdade) {
-    db::Query q(c.conn);
+namespace {
+// The genders of a species (0: any) that admit an age band (0: any); a gender without bands
+// admits every age.
+void generosDaIdadeSql(db::Query& q) {
     q.addLine(QStringLiteral("SELECT E.ID_GENERO FROM VEXOR_PEC.ESPECIE_GADO E"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GENERO_IDADE GI ON GI.ID_GENERO = E.ID_GENERO"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.IDADE I ON I.ID_IDADE = GI.ID_IDADE"));
@@ -150,6 +152,12 @@ std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, con
     q.addLine(QStringLiteral("   AND E.ID_GENERO IS NOT NULL"));
     q.addLine(QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM VEXOR_PEC.GENERO_IDADE GI"));
     q.addLine(QStringLiteral("                    WHERE GI.ID_GENERO = E.ID_GENERO)"));
+}
+} // namespace
+
+std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, const Value& idIdade) {
+    db::Query q(c.conn);
+    generosDaIdadeSql(q);
     q.bind(QStringLiteral("ID_ESPECIE_GADO"), idEspecie);
     q.bind(QStringLiteral("ID_IDADE"), idIdade);
     q.open();
@@ -160,12 +168,20 @@ std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, con
     return generos;
 }
 
+// Two statements whatever the number of genders; a failure between them leaves the list
+// empty, never half of another band's.
 void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
     host::ClearInClause(c.conn, kChaveGeneros);
     if (idFaixa.isNull())
         return;
-    for (const Value& g : GenerosDaIdade(c, Value(0), idFaixa))
-        host::AddInClauseValue(c.conn, kChaveGeneros, Value(g.toDouble()));
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO)"));
+    q.addLine(QStringLiteral("SELECT %1, G.ID_GENERO FROM (").arg(kChaveGeneros));
+    generosDaIdadeSql(q);
+    q.addLine(QStringLiteral(") G WHERE G.ID_GENERO IS NOT NULL"));
+    q.bind(QStringLiteral("ID_ESPECIE_GADO"), Value(0));
+    q.bind(QStringLiteral("ID_IDADE"), idFaixa);
+    q.execute();
 }
 
 bool IdadeCadastrada(StationContext& c, const QString& codigo) {

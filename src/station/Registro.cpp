@@ -450,7 +450,9 @@ void CalcularSequenciaAbate(StationContext& c) {
         q.open();
         r.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
     }
-    if (host::ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa")) == Value(5860))
+    if (!c.codigoPaisEmpresa)
+        c.codigoPaisEmpresa = host::ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
+    if (*c.codigoPaisEmpresa == Value(5860))
         r.numeroBrinco = QString::number(qint64(r.sequenciaAbate.toDouble()));
     c.ui["lblDescricaoSeqAbate"].text = r.sequenciaAbate.toString();
     ++c.ui.revision;

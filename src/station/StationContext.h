@@ -36,6 +36,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace pcr1::db {
 class Connection;
@@ -93,6 +94,10 @@ public:
     // Registration committed whose label failed (null otherwise): confirming the same animal
     // again must not register it twice.
     Value registroSemEtiqueta;
+
+    // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the
+    // station runs.
+    std::optional<Value> codigoPaisEmpresa;
 
     // What "Sequências Geradas" holds: its date, company and newest registration, so that the
     // refresh after a confirmation reads only the registrations made since.
