@@ -415,6 +415,15 @@ private:
                        (tok(i + 1).kind == SqlToken::Number || tok(i + 1).kind == SqlToken::Bind)) ||
                       (isW(i, "FETCH") && (isW(i + 1, "FIRST") || isW(i + 1, "NEXT")))))
             return rowLimit(i, out);
+        // Clauses with no counterpart: their words are not reserved, so they are told by what
+        // follows them.
+        if (isW(i, "MODEL") && (isW(i + 1, "DIMENSION") || isW(i + 1, "PARTITION") || isW(i + 1, "RETURN") ||
+                                isW(i + 1, "MAIN") || isW(i + 1, "REFERENCE") || isW(i + 1, "IGNORE") ||
+                                isW(i + 1, "KEEP") || isW(i + 1, "UNIQUE")))
+            fail(QStringLiteral("MODEL (posição %1)").arg(offsetOf(i)));
+        if ((isW(i, "PIVOT") || isW(i, "UNPIVOT")) &&
+            (isSym(i + 1, "(") || isW(i + 1, "INCLUDE") || isW(i + 1, "EXCLUDE") || isW(i + 1, "XML")))
+            fail(QStringLiteral("%1 (posição %2)").arg(tok(i).up).arg(offsetOf(i)));
         if (termStart(i) || (isSign(i) && !operandEnds(i - 1)))
             return additive(i, e, out);
         if (t.kind == SqlToken::Symbol) {
@@ -1348,6 +1357,8 @@ private:
 
     // OVER (...) after a call belongs to it: an operand of || or + is the whole window call.
     int window(int i, int e, QString& out) {
+        if (isW(i, "KEEP") && isSym(i + 1, "("))
+            fail(QStringLiteral("KEEP (DENSE_RANK FIRST/LAST ...) (posição %1)").arg(offsetOf(i)));
         if (i < e && isW(i, "OVER") && isSym(i + 1, "(")) {
             const int m = match(i + 1);
             out += tok(i).lead + tok(i).text + tok(i + 1).lead + QLatin1Char('(') + range(i + 2, m) +
