@@ -179,6 +179,7 @@ public:
         m_n = int(m_t.size());
         m_match.assign(size_t(m_n), -1);
         m_parent.assign(size_t(m_n), -1);
+        m_scopeAt.assign(size_t(m_n), kUnknownScope);
         std::vector<int> parens, cases;
         for (int i = 0; i < m_n; ++i) {
             m_parent[size_t(i)] = parens.empty() ? -1 : parens.back();
@@ -911,21 +912,34 @@ private:
 
     // The query block (its SELECT, UPDATE or DELETE) whose names token pos sees first.
     int scopeOf(int pos) const {
+        if (pos >= 0 && pos < m_n && m_scopeAt[size_t(pos)] != kUnknownScope)
+            return m_scopeAt[size_t(pos)];
         int p = pos;
+        int found = -1;
         for (;;) {
             const int parent = p < m_n ? m_parent[size_t(p)] : -1;
-            for (int k = p - 1; k > parent; --k) {
+            int k = p - 1;
+            for (; k > parent; --k) {
                 if (isSym(k, ")")) {
                     k = match(k);
                     continue;
                 }
-                if (isW(k, "SELECT") || isW(k, "UPDATE") || isW(k, "DELETE"))
-                    return k;
+                if (isW(k, "SELECT") || isW(k, "UPDATE") || isW(k, "DELETE")) {
+                    found = k;
+                    break;
+                }
+                if (m_scopeAt[size_t(k)] != kUnknownScope) { // a token of the same block seen before
+                    found = m_scopeAt[size_t(k)];
+                    break;
+                }
             }
-            if (parent < 0)
-                return -1;
+            if (k > parent || parent < 0)
+                break;
             p = parent;
         }
+        if (pos >= 0 && pos < m_n)
+            m_scopeAt[size_t(pos)] = found; // the next operand of a long list finds it at once
+        return found;
     }
     int outerScope(int s) const {
         const int parent = m_parent[size_t(s)];
@@ -938,7 +952,14 @@ private:
         int sub = -1; // '(' of a derived table or of a WITH query
     };
 
-    std::vector<Source> sources(int s) const {
+    const std::vector<Source>& sources(int s) const {
+        auto it = m_sources.find(s);
+        if (it == m_sources.end())
+            it = m_sources.emplace(s, readSources(s)).first;
+        return it->second;
+    }
+
+    std::vector<Source> readSources(int s) const {
         static const QSet<QString> ends{
             QStringLiteral("WHERE"),  QStringLiteral("GROUP"),     QStringLiteral("ORDER"),
             QStringLiteral("HAVING"), QStringLiteral("CONNECT"),   QStringLiteral("START"),
@@ -1083,7 +1104,7 @@ private:
     // A column seen from query block s (and the blocks around it).
     Ty resolveIn(int s, const QString& qualifier, const QString& column, bool& found, bool outward = true) {
         for (; s >= 0; s = outward ? outerScope(s) : -1) {
-            const std::vector<Source> srcs = sources(s);
+            const std::vector<Source>& srcs = sources(s);
             for (const Source& src : srcs)
                 if (src.sub < 0 && src.table != QLatin1String("DUAL") &&
                     m_typing.columnType(src.table, QString()).isNull()) {
@@ -1822,6 +1843,9 @@ private:
     QHash<QString, int> m_ctes; // WITH queries: name -> their '('
     int m_typeDepth = 0;
     bool m_tableDdl = false;
+    static constexpr int kUnknownScope = -2;
+    mutable std::vector<int> m_scopeAt;                   // scopeOf, once known
+    mutable std::map<int, std::vector<Source>> m_sources; // the sources of a block, once read
     QSet<int> m_skip;                // tokens whose meaning moved elsewhere (a ROWNUM condition)
     std::map<int, QString> m_limits; // LIMIT to add where the query block ending there ends
     std::vector<Tok> m_t;
