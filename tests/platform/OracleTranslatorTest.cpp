@@ -264,6 +264,7 @@ TEST(OracleToSqlite, UntranslatableConstructsFailNamingThem) {
         {"SELECT A, B FROM T MODEL DIMENSION BY (A) MEASURES (B) RULES (B[1] = 0)", "MODEL"},
         {"SELECT MAX(A) KEEP (DENSE_RANK FIRST ORDER BY B) FROM T", "KEEP"},
         {"SELECT * FROM T PIVOT (SUM(A) FOR B IN (1, 2))", "PIVOT"},
+        {"SELECT SYSDATE + INTERVAL '1' DAY FROM DUAL", "literal INTERVAL"},
         {"SELECT (A FROM T", "posição 8"},
         {"SELECT A) FROM T", "posição 9"},
         {"SELECT 'abc FROM T", "posição 8"},

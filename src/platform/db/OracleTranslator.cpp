@@ -1230,6 +1230,11 @@ private:
                 out += t.lead + t.text + range(i + 1, m) + tok(m).lead + tok(m).text;
                 return m + 1;
             }
+            if ((t.up == QLatin1String("INTERVAL") || t.up == QLatin1String("TIMESTAMP")) &&
+                tok(i + 1).kind == SqlToken::String)
+                fail(QStringLiteral("literal %1 (use DATE '...' e dias: + 1, + 1/24) (posição %2)")
+                         .arg(t.up)
+                         .arg(offsetOf(i)));
             if (t.up == QLatin1String("DATE") && i + 1 < e && tok(i + 1).kind == SqlToken::String && !m_pg) {
                 const QString lit = tok(i + 1).text;
                 out += t.lead + lit.left(lit.size() - 1) + QStringLiteral(" 00:00:00'");
