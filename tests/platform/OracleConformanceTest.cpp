@@ -27,6 +27,15 @@ TEST(OracleConformance, EmbeddedDatabaseAnswersAsOracle) {
             ADD_FAILURE() << "erro: " << e.message().toStdString();
         }
     }
+    for (const auto& k : test::corpus::kRefusals) {
+        SCOPED_TRACE(k.sql);
+        try {
+            const db::Result r = c.execute(QString::fromUtf8(k.sql));
+            ADD_FAILURE() << "answered " << test::corpus::rows(r).toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.named))) << e.message().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -181,6 +181,24 @@ inline const Case kCases[] = {
      "10|2"},
 };
 
+// Statements that must fail, with a word of the message: Oracle's own errors, and constructs the
+// layer has no faithful form for, refused by name rather than answered differently.
+struct Refusal {
+    const char* sql;
+    const char* named;
+};
+
+inline const Refusal kRefusals[] = {
+    {"SELECT NASC + NASC D FROM CORPUS_ANIMAL", "ORA-00975"},
+    {"SELECT 1 - NASC D FROM CORPUS_ANIMAL", "ORA-00932"},
+    {"SELECT RPAD('a', 4001) X FROM DUAL", "ORA-01489"},
+    {"SELECT LPAD('a', 2e9, 'b') X FROM DUAL", "ORA-01489"},
+    {"SELECT ID FROM CORPUS_ANIMAL WHERE ROWNUM <= 2 ORDER BY ID", "ROWNUM"},
+    {"SELECT ID FROM CORPUS_ANIMAL START WITH ID = 1 CONNECT BY PRIOR ID = LOTE", "CONNECT BY"},
+    {"SELECT LISTAGG(NOME, ',') WITHIN GROUP (ORDER BY NOME) X FROM CORPUS_ANIMAL", "LISTAGG"},
+    {"SELECT A.ID FROM CORPUS_ANIMAL A, CORPUS_LOTE L WHERE A.LOTE = L.ID(+)", "(+)"},
+};
+
 inline QString show(const Value& v) {
     if (v.isNull())
         return QStringLiteral("NULL");

@@ -179,6 +179,7 @@ public:
         m_n = int(m_t.size());
         m_match.assign(size_t(m_n), -1);
         m_parent.assign(size_t(m_n), -1);
+        m_scopeAt.assign(size_t(m_n), kUnknownScope);
         std::vector<int> parens, cases;
         for (int i = 0; i < m_n; ++i) {
             m_parent[size_t(i)] = parens.empty() ? -1 : parens.back();
@@ -416,6 +417,15 @@ private:
                        (tok(i + 1).kind == SqlToken::Number || tok(i + 1).kind == SqlToken::Bind)) ||
                       (isW(i, "FETCH") && (isW(i + 1, "FIRST") || isW(i + 1, "NEXT")))))
             return rowLimit(i, out);
+        // Clauses with no counterpart: their words are not reserved, so they are told by what
+        // follows them.
+        if (isW(i, "MODEL") && (isW(i + 1, "DIMENSION") || isW(i + 1, "PARTITION") || isW(i + 1, "RETURN") ||
+                                isW(i + 1, "MAIN") || isW(i + 1, "REFERENCE") || isW(i + 1, "IGNORE") ||
+                                isW(i + 1, "KEEP") || isW(i + 1, "UNIQUE")))
+            fail(QStringLiteral("MODEL (posição %1)").arg(offsetOf(i)));
+        if ((isW(i, "PIVOT") || isW(i, "UNPIVOT")) &&
+            (isSym(i + 1, "(") || isW(i + 1, "INCLUDE") || isW(i + 1, "EXCLUDE") || isW(i + 1, "XML")))
+            fail(QStringLiteral("%1 (posição %2)").arg(tok(i).up).arg(offsetOf(i)));
         if (termStart(i) || (isSign(i) && !operandEnds(i - 1)))
             return additive(i, e, out);
         if (t.kind == SqlToken::Symbol) {
@@ -903,21 +913,34 @@ private:
 
     // The query block (its SELECT, UPDATE or DELETE) whose names token pos sees first.
     int scopeOf(int pos) const {
+        if (pos >= 0 && pos < m_n && m_scopeAt[size_t(pos)] != kUnknownScope)
+            return m_scopeAt[size_t(pos)];
         int p = pos;
+        int found = -1;
         for (;;) {
             const int parent = p < m_n ? m_parent[size_t(p)] : -1;
-            for (int k = p - 1; k > parent; --k) {
+            int k = p - 1;
+            for (; k > parent; --k) {
                 if (isSym(k, ")")) {
                     k = match(k);
                     continue;
                 }
-                if (isW(k, "SELECT") || isW(k, "UPDATE") || isW(k, "DELETE"))
-                    return k;
+                if (isW(k, "SELECT") || isW(k, "UPDATE") || isW(k, "DELETE")) {
+                    found = k;
+                    break;
+                }
+                if (m_scopeAt[size_t(k)] != kUnknownScope) { // a token of the same block seen before
+                    found = m_scopeAt[size_t(k)];
+                    break;
+                }
             }
-            if (parent < 0)
-                return -1;
+            if (k > parent || parent < 0)
+                break;
             p = parent;
         }
+        if (pos >= 0 && pos < m_n)
+            m_scopeAt[size_t(pos)] = found; // the next operand of a long list finds it at once
+        return found;
     }
     int outerScope(int s) const {
         const int parent = m_parent[size_t(s)];
@@ -930,7 +953,14 @@ private:
         int sub = -1; // '(' of a derived table or of a WITH query
     };
 
-    std::vector<Source> sources(int s) const {
+    const std::vector<Source>& sources(int s) const {
+        auto it = m_sources.find(s);
+        if (it == m_sources.end())
+            it = m_sources.emplace(s, readSources(s)).first;
+        return it->second;
+    }
+
+    std::vector<Source> readSources(int s) const {
         static const QSet<QString> ends{
             QStringLiteral("WHERE"),  QStringLiteral("GROUP"),     QStringLiteral("ORDER"),
             QStringLiteral("HAVING"), QStringLiteral("CONNECT"),   QStringLiteral("START"),
@@ -1075,7 +1105,7 @@ private:
     // A column seen from query block s (and the blocks around it).
     Ty resolveIn(int s, const QString& qualifier, const QString& column, bool& found, bool outward = true) {
         for (; s >= 0; s = outward ? outerScope(s) : -1) {
-            const std::vector<Source> srcs = sources(s);
+            const std::vector<Source>& srcs = sources(s);
             for (const Source& src : srcs)
                 if (src.sub < 0 && src.table != QLatin1String("DUAL") &&
                     m_typing.columnType(src.table, QString()).isNull()) {
@@ -1201,6 +1231,11 @@ private:
                 out += t.lead + t.text + range(i + 1, m) + tok(m).lead + tok(m).text;
                 return m + 1;
             }
+            if ((t.up == QLatin1String("INTERVAL") || t.up == QLatin1String("TIMESTAMP")) &&
+                tok(i + 1).kind == SqlToken::String)
+                fail(QStringLiteral("literal %1 (use DATE '...' e dias: + 1, + 1/24) (posição %2)")
+                         .arg(t.up)
+                         .arg(offsetOf(i)));
             if (t.up == QLatin1String("DATE") && i + 1 < e && tok(i + 1).kind == SqlToken::String && !m_pg) {
                 const QString lit = tok(i + 1).text;
                 out += t.lead + lit.left(lit.size() - 1) + QStringLiteral(" 00:00:00'");
@@ -1352,6 +1387,8 @@ private:
 
     // OVER (...) after a call belongs to it: an operand of || or + is the whole window call.
     int window(int i, int e, QString& out) {
+        if (isW(i, "KEEP") && isSym(i + 1, "("))
+            fail(QStringLiteral("KEEP (DENSE_RANK FIRST/LAST ...) (posição %1)").arg(offsetOf(i)));
         if (i < e && isW(i, "OVER") && isSym(i + 1, "(")) {
             const int m = match(i + 1);
             out += tok(i).lead + tok(i).text + tok(i + 1).lead + QLatin1Char('(') + range(i + 2, m) +
@@ -1844,6 +1881,9 @@ private:
     QHash<QString, int> m_ctes; // WITH queries: name -> their '('
     int m_typeDepth = 0;
     bool m_tableDdl = false;
+    static constexpr int kUnknownScope = -2;
+    mutable std::vector<int> m_scopeAt;                   // scopeOf, once known
+    mutable std::map<int, std::vector<Source>> m_sources; // the sources of a block, once read
     QSet<int> m_skip;                // tokens whose meaning moved elsewhere (a ROWNUM condition)
     std::map<int, QString> m_limits; // LIMIT to add where the query block ending there ends
     std::vector<Tok> m_t;
