@@ -10,6 +10,8 @@
 #include "station/Registro.h"
 #include "station/SelecaoLote.h"
 
+#include <cmath>
+
 namespace pcr1::station {
 
 namespace {
@@ -80,16 +82,20 @@ void passoComBrinco(StationContext& c, void (*ativar)(StationContext&), bool vol
         c.operacaoTela.atalhoAcionado = VK_F2;
 }
 
+// Beyond this a number no longer fits the fields (nor a 64-bit integer): such a reading is
+// refused as one that is not a number.
+constexpr double kMaiorNumeroLido = 1e15;
+
 bool lerNumero(const QString& resto, double& numero) {
     QString t = resto.trimmed();
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     numero = t.toDouble(&ok);
-    return ok && !t.isEmpty();
+    return ok && !t.isEmpty() && std::fabs(numero) < kMaiorNumeroLido;
 }
 
 QString numeroComoTexto(double n) {
-    if (n == double(qint64(n)))
+    if (std::fabs(n) < kMaiorNumeroLido && n == std::trunc(n))
         return QString::number(qint64(n));
     return QString::number(n, 'g', 15).replace(QLatin1Char('.'), Value::decimalSeparator());
 }

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/os/FaultPoint.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
 #include "station/EstacaoHost.h"
@@ -18,16 +19,6 @@
 namespace pcr1::station {
 
 namespace {
-
-// Named points where a test build can stop the process dead (PCR1_FAULT_POINT=after-insert),
-// to prove that a registration is all or nothing. Release builds compile them away.
-void pontoDeFalha([[maybe_unused]] const char* nome) {
-#ifdef PCR1_FAULT_INJECTION
-    const QByteArray alvo = qgetenv("PCR1_FAULT_POINT");
-    if (!alvo.isEmpty() && alvo == nome)
-        std::_Exit(86);
-#endif
-}
 
 // A stop of the precondition list: the step named becomes current and its key panel is lit.
 void parar(StationContext& c, int passo) {
@@ -340,9 +331,9 @@ void btnConfirmaClick(StationContext& c) {
             CalcularResultadoClassificacao(c);
             const Value cracha = crachaDoRegistro(c);
             inserirRegistro(c, cracha);
-            pontoDeFalha("after-insert");
+            os::faultPoint("after-insert");
             GravarHistoricoAnomalias(c);
-            pontoDeFalha("after-history");
+            os::faultPoint("after-history");
             if (servicoConfigurado(c)) {
                 try {
                     EnviarCorrelacionamento(c);
@@ -352,7 +343,7 @@ void btnConfirmaClick(StationContext& c) {
                     throw;
                 }
             }
-            pontoDeFalha("before-commit");
+            os::faultPoint("before-commit");
             c.conn.commit();
             comitado = true;
             if (ehTexto(p.metodoIdentificaAnimalAbate, "E")) {

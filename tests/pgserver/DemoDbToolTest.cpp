@@ -3,15 +3,22 @@
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
 
 namespace {
 
-int runTool(const QStringList& args, QString* output) {
+int runTool(const QStringList& args, QString* output, const QString& recording = {}) {
     QProcess p;
+    if (!recording.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PCR1_RECORD_SQL"), recording);
+        p.setProcessEnvironment(env);
+    }
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(test::binDir() + QStringLiteral("/pcr1-demo-db"), args);
     if (!p.waitForFinished(300000))
@@ -26,8 +33,17 @@ TEST(DemoDbTool, BuildsTheDemoPlantOnPostgresOnceOnly) {
         << test::pgServer()->error().toStdString();
     const QString url = test::pgServer()->url(QStringLiteral("demotool"));
     QString out;
-    ASSERT_EQ(runTool({QStringLiteral("--station"), QStringLiteral("EST09"), url}, &out), 0)
+    // The service's password goes into its row as a bound value: the statements recorded hold
+    // none of it.
+    QTemporaryDir dir;
+    const QString recording = dir.filePath(QStringLiteral("sql.jsonl"));
+    ASSERT_EQ(runTool({QStringLiteral("--station"), QStringLiteral("EST09"), url}, &out, recording), 0)
         << out.toStdString();
+    QFile recorded(recording);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QByteArray statements = recorded.readAll();
+    EXPECT_TRUE(statements.contains("VEXOR_MAT.INTEGRACAO_API"));
+    EXPECT_FALSE(statements.contains("demo-ecotrace"));
     db::Connection c;
     c.setDriver(QStringLiteral("QPSQL"));
     c.setParam(QStringLiteral("Database"), url);

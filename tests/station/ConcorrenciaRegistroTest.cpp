@@ -81,6 +81,8 @@ TEST_P(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLac
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("ClientName"), QStringLiteral("ESTACAO-%1").arg(p));
         env.insert(QStringLiteral("HOME"), dir.path());
+        // The plug-in a plant installs has no fault points, whatever its environment says.
+        env.insert(QStringLiteral("PCR1_FAULT_POINT"), QStringLiteral("after-insert"));
         proc->setProcessEnvironment(env);
         proc->setProcessChannelMode(QProcess::MergedChannels);
         proc->start(host, argumentosHost(GetParam(), caminhoBanco(), roteiro));
@@ -153,7 +155,6 @@ TEST_P(EstacoesComEspecie, CadaEstacaoConfirmaComAEspecieEscolhida) {
         0);
 }
 
-#ifdef PCR1_FAULT_INJECTION
 TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade) {
     for (const char* ponto : {"after-insert", "after-history", "before-commit", ""}) {
         SCOPED_TRACE(ponto);
@@ -192,7 +193,6 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade
         conn.close();
     }
 }
-#endif
 
 } // namespace
 } // namespace pcr1::station::test

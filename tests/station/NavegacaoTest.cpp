@@ -208,6 +208,30 @@ TEST_F(NavegacaoTest, ReaderCommandsSelectStepsAndValues) {
     EXPECT_EQ(racas.key, Value(2));
 }
 
+// A reading whose number a field cannot hold leaves the field as it was, like one that is not a
+// number.
+TEST_F(NavegacaoTest, ReaderNumbersOutOfRangeAreRefused) {
+    ctx->operacaoTela.selecionouLoteAbate = true;
+    const struct {
+        QString codigo;
+        const char* idade;
+    } casos[] = {
+        {QStringLiteral("I1e72"), "7"},
+        {QStringLiteral("Iinf"), "7"},
+        {QStringLiteral("I-INF"), "7"},
+        {QStringLiteral("Inan"), "7"},
+        {QStringLiteral("I1e15"), "7"},
+        {QStringLiteral("I") + QString(400, QLatin1Char('9')), "7"},
+        {QStringLiteral("I999999999999999"), "999999999999999"},
+        {QStringLiteral("I-12"), "-12"},
+    };
+    for (const auto& c : casos) {
+        ProcessarLeitura(*ctx, QStringLiteral("I7"));
+        ProcessarLeitura(*ctx, c.codigo);
+        EXPECT_EQ(ctx->ui["edtIdade"].text, QString::fromLatin1(c.idade)) << c.codigo.left(20).toStdString();
+    }
+}
+
 TEST_F(NavegacaoTest, DmReadsCollectCheckedMotives) {
     auto& motivos = ctx->ui.lookups["dblkDesclassificacao"];
     motivos.setRows({{QStringLiteral("SIGLA"), db::FieldType::Text}},
