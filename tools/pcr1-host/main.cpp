@@ -5,6 +5,7 @@
 //
 // The database password is read from PCR1_DB_PASSWORD only, never from the command line.
 #include "library/exports/Pcr1Exports.h"
+#include "platform/os/QtTranslations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pcr1-host"));
+    pcr1::os::installQtTranslations();
     g_showBoxes = !offscreen;
 
     QCommandLineParser cli;
