@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -32,6 +33,8 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace pcr1::station {
 
@@ -341,6 +344,9 @@ void TF_PontoControleRastreabilidade1::construir() {
     grade->setFont(pequena);
     grade->horizontalHeader()->setFont(pequena);
     grade->horizontalHeader()->setMinimumSectionSize(20);
+    grade->verticalHeader()->setDefaultSectionSize(QFontMetrics(pequena).height() + 6);
+    grade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grade->setTextElideMode(Qt::ElideMiddle);
     criar(sg, n("lblTopoLegendaIdade"), Painel, 0, 486, 263, 20);
     auto* legendaIdade = static_cast<QLabel*>(criar(sg, n("lblLegendaIdade"), Rotulo, 0, 508, 263, 90));
     legendaIdade->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -553,8 +559,18 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
         m_grade.rows[r] = g.rows[r];
         mudouGrade = true;
     }
-    if (mudouGrade)
+    if (mudouGrade) {
         grid->resizeColumnsToContents();
+        // Wider than the panel: every column narrows in proportion (long texts are elided)
+        // rather than the operator scrolling sideways.
+        int total = 0;
+        for (int col = 0; col < grid->columnCount(); ++col)
+            total += grid->columnWidth(col);
+        const int cabe = grid->viewport()->width() > 0 ? grid->viewport()->width() : grid->width() - 4;
+        if (total > cabe && total > 0)
+            for (int col = 0; col < grid->columnCount(); ++col)
+                grid->setColumnWidth(col, std::max(20, grid->columnWidth(col) * cabe / total));
+    }
 
     for (const char* n : {"lampLeitorCodBar", "lampLeitorRFID"}) {
         const QString nome = QString::fromLatin1(n);
@@ -724,6 +740,24 @@ bool TF_PontoControleRastreabilidade1::FormKeyDown(QObject* Sender, QKeyEvent* e
 
 bool TF_PontoControleRastreabilidade1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type tipo = event->type();
+    if (tipo == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        // The key on its way through the widget and its parents, sent below: already seen here.
+        if (m_entregandoTecla)
+            return false;
+        // One key, one render: the screen's handlers, then the widget itself, drawn once after both.
+        ++m_aninhamento;
+        const bool consumida = TCF_Single_Form7::eventFilter(watched, event);
+        if (!consumida && !m_desligada) {
+            m_entregandoTecla = true;
+            QCoreApplication::sendEvent(watched, event);
+            m_entregandoTecla = false;
+        }
+        --m_aninhamento;
+        render();
+        event->accept();
+        return consumida || !m_desligada;
+    }
     if ((tipo == QEvent::FocusIn || tipo == QEvent::FocusOut) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         // A drop-down opening or another window taking over is no exit from the field.

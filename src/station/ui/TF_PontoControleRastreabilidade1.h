@@ -101,8 +101,9 @@ private:
     bool m_mostrado = false;
     bool m_renderizando = false;
     bool m_desligada = false;
-    bool m_redesenhar = false; // a handler ran inside an event or a render: draw again
-    int m_aninhamento = 0;     // events running (pending events let through inside one)
+    bool m_entregandoTecla = false; // a key is being delivered to its widget by the filter
+    bool m_redesenhar = false;      // a handler ran inside an event or a render: draw again
+    int m_aninhamento = 0;          // events running (pending events let through inside one)
     quint64 m_renders = 0;
     // What the widgets show, so a render touches only what changed.
     struct Pintura {
