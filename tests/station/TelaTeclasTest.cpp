@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -449,6 +450,26 @@ TEST_F(TelaTeclas, AReadErrorIsShownInRed) {
                     ->styleSheet()
                     .contains(QStringLiteral("color: rgb(255,0,0)")))
         << tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))->styleSheet().toStdString();
+}
+
+// The day's grid shows every registration as the station lists them, the newest included.
+TEST_F(TelaTeclas, GeneratedSequencesGridFollowsTheDay) {
+    auto* grade = tela->findChild<QTableWidget*>(QStringLiteral("gridSequenciaGerada"));
+    ASSERT_NE(grade, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        prepararAnimal(i);
+        tecla(Qt::Key_F12);
+        ASSERT_EQ(registros(), i + 1) << c().ui.textoMensagem().toStdString();
+        const auto& linhas = c().ui.sequenciasGeradas.rows;
+        ASSERT_EQ(grade->rowCount(), int(linhas.size()));
+        for (int r = 0; r < grade->rowCount(); ++r)
+            for (int col = 0; col < linhas[size_t(r)].size(); ++col)
+                EXPECT_EQ(grade->item(r, col)->text(), linhas[size_t(r)][col]) << r << "," << col;
+    }
+    bool temBrinco = false;
+    for (const QStringList& l : c().ui.sequenciasGeradas.rows)
+        temBrinco = temBrinco || l.contains(brincos[2].numero);
+    EXPECT_TRUE(temBrinco);
 }
 
 } // namespace

@@ -534,42 +534,68 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
         }
     }
 
-    // The day's grid grows by a row per registration: only rows that changed are written.
+    // The day's grid grows by a row per registration: the new row is inserted, other rows are
+    // written only when they changed, and the columns follow the widest text seen.
     auto* grid = static_cast<QTableWidget*>(m_widgets[QStringLiteral("gridSequenciaGerada")]);
     const auto& g = ui.sequenciasGeradas;
-    bool mudouGrade = false;
+    std::vector<int> linhasNovas;
     if (m_grade.captions != g.captions) {
         grid->setColumnCount(int(g.captions.size()));
         grid->setHorizontalHeaderLabels(g.captions);
         m_grade.captions = g.captions;
         m_grade.rows.clear();
         grid->setRowCount(0);
-        mudouGrade = true;
+        m_larguraColuna.assign(size_t(g.captions.size()), 0);
+        const QFontMetrics fm(grid->horizontalHeader()->font());
+        for (int col = 0; col < g.captions.size(); ++col)
+            m_larguraColuna[size_t(col)] = fm.horizontalAdvance(g.captions[col]) + 12;
+        linhasNovas.push_back(-1);
     }
-    if (grid->rowCount() != int(g.rows.size())) {
-        grid->setRowCount(int(g.rows.size()));
-        m_grade.rows.resize(g.rows.size());
-        mudouGrade = true;
+    const size_t n = g.rows.size();
+    const size_t m = m_grade.rows.size();
+    if (n == m + 1 && std::equal(g.rows.begin() + 1, g.rows.end(), m_grade.rows.begin())) {
+        grid->insertRow(0);
+        m_grade.rows.insert(m_grade.rows.begin(), g.rows.front());
+        linhasNovas.push_back(0);
+    } else if (n == m + 1 && std::equal(g.rows.begin(), g.rows.end() - 1, m_grade.rows.begin())) {
+        grid->insertRow(int(m));
+        m_grade.rows.push_back(g.rows.back());
+        linhasNovas.push_back(int(m));
+    } else {
+        if (m != n) {
+            grid->setRowCount(int(n));
+            m_grade.rows.resize(n);
+        }
+        for (size_t r = 0; r < n; ++r) {
+            if (m_grade.rows[r] == g.rows[r])
+                continue;
+            m_grade.rows[r] = g.rows[r];
+            linhasNovas.push_back(int(r));
+        }
     }
-    for (size_t r = 0; r < g.rows.size(); ++r) {
-        if (m_grade.rows[r] == g.rows[r])
-            continue;
-        for (int col = 0; col < g.rows[r].size(); ++col)
-            grid->setItem(int(r), col, new QTableWidgetItem(g.rows[r][col]));
-        m_grade.rows[r] = g.rows[r];
-        mudouGrade = true;
-    }
-    if (mudouGrade) {
-        grid->resizeColumnsToContents();
+    if (!linhasNovas.empty()) {
+        const QFontMetrics fm(grid->font());
+        for (int r : linhasNovas) {
+            if (r < 0)
+                continue;
+            const QStringList& linha = m_grade.rows[size_t(r)];
+            for (int col = 0; col < linha.size(); ++col) {
+                grid->setItem(r, col, new QTableWidgetItem(linha[col]));
+                if (size_t(col) < m_larguraColuna.size())
+                    m_larguraColuna[size_t(col)] =
+                        std::max(m_larguraColuna[size_t(col)], fm.horizontalAdvance(linha[col]) + 12);
+            }
+        }
         // Wider than the panel: every column narrows in proportion (long texts are elided)
         // rather than the operator scrolling sideways.
         int total = 0;
-        for (int col = 0; col < grid->columnCount(); ++col)
-            total += grid->columnWidth(col);
+        for (int w : m_larguraColuna)
+            total += w;
         const int cabe = grid->viewport()->width() > 0 ? grid->viewport()->width() : grid->width() - 4;
-        if (total > cabe && total > 0)
-            for (int col = 0; col < grid->columnCount(); ++col)
-                grid->setColumnWidth(col, std::max(20, grid->columnWidth(col) * cabe / total));
+        for (int col = 0; col < int(m_larguraColuna.size()); ++col) {
+            const int w = m_larguraColuna[size_t(col)];
+            grid->setColumnWidth(col, total > cabe && total > 0 ? std::max(20, w * cabe / total) : w);
+        }
     }
 
     for (const char* n : {"lampLeitorCodBar", "lampLeitorRFID"}) {

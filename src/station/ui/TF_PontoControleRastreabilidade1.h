@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 class QKeyEvent;
@@ -121,6 +122,7 @@ private:
     std::map<QString, bool> m_listaAberta;
     std::map<QString, int> m_lampadas; // 0 not drawn yet, 1 off, 2 on
     GridState m_grade;
+    std::vector<int> m_larguraColuna; // the widest text of each column of the grid so far
     QPointer<QWidget> m_selecionarTudo;
     LeitoresEstacao* m_leitores = nullptr; // the reader ports, the one owner of each
 };
