@@ -472,5 +472,24 @@ TEST_F(TelaTeclas, GeneratedSequencesGridFollowsTheDay) {
     EXPECT_TRUE(temBrinco);
 }
 
+// A reader packet that arrives while a dialog is open waits for it to close and is then
+// handled, after what the dialog's answer did.
+TEST_F(TelaTeclas, PacketsWaitForTheOpenDialog) {
+    bool chegou = false;
+    tela->respostas().lerAdiante = [&]() -> std::optional<QString> {
+        if (chegou)
+            return std::nullopt;
+        chegou = true;
+        tela->pacoteLeitor(brincos[0].numero); // the reader, while the box is open
+        return QStringLiteral("F6");
+    };
+    tecla(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(2)));
+    ASSERT_TRUE(chegou);
+    QApplication::processEvents();
+    EXPECT_EQ(c().RegistroAbate.numeroBrinco, Value(brincos[0].numero));
+    EXPECT_TRUE(c().operacaoTela.leuBrinco);
+    EXPECT_EQ(c().operacaoTela.atalhoAcionado, VK_F5) << "the box's F6 came first, then the ear tag";
+}
+
 } // namespace
 } // namespace pcr1::station::test

@@ -384,10 +384,17 @@ void TF_PontoControleRastreabilidade1::construir() {
     connect(static_cast<QToolButton*>(m_widgets[n("B_UltimaEtiqueta")]), &QToolButton::clicked, this,
             [this] { evento([this] { B_UltimaEtiquetaClick(*m_ctx); }); });
     connect(static_cast<QToolButton*>(m_widgets[n("B_Impressora")]), &QToolButton::clicked, this, [this] {
-        evento([this] { labels::B_ImpressoraClick(m_ctx->Parametros.portaImpressora, this); });
+        evento([this] {
+            const DialogoAberto aberto(*this);
+            labels::B_ImpressoraClick(m_ctx->Parametros.portaImpressora, this);
+        });
     });
-    connect(static_cast<QToolButton*>(m_widgets[n("B_CarregarGRF")]), &QToolButton::clicked, this,
-            [this] { evento([this] { labels::B_CarregarGRFClick(m_ctx->FLayout_EXP_GRF, this); }); });
+    connect(static_cast<QToolButton*>(m_widgets[n("B_CarregarGRF")]), &QToolButton::clicked, this, [this] {
+        evento([this] {
+            const DialogoAberto aberto(*this);
+            labels::B_CarregarGRFClick(m_ctx->FLayout_EXP_GRF, this);
+        });
+    });
 }
 
 void TF_PontoControleRastreabilidade1::aplicarEstados() {
@@ -702,11 +709,39 @@ void TF_PontoControleRastreabilidade1::closeEvent(QCloseEvent* event) {
 }
 
 void TF_PontoControleRastreabilidade1::pacoteLeitor(const QString& pacote) {
+    if (m_dialogos > 0) {
+        m_pacotesPendentes.push_back({1, pacote});
+        return;
+    }
     evento([this, pacote] { ComDataPacketPacket(*m_ctx, pacote); });
 }
 
 void TF_PontoControleRastreabilidade1::pacoteRFID(const QString& pacote) {
+    if (m_dialogos > 0) {
+        m_pacotesPendentes.push_back({2, pacote});
+        return;
+    }
     evento([this, pacote] { ComDataPacketRFIDPacket(*m_ctx, pacote); });
+}
+
+TF_PontoControleRastreabilidade1::DialogoAberto::DialogoAberto(TF_PontoControleRastreabilidade1& t)
+    : tela(t) {
+    ++tela.m_dialogos;
+}
+
+TF_PontoControleRastreabilidade1::DialogoAberto::~DialogoAberto() {
+    // Packets that came while the dialog was open are handled in order once it has closed, after
+    // the event that opened it.
+    if (--tela.m_dialogos == 0 && !tela.m_pacotesPendentes.empty())
+        QTimer::singleShot(0, &tela, [t = &tela] { t->pacotesPendentes(); });
+}
+
+void TF_PontoControleRastreabilidade1::pacotesPendentes() {
+    while (m_dialogos == 0 && !m_pacotesPendentes.empty()) {
+        const auto [leitor, pacote] = m_pacotesPendentes.front();
+        m_pacotesPendentes.pop_front();
+        leitor == 2 ? pacoteRFID(pacote) : pacoteLeitor(pacote);
+    }
 }
 
 void TF_PontoControleRastreabilidade1::FormKeyPress(QObject* Sender, QChar& Key) {
@@ -834,6 +869,7 @@ std::optional<QString> TF_PontoControleRastreabilidade1::proximaResposta(const Q
 }
 
 std::optional<int> TF_PontoControleRastreabilidade1::pesquisaLote(db::Query& q) {
+    const DialogoAberto aberto(*this);
     if (auto r = proximaResposta(QStringLiteral("Pesquisa Lote"))) {
         if (r->startsWith(QLatin1String("row ")))
             return r->mid(4).trimmed().toInt() - 1;
@@ -848,6 +884,7 @@ std::optional<int> TF_PontoControleRastreabilidade1::pesquisaLote(db::Query& q) 
 }
 
 void TF_PontoControleRastreabilidade1::exibeAviso(const QString& texto, int fontSize, bool som) {
+    const DialogoAberto aberto(*this);
     m_respostas.avisos << texto;
     // A script that answers through the modal door sees the notice there.
     if (m_respostas.scripted && !dialogs::noticeHandler()) {
@@ -859,6 +896,7 @@ void TF_PontoControleRastreabilidade1::exibeAviso(const QString& texto, int font
 
 QString TF_PontoControleRastreabilidade1::inputBox(const QString& titulo, const QString& prompt,
                                                    const QString& padrao) {
+    const DialogoAberto aberto(*this);
     if (auto r = proximaResposta(titulo))
         return *r == QLatin1String("cancel") ? padrao : *r;
     bool ok = false;
@@ -867,6 +905,7 @@ QString TF_PontoControleRastreabilidade1::inputBox(const QString& titulo, const 
 }
 
 bool TF_PontoControleRastreabilidade1::dialogoPorta(int leitor) {
+    const DialogoAberto aberto(*this);
     if (auto r = proximaResposta(QStringLiteral("Porta")))
         return *r == QLatin1String("ok");
     return m_leitores->configurar(leitor);

@@ -85,6 +85,13 @@ private:
     bool portaLeitorAberta(int leitor) const override;
     void processarEventos() override;
 
+    // While one is alive a modal dialog is open: reader packets wait for it to close.
+    struct DialogoAberto {
+        explicit DialogoAberto(TF_PontoControleRastreabilidade1& t);
+        ~DialogoAberto();
+        TF_PontoControleRastreabilidade1& tela;
+    };
+    void pacotesPendentes();
     void construir();
     void aplicarEstados();
     void aplicarFoco();
@@ -102,6 +109,8 @@ private:
     bool m_mostrado = false;
     bool m_renderizando = false;
     bool m_desligada = false;
+    int m_dialogos = 0;                                     // modal dialogs open
+    std::deque<std::pair<int, QString>> m_pacotesPendentes; // reader (1, 2) and packet
     bool m_entregandoTecla = false; // a key is being delivered to its widget by the filter
     bool m_redesenhar = false;      // a handler ran inside an event or a render: draw again
     int m_aninhamento = 0;          // events running (pending events let through inside one)
