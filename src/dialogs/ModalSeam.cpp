@@ -22,6 +22,9 @@ const NoticeHandler& noticeHandler() {
 void setMessageBoxHandler(MessageBoxHandler handler) {
     g_messageBox = std::move(handler);
 }
+const MessageBoxHandler& messageBoxHandler() {
+    return g_messageBox;
+}
 void setBeepHandler(std::function<void()> handler) {
     g_beep = std::move(handler);
 }

@@ -20,6 +20,7 @@ const NoticeHandler& noticeHandler();
 using MessageBoxHandler = std::function<QMessageBox::StandardButton(
     QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons)>;
 void setMessageBoxHandler(MessageBoxHandler handler);
+const MessageBoxHandler& messageBoxHandler();
 
 // A modal message box (through the handler when one is set).
 QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,

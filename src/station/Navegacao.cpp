@@ -100,6 +100,27 @@ QString numeroComoTexto(double n) {
     return QString::number(n, 'g', 15).replace(QLatin1Char('.'), Value::decimalSeparator());
 }
 
+// Day/month/year as people type it: one- or two-digit day and month, two- or four-digit year
+// (two digits are this century's). Anything else is no date.
+QDate lerDataCurta(const QString& texto) {
+    const QStringList partes = texto.trimmed().split(QLatin1Char('/'));
+    if (partes.size() != 3)
+        return {};
+    int numeros[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const QString& p = partes[i];
+        const bool tamanho = i < 2 ? (p.size() == 1 || p.size() == 2) : (p.size() == 2 || p.size() == 4);
+        bool ok = tamanho;
+        for (QChar ch : p)
+            ok = ok && ch.isDigit() && ch.unicode() < 128;
+        if (!ok)
+            return {};
+        numeros[i] = p.toInt();
+    }
+    const int ano = partes[2].size() == 2 ? 2000 + numeros[2] : numeros[2];
+    return QDate(ano, numeros[1], numeros[0]);
+}
+
 void depoisDoBrinco(StationContext& c) {
     if (c.operacaoTela.leuBrinco && ehUm(c.Parametros.pontoLeituraCracha)) {
         const bool metodoC = ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "C");
@@ -128,7 +149,9 @@ void ResetarPaineis(StationContext& c) {
         ui[nome(f.painel)].enabled = false;
     }
     ui["pnlAguardandoBrinco"].visible = false;
-    ui["lblMensagem"].fontColor = cores::branco;
+    // A message shown keeps its colour (an error stays red); every new message sets its own.
+    if (ui["lblMensagem"].text.isEmpty())
+        ui["lblMensagem"].fontColor = cores::branco;
     ui["pnlCracha"].enabled = ehUm(c.Parametros.pontoLeituraCracha);
     ui["pnlAvisoPontoCracha"].visible = c.Parametros.pontoLeituraCracha == Value(2);
     ajustarTipificacaoQualidade(c);
@@ -493,7 +516,7 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
         const QString r = c.modal.inputBox(QStringLiteral("Alteração Data Abate"),
                                            QStringLiteral("Data Abate:"), c.ui["edtDataAbate"].text);
         if (!r.trimmed().isEmpty()) {
-            const QDate d = QDate::fromString(r.trimmed(), QStringLiteral("dd/MM/yyyy"));
+            const QDate d = lerDataCurta(r);
             c.setDataAbate(d.isValid() ? d : host::ServerDateTime(c.conn).date());
             ++c.ui.revision;
         }

@@ -217,6 +217,9 @@ void limparCamposClassificacao(StationContext& c, bool comBrinco) {
     c.definirTexto(QStringLiteral("lblDescricaoIdadeMeses"), QString());
     for (const char* n : {"dblkRaca", "DBLkTipificacao", "DBLkQualidade"})
         c.ui.lookups[QString::fromLatin1(n)].clear();
+    // What the screen shows empty is stored empty.
+    c.RegistroAbate.Tipificacao = TTipificacao{};
+    c.RegistroAbate.Qualidade = TQualidade{};
     DesmarcarDesclassificacoes(c);
 }
 
@@ -239,6 +242,8 @@ void LimparAnimal(StationContext& c) {
         r.DIA.Raca = TRaca{};
         for (const char* n : {"dblkRaca", "DBLkGenero", "dblkCarimbo", "DBLkTipificacao", "DBLkQualidade"})
             c.ui.lookups[QString::fromLatin1(n)].clear();
+        r.Tipificacao = TTipificacao{};
+        r.Qualidade = TQualidade{};
         c.definirTexto(QStringLiteral("edtCracha"), QStringLiteral("?"));
         c.definirTexto(QStringLiteral("edtSexo"), QString());
         c.definirTexto(QStringLiteral("edtIdade"), QString());

@@ -239,7 +239,11 @@ void btnConfirmaClick(StationContext& c) {
         if (r.numeroBrinco.isNull() || r.numeroBrinco.toString().isEmpty())
             r.numeroBrinco = Value(ui["edtBrinco"].text);
         c.vDIAOld = r.numeroBrinco.toString();
-        // 2
+        // 2: a tag already in the lot blocks confirming until the message timer clears it.
+        if (op.erroLeituraRFID) {
+            ui.mensagem(QStringLiteral("O Identificador RFID já foi lido neste lote!"));
+            return;
+        }
         if (!VerificarTagRFIDLote(c))
             return;
         // 3 to 10

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -146,6 +147,26 @@ TEST(Exports, HostOrderThroughDlopen) {
     EXPECT_EQ(p.error(), QString());
     // A station still open non-modally is not closed by LibExit.
     EXPECT_EQ(visible(), shownBeforeExit);
+#ifdef PCR1_HAVE_FIXTURES
+    // ... but it no longer uses the connection LibExit closed: F3 (the lot search, a query and
+    // a dialog) and a typed wedge read do nothing, where they used a freed connection before.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->objectName() != QLatin1String("F_PontoControleRastreabilidade1"))
+            continue;
+        closeModalSoon();
+        for (const auto& [key, text] : {std::pair{int(Qt::Key_F3), QString()},
+                                        {int(Qt::Key_X), QStringLiteral("X")},
+                                        {int(Qt::Key_F), QStringLiteral("F")},
+                                        {int(Qt::Key_3), QStringLiteral("3")},
+                                        {int(Qt::Key_Return), QStringLiteral("\r")}}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : w, &press);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(w->isVisible());
+    }
+#endif
     p.SetEmpresa(1);
     EXPECT_EQ(p.error(), QStringLiteral("Biblioteca não inicializada."));
 }

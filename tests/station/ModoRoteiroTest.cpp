@@ -98,4 +98,27 @@ TEST_F(ModoRoteiroTest, AnswerQueuedBeforeTheKeyAndReadsOfCommands) {
     EXPECT_EQ(r, 0) << saida.toStdString();
 }
 
+// Buttons are clicked by name; a dialog they open with no answer is cancelled and fails the
+// script instead of hanging it; an answer left unused fails it too.
+TEST_F(ModoRoteiroTest, ClicksDialogsAndUnusedAnswers) {
+    struct Caso {
+        const char* roteiro;
+        int resultado;
+        const char* visto;
+    };
+    const Caso casos[] = {
+        {"click B_CarregarGRF\n", 1, "aberto sem resposta"},
+        {"click B_CarregarGRF\nanswer cancel\n", 0, "ok\n"},
+        {"click NaoExiste\n", 1, "no button NaoExiste to click"},
+        {"answer ok\nkey F6\n", 1, "answer never used: ok"},
+        {"expect notice algo\n", 1, "expected notice \"algo\", saw \"\""},
+    };
+    for (const auto& c : casos) {
+        QString saida;
+        EXPECT_EQ(rodar(QString::fromUtf8(c.roteiro), saida), c.resultado)
+            << c.roteiro << saida.toStdString();
+        EXPECT_TRUE(saida.contains(QString::fromUtf8(c.visto))) << c.roteiro << saida.toStdString();
+    }
+}
+
 } // namespace pcr1::station::test

@@ -7,6 +7,7 @@
 // Without a display it runs only off-screen (--script or --offscreen, or a QT_QPA_PLATFORM
 // of the caller's choosing); otherwise it says so and exits.
 #include "library/exports/Pcr1Exports.h"
+#include "platform/os/QtTranslations.h"
 
 #include <QAction>
 #include <QApplication>
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
     g_qtHandler = qInstallMessageHandler(quietQtNoise);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pcr1-host"));
+    pcr1::os::installQtTranslations();
     // A box nobody can see would wait for ever.
     g_showBoxes = !offscreen && !scripted;
 

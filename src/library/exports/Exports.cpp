@@ -16,8 +16,10 @@
 #include "library/SessionEntry.h"
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
+#include "peripherals/ui/PortSettingsDialog.h"
 #include "platform/Error.h"
 #include "platform/os/Clock.h"
+#include "platform/os/QtTranslations.h"
 #include "station/ui/StationEntry.h"
 
 #if __has_include("hostdb/EmbeddedRoutines.h")
@@ -95,6 +97,7 @@ void ensureApplication() {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_ownApplication = new QApplication(g_argc, g_argv);
+    pcr1::os::installQtTranslations();
 }
 
 QWidget* ownerWindow() {
@@ -123,6 +126,8 @@ __attribute__((constructor)) void pcr1Load() {
         pcr1::Global_Library = new pcr1::TGlobal_Library();
         // 3. The search dialogs, hidden; they live until LibExit.
         pcr1::createSearchDialogs();
+        // The reader ports' warnings reach the operator as boxes, through the one modal door.
+        pcr1::InstallPeripheralWarningBoxes();
         // 4. Every date text of the library reads day/month/four-digit year.
         pcr1::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
 #ifdef PCR1_HAS_EMBEDDED_ROUTINES
@@ -177,6 +182,8 @@ PCR1_EXPORT void LibExit(void) {
     guarded([] {
         // 1-2. The search dialogs go first.
         pcr1::destroySearchDialogs();
+        // A station still shown non-modally stays, but lets go of the connection that goes next.
+        pcr1::station::releaseStationScreens();
         // 3. The session object, closing the main connection.
         pcr1::TGlobal_Library* lib = pcr1::Global_Library;
         pcr1::Global_Library = nullptr;

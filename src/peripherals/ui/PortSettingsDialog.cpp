@@ -1,5 +1,6 @@
 #include "peripherals/ui/PortSettingsDialog.h"
 
+#include "dialogs/ModalSeam.h"
 #include "peripherals/U_Rotinas7.h"
 #include "platform/serial/SerialPort.h"
 
@@ -131,8 +132,8 @@ void InstallPeripheralWarningBoxes() {
     SetWarningHandler([](const QString& caption, const QString& text) {
         QString shown = text;
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        QMessageBox box(QMessageBox::Warning, caption, shown, QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
+        dialogs::messageBox(QApplication::activeWindow(), QMessageBox::Warning, caption, shown,
+                            QMessageBox::Ok, QMessageBox::Ok);
     });
 }
 

@@ -12,10 +12,12 @@ namespace pcr1::station {
 
 LeitoresEstacao::LeitoresEstacao(QWidget* tela, Pacote aoPacote) : QObject(tela), m_tela(tela) {
     const char* const nomes[] = {"ComPort", "ComPortRFID"};
+    const char* const framers[] = {"ComDataPacket", "ComDataPacketRFID"};
     for (int i = 0; i < 2; ++i) {
         m_portas[i] = new serial::SerialPort(this);
         m_portas[i]->setObjectName(QString::fromLatin1(nomes[i]));
         m_framers[i] = new serial::PacketFramer(this);
+        m_framers[i]->setObjectName(QString::fromLatin1(framers[i]));
         const int leitor = i + 1;
         connect(m_framers[i], &serial::PacketFramer::packet, this,
                 [aoPacote, leitor](const QString& pacote) { aoPacote(leitor, pacote); });

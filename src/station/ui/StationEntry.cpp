@@ -1,15 +1,20 @@
 #include "station/ui/StationEntry.h"
 
+#include "dialogs/ModalSeam.h"
 #include "library/U_Global_Library.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace pcr1::station {
 
@@ -17,7 +22,54 @@ QDialog* createStationScreen(QWidget* owner) {
     return new TF_PontoControleRastreabilidade1(mainConnection(), owner);
 }
 
+void releaseStationScreens() {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* tela = qobject_cast<TF_PontoControleRastreabilidade1*>(w))
+            tela->desligar();
+}
+
 namespace {
+
+// In a script nobody sits at the screen: a dialog that opens is answered from the script or,
+// with no answer, cancelled and counted as a failure. Message boxes and notices print their text.
+class VigiaDialogos : public QObject {
+public:
+    explicit VigiaDialogos(TF_PontoControleRastreabilidade1& tela) : m_tela(tela) {
+        qApp->installEventFilter(this);
+    }
+    ~VigiaDialogos() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* d = qobject_cast<QDialog*>(o);
+            if (d && d != &m_tela && d->isWindow()) {
+                QPointer<QDialog> p(d);
+                QTimer::singleShot(0, d, [this, p] { responder(p); });
+            }
+        }
+        return false;
+    }
+
+private:
+    void responder(const QPointer<QDialog>& d) {
+        if (!d || !d->isVisible())
+            return;
+        const std::optional<QString> r = m_tela.proximaResposta(d->windowTitle());
+        if (r && r->trimmed().toLower() == QLatin1String("ok"))
+            d->accept();
+        else
+            d->reject();
+    }
+    TF_PontoControleRastreabilidade1& m_tela;
+};
+
+QString umaLinha(QString texto) {
+    texto.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    texto.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    texto.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return texto.trimmed();
+}
 
 // "F3", "Enter", "ctrl+shift+B", "a": the key, its modifiers and the text it types.
 bool lerTecla(const QString& combinacao, int& key, Qt::KeyboardModifiers& mods, QString& texto) {
@@ -85,13 +137,21 @@ void esperar(int ms) {
 } // namespace
 
 void enviarTecla(QWidget* tela, int key, Qt::KeyboardModifiers mods, const QString& texto) {
-    QWidget* alvo = QApplication::focusWidget();
-    if (!alvo || alvo->window() != tela)
-        alvo = tela;
+    // As the window system hands a key over: to the window, which gives it to the widget that
+    // has the focus at that moment (a modal dialog's, while one is open).
+    QWidget* janela = QApplication::activeModalWidget();
+    if (!janela)
+        janela = tela;
     QKeyEvent press(QEvent::KeyPress, key, mods, texto);
-    QApplication::sendEvent(alvo, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, texto);
-    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : alvo, &release);
+    if (QWindow* w = janela->windowHandle()) {
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+        return;
+    }
+    QWidget* alvo = janela->focusWidget() ? janela->focusWidget() : janela;
+    QApplication::sendEvent(alvo, &press);
+    QApplication::sendEvent(janela->focusWidget() ? janela->focusWidget() : alvo, &release);
 }
 
 int runStationScript(const QString& scriptPath, QTextStream& out) {
@@ -138,6 +198,45 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
         }
         return std::nullopt;
     };
+    // Every notice and message box of the run goes through the one door and prints its text.
+    QString ultimoAviso;
+    auto avisar = [&](const QString& texto) {
+        ultimoAviso = umaLinha(texto);
+        out << "notice: " << ultimoAviso << "\n";
+        out.flush();
+    };
+    const dialogs::NoticeHandler avisoAnterior = dialogs::noticeHandler();
+    const dialogs::MessageBoxHandler caixaAnterior = dialogs::messageBoxHandler();
+    dialogs::setNoticeHandler([&](const QString& texto, int, bool) {
+        avisar(texto);
+        tela.proximaResposta(QStringLiteral("Aviso"));
+    });
+    dialogs::setMessageBoxHandler([&](QMessageBox::Icon, const QString& titulo, const QString& texto,
+                                      QMessageBox::StandardButtons botoes) {
+        avisar(texto);
+        // A box with OK alone asks nothing.
+        if (botoes == QMessageBox::Ok || botoes == QMessageBox::NoButton)
+            return QMessageBox::Ok;
+        const QString r = tela.proximaResposta(titulo).value_or(QStringLiteral("cancel")).trimmed().toLower();
+        if (r == QLatin1String("ok") || r == QLatin1String("yes") || r == QLatin1String("sim"))
+            return (botoes & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        if ((r == QLatin1String("no") || r == QStringLiteral("não") || r == QLatin1String("nao")) &&
+            (botoes & QMessageBox::No))
+            return QMessageBox::No;
+        return (botoes & QMessageBox::Cancel) ? QMessageBox::Cancel
+               : (botoes & QMessageBox::No)   ? QMessageBox::No
+                                              : QMessageBox::Ok;
+    });
+    struct Restaura {
+        dialogs::NoticeHandler aviso;
+        dialogs::MessageBoxHandler caixa;
+        ~Restaura() {
+            dialogs::setNoticeHandler(aviso);
+            dialogs::setMessageBoxHandler(caixa);
+        }
+    } restaura{avisoAnterior, caixaAnterior};
+    VigiaDialogos vigia(tela);
+
     tela.show();
     esperar(0);
     int falhas = 0;
@@ -163,7 +262,16 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
             for (QChar c : arg) {
                 const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
                 enviarTecla(&tela, key, Qt::NoModifier, QString(c));
+                esperar(0);
             }
+        } else if (cmd == QLatin1String("click")) {
+            auto* b = tela.findChild<QAbstractButton*>(arg.trimmed());
+            if (!b || !b->isVisible() || !b->isEnabled()) {
+                out << "line " << numero << ": no button " << arg.trimmed() << " to click\n";
+                ++falhas;
+                continue;
+            }
+            b->click();
         } else if (cmd == QLatin1String("read")) {
             tela.pacoteLeitor(arg);
         } else if (cmd == QLatin1String("rfid")) {
@@ -183,6 +291,8 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
                 visto = ctx.ui.textoMensagemTecnica();
             else if (oQue == QLatin1String("step"))
                 visto = QString::number(ctx.operacaoTela.atalhoAcionado);
+            else if (oQue == QLatin1String("notice"))
+                visto = ultimoAviso;
             else {
                 out << "line " << numero << ": unknown expectation " << oQue << "\n";
                 ++falhas;
@@ -204,6 +314,11 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
         }
         tela.respostas().falhas.clear();
     }
+    for (const QString& r : tela.respostas().fila) {
+        out << "answer never used: " << r << "\n";
+        ++falhas;
+    }
+    tela.respostas().fila.clear();
     const QString foto = qEnvironmentVariable("PCR1_SCREENSHOT");
     if (!foto.isEmpty()) {
         esperar(0);

@@ -2,12 +2,15 @@
 
 #include "platform/db/Query.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pcr1::station {
 
@@ -16,6 +19,9 @@ TF_PontoControlePesquisaLote::TF_PontoControlePesquisaLote(db::Query& q, QWidget
     setObjectName(QStringLiteral("F_PontoControlePesquisaLote"));
     setWindowTitle(QStringLiteral("Pesquisa Lote"));
     B_Sair->setText(QStringLiteral("<F11> &Cancela"));
+    // The caption is read in full: the button grows with it.
+    B_Sair->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B_Sair->setFixedSize(B_Sair->fontMetrics().horizontalAdvance(B_Sair->text()) + 36, 26);
     B_Ok = new QPushButton(QStringLiteral("<F12> &Ok"), ToolBar1);
     B_Ok->setObjectName(QStringLiteral("B_Ok"));
     placeInToolbar(B_Ok, 1);
@@ -57,7 +63,20 @@ TF_PontoControlePesquisaLote::TF_PontoControlePesquisaLote(db::Query& q, QWidget
     connect(gridLotes, &QTableWidget::cellDoubleClicked, this, [this] { gridLotesDblClick(); });
     auto* lay = new QVBoxLayout(clientArea());
     lay->addWidget(gridLotes);
-    resize(900, 420);
+    // Every column visible at the dialog's size: long producers and cities wrap, the dialog
+    // widens to the columns (within the screen).
+    gridLotes->setWordWrap(true);
+    gridLotes->resizeColumnsToContents();
+    for (int c = 0; c < gridLotes->columnCount(); ++c)
+        gridLotes->setColumnWidth(c, std::min(gridLotes->columnWidth(c), 220));
+    gridLotes->resizeRowsToContents();
+    int largura = 2 * gridLotes->frameWidth() + 24;
+    for (int c = 0; c < gridLotes->columnCount(); ++c)
+        largura += gridLotes->columnWidth(c);
+    int maxima = 1600;
+    if (QScreen* tela = QGuiApplication::primaryScreen())
+        maxima = tela->availableGeometry().width() - 40;
+    resize(std::clamp(largura, 900, std::max(900, maxima)), 420);
 }
 
 int TF_PontoControlePesquisaLote::linhaAtual() const {

@@ -3,12 +3,15 @@
 #include "dialogs/TCF_Single_Form7.h"
 #include "station/StationContext.h"
 
+#include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QTimer;
 class QKeyEvent;
@@ -16,10 +19,6 @@ class QKeyEvent;
 namespace pcr1::db {
 class Connection;
 }
-namespace pcr1::serial {
-class SerialPort;
-class PacketFramer;
-} // namespace pcr1::serial
 
 namespace pcr1::station {
 
@@ -47,15 +46,25 @@ public:
 
     StationContext& contexto() { return *m_ctx; }
     RespostasModais& respostas() { return m_respostas; }
+    // The next queued answer for a dialog titled `oQue` (scripted only; none: a failure is
+    // recorded and "cancel" returned). std::nullopt when not scripted.
+    std::optional<QString> proximaResposta(const QString& oQue);
 
     // Runs a piece of logic as an event of the screen: errors go to the technical line,
     // a silent abort shows nothing; then the screen is redrawn.
     void evento(const std::function<void()>& f);
     void render();
+    // Renders so far (one per event at most, whatever the event does).
+    quint64 renders() const { return m_renders; }
 
     // Entry points for readers and keys (also used by the scripted mode).
     void pacoteLeitor(const QString& pacote);
     void pacoteRFID(const QString& pacote);
+
+    // The library is going away (LibExit): the reader ports close and the screen, which may
+    // stay shown, never touches the connection again.
+    void desligar();
+    bool desligada() const { return m_desligada; }
 
     void FormKeyPress(QObject* Sender, QChar& Key) override;
     bool FormKeyDown(QObject* Sender, QKeyEvent* event) override;
@@ -76,22 +85,55 @@ private:
     bool portaLeitorAberta(int leitor) const override;
     void processarEventos() override;
 
+    // While one is alive a modal dialog is open: reader packets wait for it to close.
+    struct DialogoAberto {
+        explicit DialogoAberto(TF_PontoControleRastreabilidade1& t);
+        ~DialogoAberto();
+        TF_PontoControleRastreabilidade1& tela;
+    };
+    void pacotesPendentes();
     void construir();
+    void aplicarEstados();
+    void aplicarFoco();
+    void aplicarAparencia();
+    void aplicarListas();
+    void focoMudou(const QString& nome, bool entra);
     QWidget* criar(QWidget* pai, const QString& nome, int tipo, int x, int y, int w, int h);
-    std::optional<QString> proximaResposta(const QString& oQue);
 
     std::unique_ptr<StationContext> m_ctx;
     std::map<QString, QWidget*> m_widgets;
     std::map<QString, QRect> m_geometria;
+    std::map<QString, int> m_fontePadrao; // font size (pt) where the model leaves it to the screen
     QTimer* m_timer = nullptr;
     RespostasModais m_respostas;
     bool m_mostrado = false;
     bool m_renderizando = false;
-    bool m_portas[3] = {false, false, false};
-    // Index 1: barcode reader (ComPort, ComDataPacket); 2: RFID reader (ComPortRFID, ComDataPacketRFID).
-    serial::SerialPort* m_porta[3] = {nullptr, nullptr, nullptr};
-    serial::PacketFramer* m_framer[3] = {nullptr, nullptr, nullptr};
-    LeitoresEstacao* m_leitores = nullptr; // the reader ports
+    bool m_desligada = false;
+    int m_dialogos = 0;                                     // modal dialogs open
+    std::deque<std::pair<int, QString>> m_pacotesPendentes; // reader (1, 2) and packet
+    bool m_entregandoTecla = false; // a key is being delivered to its widget by the filter
+    bool m_redesenhar = false;      // a handler ran inside an event or a render: draw again
+    int m_aninhamento = 0;          // events running (pending events let through inside one)
+    quint64 m_renders = 0;
+    // What the widgets show, so a render touches only what changed.
+    struct Pintura {
+        bool valida = false;
+        bool visible = false;
+        bool enabled = false;
+        Rgb color;
+        Rgb fontColor;
+        int fonte = 0;
+        QString texto;
+        QRect geometria;
+    };
+    std::map<QString, Pintura> m_pintado;
+    std::map<QString, QStringList> m_itensLookup;
+    std::map<QString, bool> m_listaAberta;
+    std::map<QString, int> m_lampadas; // 0 not drawn yet, 1 off, 2 on
+    GridState m_grade;
+    std::vector<int> m_larguraColuna; // the widest text of each column of the grid so far
+    QPointer<QWidget> m_selecionarTudo;
+    LeitoresEstacao* m_leitores = nullptr; // the reader ports, the one owner of each
 };
 
 } // namespace pcr1::station

@@ -1,0 +1,495 @@
+// The station screen as the operator works it: keys go to the focused widget through the
+// window, as the window system delivers them, on the demo plant.
+
+#include "dialogs/ModalSeam.h"
+#include "hostdb/DemoSeed.h"
+#include "hostdb/EmbeddedRoutines.h"
+#include "hostdb/Schema.h"
+#include "peripherals/U_Rotinas7.h"
+#include "peripherals/ui/PortSettingsDialog.h"
+#include "platform/db/Query.h"
+#include "platform/os/Clock.h"
+#include "platform/serial/PacketFramer.h"
+#include "platform/serial/SerialPort.h"
+#include "station/ui/TF_PontoControleRastreabilidade1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace pcr1::station::test {
+namespace {
+
+const QDate kDiaDemo(2024, 5, 17);
+const char* const kEstacaoDemo = "ESTACAO-TELA";
+
+int teclaDe(QChar c) {
+    if (c.isLetter())
+        return Qt::Key_A + (c.toUpper().unicode() - 'A');
+    return c.unicode();
+}
+
+class TelaTeclas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setLocal([] { return QDateTime(kDiaDemo, QTime(8, 0)); });
+        qputenv("ClientName", kEstacaoDemo);
+        hostdb::registerEmbeddedRoutines();
+        conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+        conn.open();
+        hostdb::createSchema(conn);
+        hostdb::seedDemo(conn, kDiaDemo, {QString::fromLatin1(kEstacaoDemo)});
+        db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
+        // The service is another suite's business: registrations here skip the call.
+        db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+        db::Query q(conn);
+        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA, D.SEXO FROM VEXOR_PEC.DIA D"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+        q.addLine(QStringLiteral(
+            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
+                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
+        q.addLine(
+            QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :L AND D.SEXO IS NOT NULL ORDER BY D.NUMERO_DIA"));
+        q.bind(QStringLiteral("L"), Value(hostdb::demo::kLotIds[0]));
+        q.open();
+        for (; !q.eof(); q.next())
+            brincos.push_back({q.field(0).toString(), q.field(1).toString()});
+        ASSERT_GE(brincos.size(), 3u);
+
+        // The reader-port warnings go through the modal door, as the plug-in's entry point sets up.
+        dialogs::setMessageBoxHandler([this](QMessageBox::Icon icone, const QString& titulo,
+                                             const QString& texto, QMessageBox::StandardButtons) {
+            caixas.push_back({icone, titulo, texto});
+            return QMessageBox::Ok;
+        });
+        InstallPeripheralWarningBoxes();
+        abrir();
+    }
+    // A new screen on the database as it stands, with the first lot chosen.
+    void abrir() {
+        tela.reset();
+        tela = std::make_unique<TF_PontoControleRastreabilidade1>(conn);
+        tela->respostas().scripted = true;
+        tela->contexto().imprimirEtiqueta = [this](StationContext&) { ++etiquetas; };
+        tela->show();
+        tela->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(tela.get()));
+        QApplication::processEvents();
+        tela->respostas().fila.push_back(QStringLiteral("row 1"));
+        tecla(Qt::Key_F3);
+        ASSERT_EQ(tela->contexto().operacaoTela.atalhoAcionado, VK_F2);
+    }
+    void TearDown() override {
+        tela.reset();
+        dialogs::setMessageBoxHandler(nullptr);
+        SetWarningHandler(nullptr);
+        conn.close();
+        qunsetenv("ClientName");
+        Clock::setLocal(nullptr);
+    }
+
+    void sql(const QString& s) { db::execute(conn, s); }
+    int registros() {
+        db::Query q(conn, QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE"));
+        q.open();
+        return q.field(0).toInt();
+    }
+    Value ultimo(const char* coluna) {
+        db::Query q(conn,
+                    QStringLiteral("SELECT %1 FROM VEXOR_PEC.REGISTRO_ABATE ORDER BY ID_REGISTRO_ABATE DESC")
+                        .arg(QLatin1String(coluna)));
+        q.open();
+        return q.field(0);
+    }
+    // An animal read and classified as far as confirming needs: its document, the species, the
+    // stamp chosen in its list.
+    void prepararAnimal(int i) {
+        tela->pacoteLeitor(brincos[size_t(i)].numero);
+        tela->pacoteLeitor(QStringLiteral("G1"));
+        tecla(Qt::Key_F10);
+        tecla(Qt::Key_Down);
+        tecla(Qt::Key_Return);
+    }
+
+    // One key as the window system hands it over: to the window, which gives it to the
+    // widget that has the focus when the event is taken from the queue.
+    void postar(int key, Qt::KeyboardModifiers m, const QString& texto) {
+        QWindow* janela = tela->windowHandle();
+        QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyPress, key, m, texto));
+        QCoreApplication::postEvent(janela, new QKeyEvent(QEvent::KeyRelease, key, m, texto));
+    }
+    void tecla(int key, Qt::KeyboardModifiers m = Qt::NoModifier, QString texto = {}) {
+        if (texto.isEmpty() && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            texto = QStringLiteral("\r");
+        postar(key, m, texto);
+        QApplication::processEvents();
+    }
+    void digitar(const QString& s) {
+        for (QChar c : s)
+            tecla(teclaDe(c), Qt::NoModifier, QString(c));
+    }
+    QString foco() const {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w->objectName() : QString();
+    }
+    QString texto(const char* nome) const {
+        auto* w = tela->findChild<QWidget*>(QString::fromLatin1(nome));
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            return e->text();
+        if (auto* cb = qobject_cast<QComboBox*>(w))
+            return cb->currentText();
+        return {};
+    }
+    StationContext& c() { return tela->contexto(); }
+
+    struct Brinco {
+        QString numero, sexo;
+    };
+    std::vector<Brinco> brincos;
+    struct Caixa {
+        QMessageBox::Icon icone;
+        QString titulo, texto;
+    };
+    std::vector<Caixa> caixas;
+    db::Connection conn;
+    std::unique_ptr<TF_PontoControleRastreabilidade1> tela;
+    int etiquetas = 0;
+};
+
+// Text typed into a field stays in the field: the screen-level keys (the wedge reader's "X")
+// are off while a field has the focus, also when the station moved the focus there itself.
+TEST_F(TelaTeclas, TypedTextStaysInTheFocusedField) {
+    tecla(Qt::Key_F2);
+    ASSERT_EQ(foco(), QStringLiteral("edtBrinco"));
+    digitar(QStringLiteral("SB-EX"));
+    EXPECT_EQ(texto("edtBrinco"), QStringLiteral("SB-EX"));
+    EXPECT_TRUE(c().vCodigoBarraUSB.isEmpty());
+
+    sql(QStringLiteral("UPDATE VEXOR_PEC.PARAMETROS SET METODO_IDENTIFICA_ANIMAL_ABATE = 'C'"));
+    abrir();
+    tela->pacoteLeitor(brincos[0].numero);
+    ASSERT_TRUE(c().operacaoTela.leuBrinco) << c().ui.textoMensagem().toStdString();
+    tecla(Qt::Key_F4);
+    ASSERT_EQ(foco(), QStringLiteral("edtCracha"));
+    digitar(QStringLiteral("AX12"));
+    EXPECT_EQ(texto("edtCracha"), QStringLiteral("AX12"));
+    tecla(Qt::Key_Return);
+    EXPECT_EQ(c().RegistroAbate.numeroCracha, Value(QStringLiteral("AX12")));
+}
+
+// Every key that reaches the window while the screen is busy reaches the field or the wedge
+// buffer, in order: here all of them are waiting when the event loop gets to them.
+TEST_F(TelaTeclas, KeysQueuedWhileTheScreenIsBusyAllArrive) {
+    struct Caso {
+        const char* como;
+        bool campo; // typed into the ear-tag field (F2 first), else a wedge read at screen level
+    };
+    for (const Caso& caso : {Caso{"campo", true}, Caso{"leitor de teclado", false}}) {
+        SCOPED_TRACE(caso.como);
+        abrir();
+        const QString numero = brincos[caso.campo ? 0 : 1].numero;
+        if (caso.campo)
+            postar(Qt::Key_F2, Qt::NoModifier, QString());
+        else
+            postar(Qt::Key_X, Qt::NoModifier, QStringLiteral("X"));
+        for (QChar ch : numero)
+            postar(teclaDe(ch), Qt::NoModifier, QString(ch));
+        postar(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_EQ(c().RegistroAbate.numeroBrinco, Value(numero)) << c().ui.textoMensagem().toStdString();
+        EXPECT_TRUE(c().operacaoTela.leuBrinco);
+        EXPECT_TRUE(c().vCodigoBarraUSB.isEmpty());
+    }
+}
+
+// F5 in the sex field swaps the sex once per press, and what the field shows is stored.
+TEST_F(TelaTeclas, F5SwapsTheSexOncePerPressAndTheShownSexIsStored) {
+    prepararAnimal(0);
+    const QString doc = brincos[0].sexo;
+    const QString outro = doc == QLatin1String("M") ? QStringLiteral("F") : QStringLiteral("M");
+    ASSERT_EQ(texto("edtSexo"), doc);
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(foco(), QStringLiteral("edtSexo"));
+    EXPECT_EQ(texto("edtSexo"), outro);
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(texto("edtSexo"), doc);
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(texto("edtSexo"), outro);
+    tecla(Qt::Key_F5);
+    EXPECT_EQ(texto("edtSexo"), doc);
+    const int antes = registros();
+    tecla(Qt::Key_F12);
+    ASSERT_EQ(registros(), antes + 1) << c().ui.textoMensagem().toStdString();
+    EXPECT_EQ(ultimo("SEXO"), Value(doc));
+}
+
+// One F12 pressed inside a field confirms once.
+TEST_F(TelaTeclas, F12InAFieldConfirmsOnce) {
+    struct Caso {
+        const char* campo;
+        int tecla;
+    };
+    const Caso casos[] = {{"edtSexo", Qt::Key_F5},
+                          {"edtIdade", Qt::Key_F6},
+                          {"dblkRaca", Qt::Key_F7},
+                          {"dblkCarimbo", Qt::Key_F10}};
+    int i = 0;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.campo);
+        prepararAnimal(i++);
+        tecla(caso.tecla);
+        ASSERT_EQ(foco(), QString::fromLatin1(caso.campo));
+        if (caso.tecla == Qt::Key_F5)
+            tecla(Qt::Key_F5); // back to the document's sex
+        const int antes = registros();
+        tecla(Qt::Key_F12);
+        EXPECT_EQ(registros(), antes + 1) << c().ui.textoMensagem().toStdString();
+        EXPECT_NE(texto("lblMensagem"), QStringLiteral("Informe o BRINCO para poder CONFIRMAR!"));
+        EXPECT_EQ(c().operacaoTela.atalhoAcionado, VK_F2);
+    }
+}
+
+// Ctrl+Shift+B opens its box once per press at screen level; inside a field the screen-level
+// keys are off and it opens none.
+TEST_F(TelaTeclas, CtrlShiftBOpensOneBoxPerPress) {
+    struct Caso {
+        const char* onde;
+        bool campo;
+        size_t caixas;
+    };
+    for (const Caso& caso : {Caso{"na tela", false, 1}, Caso{"no campo do brinco", true, 0}}) {
+        SCOPED_TRACE(caso.onde);
+        if (caso.campo)
+            tecla(Qt::Key_F2);
+        tela->respostas().fila = {QStringLiteral("F6"), QStringLiteral("F6")};
+        tecla(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(2)));
+        EXPECT_EQ(2u - tela->respostas().fila.size(), caso.caixas);
+        if (caso.caixas == 1) {
+            EXPECT_EQ(texto("lblMensagem"), QStringLiteral("É necessário LER O BRINCO antes !"))
+                << "F6 was read";
+        }
+        tela->respostas().fila.clear();
+    }
+}
+
+// The slaughter date box takes day/month/year as people type it; only an answer that is no
+// date gives the server's date.
+TEST_F(TelaTeclas, SlaughterDateBoxReadsShortDates) {
+    const QDate servidor = c().dataAbate();
+    struct Caso {
+        const char* resposta;
+        QDate data; // invalid: the server's date
+    };
+    const Caso casos[] = {{"5/3/2024", QDate(2024, 3, 5)},
+                          {"05/03/24", QDate(2024, 3, 5)},
+                          {"15/11/2023", QDate(2023, 11, 15)},
+                          {" 1/1/25 ", QDate(2025, 1, 1)},
+                          {"31/02/2024", QDate()},
+                          {"5-3-2024", QDate()},
+                          {"5/3/202", QDate()},
+                          {"amanhã", QDate()}};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.resposta);
+        c().setDataAbate(QDate(2000, 1, 1));
+        tela->respostas().fila = {QString::fromUtf8(caso.resposta)};
+        tecla(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(4)));
+        EXPECT_TRUE(tela->respostas().fila.empty());
+        EXPECT_EQ(c().dataAbate(), caso.data.isValid() ? caso.data : servidor);
+    }
+}
+
+// An RFID tag already in the lot blocks confirming while its message stands.
+TEST_F(TelaTeclas, DuplicateRfidTagBlocksConfirming) {
+    prepararAnimal(0);
+    tela->pacoteRFID(QStringLiteral("TAG000000000001"));
+    tecla(Qt::Key_F12);
+    ASSERT_EQ(registros(), 1) << c().ui.textoMensagem().toStdString();
+    ASSERT_EQ(ultimo("TAG_RFID"), Value(QStringLiteral("TAG000000000001")));
+
+    prepararAnimal(1);
+    tela->pacoteRFID(QStringLiteral("TAG000000000001"));
+    EXPECT_EQ(texto("lblMensagem"), QStringLiteral("O Identificador RFID já foi lido neste lote!"));
+    EXPECT_FALSE(tela->findChild<QWidget*>(QStringLiteral("btnConfirma"))->isEnabled());
+    tecla(Qt::Key_F12);
+    EXPECT_EQ(registros(), 1);
+    EXPECT_EQ(texto("lblMensagem"), QStringLiteral("O Identificador RFID já foi lido neste lote!"));
+}
+
+// Typification and quality chosen for one animal are not stored with the next one, whose
+// screen shows them empty.
+TEST_F(TelaTeclas, ClassificationChoicesBelongToTheirAnimal) {
+    db::Query t(conn, QStringLiteral("SELECT MIN(ID_TIPIFICACAO_CARCACA) FROM VEXOR_PEC.TIPIFICACAO_CARCACA "
+                                     "WHERE ATIVO = 1"));
+    t.open();
+    db::Query q(conn, QStringLiteral("SELECT MIN(ID_QUALIDADE_CARCACA) FROM VEXOR_PEC.QUALIDADE_CARCACA"));
+    q.open();
+    ASSERT_FALSE(t.field(0).isNull());
+    ASSERT_FALSE(q.field(0).isNull());
+    prepararAnimal(0);
+    tela->pacoteLeitor(QStringLiteral("T") + t.field(0).toString());
+    tela->pacoteLeitor(QStringLiteral("Q") + q.field(0).toString());
+    tecla(Qt::Key_F12);
+    ASSERT_EQ(registros(), 1) << c().ui.textoMensagem().toStdString();
+    EXPECT_EQ(ultimo("ID_TIPIFICACAO").toInt(), t.field(0).toInt());
+    EXPECT_EQ(ultimo("ID_QUALIDADE").toInt(), q.field(0).toInt());
+
+    prepararAnimal(1);
+    EXPECT_EQ(texto("DBLkTipificacao"), QString());
+    EXPECT_EQ(texto("DBLkQualidade"), QString());
+    tecla(Qt::Key_F12);
+    ASSERT_EQ(registros(), 2) << c().ui.textoMensagem().toStdString();
+    EXPECT_TRUE(ultimo("ID_TIPIFICACAO").isNull());
+    EXPECT_TRUE(ultimo("ID_QUALIDADE").isNull());
+}
+
+// The second copy: the minus key's sign reaches the station like typed text, and a value not
+// above 0 closes the entry without printing.
+TEST_F(TelaTeclas, SecondCopyEntryTakesTheSignAsShown) {
+    struct Caso {
+        const char* teclas;
+        int etiquetas;
+    };
+    for (const Caso& caso : {Caso{"1-", 0}, Caso{"0", 0}, Caso{"1", 1}}) {
+        SCOPED_TRACE(caso.teclas);
+        etiquetas = 0;
+        tela->findChild<QAbstractButton*>(QStringLiteral("B_SegundaVia"))->click();
+        QApplication::processEvents();
+        ASSERT_EQ(foco(), QStringLiteral("edtSequenciaAbate"));
+        digitar(QString::fromLatin1(caso.teclas));
+        if (QString::fromLatin1(caso.teclas).contains(QLatin1Char('-'))) {
+            EXPECT_EQ(texto("edtSequenciaAbate"), QStringLiteral("-1"));
+        }
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(etiquetas, caso.etiquetas);
+        if (caso.etiquetas == 0) {
+            EXPECT_FALSE(tela->findChild<QWidget*>(QStringLiteral("PanelSequenciaAbate"))->isVisible());
+        } else {
+            tecla(Qt::Key_Backspace);
+            tecla(Qt::Key_Return); // nothing left: ends the entry
+        }
+    }
+}
+
+// One object per reader port and framer: the one opened at show is the one the port buttons
+// set up.
+TEST_F(TelaTeclas, OneObjectPerReaderPort) {
+    for (const char* nome : {"ComPort", "ComPortRFID"})
+        EXPECT_EQ(tela->findChildren<serial::SerialPort*>(QString::fromLatin1(nome)).size(), 1) << nome;
+    for (const char* nome : {"ComDataPacket", "ComDataPacketRFID"})
+        EXPECT_EQ(tela->findChildren<serial::PacketFramer*>(QString::fromLatin1(nome)).size(), 1) << nome;
+}
+
+// A reader port that cannot be opened is told to the operator in a warning box.
+TEST_F(TelaTeclas, MissingReaderPortIsAWarningBox) {
+    ASSERT_FALSE(caixas.empty());
+    EXPECT_EQ(caixas[0].icone, QMessageBox::Warning);
+    EXPECT_EQ(caixas[0].titulo, QStringLiteral(".:: Advertência ::."));
+    EXPECT_EQ(caixas[0].texto,
+              QStringLiteral("Porta de Comunicação parametrizada \"COM1\" não existe ou está indisponível."));
+}
+
+// Nothing the station computes for the screen is left without a widget that shows it.
+TEST_F(TelaTeclas, EveryControlOfTheModelHasAWidget) {
+    prepararAnimal(0);
+    tecla(Qt::Key_F12);
+    prepararAnimal(1);
+    for (const auto& [nome, estado] : c().ui.controls)
+        EXPECT_NE(tela->findChild<QWidget*>(nome), nullptr) << nome.toStdString();
+    for (const auto& [nome, lista] : c().ui.lookups)
+        EXPECT_NE(tela->findChild<QWidget*>(nome), nullptr) << nome.toStdString();
+}
+
+// The legends of sex and age band, the age in months with its unit, the toolbar's hints.
+TEST_F(TelaTeclas, LegendsAndHintsAreShown) {
+    prepararAnimal(0);
+    auto* sexo = tela->findChild<QLabel*>(QStringLiteral("lblLegendaSexo"));
+    ASSERT_NE(sexo, nullptr);
+    EXPECT_TRUE(sexo->isVisible());
+    EXPECT_EQ(sexo->text(), QStringLiteral("M - Macho\nF - Fêmea"));
+    auto* idade = tela->findChild<QLabel*>(QStringLiteral("lblLegendaIdade"));
+    ASSERT_NE(idade, nullptr);
+    EXPECT_TRUE(idade->isVisible());
+    db::Query faixas(
+        conn, QStringLiteral("SELECT CODIGO_IDADE, DESCRICAO FROM VEXOR_PEC.IDADE ORDER BY MESES_INICIO"));
+    faixas.open();
+    ASSERT_FALSE(faixas.eof());
+    EXPECT_TRUE(idade->text().startsWith(faixas.field(0).toString() + QStringLiteral(" - ") +
+                                         faixas.field(1).toString()))
+        << idade->text().toStdString();
+    if (!c().RegistroAbate.idade.meses.isNull()) {
+        EXPECT_EQ(texto("lblDescricaoIdadeMeses"),
+                  c().RegistroAbate.idade.meses.toString() + QStringLiteral(" meses"));
+    }
+    const std::pair<const char*, const char*> dicas[] = {{"B_SegundaVia", "Emitir segunda Via"},
+                                                         {"B_UltimaEtiqueta", "Emitir Última Etiqueta"},
+                                                         {"B_CarregarGRF", "Carregar Arquivos GRF"}};
+    for (const auto& [botao, dica] : dicas)
+        EXPECT_EQ(tela->findChild<QWidget*>(QString::fromLatin1(botao))->toolTip(), QString::fromUtf8(dica));
+}
+
+// An error of a read stays red on the message line.
+TEST_F(TelaTeclas, AReadErrorIsShownInRed) {
+    prepararAnimal(0);
+    tecla(Qt::Key_F12);
+    ASSERT_EQ(registros(), 1) << c().ui.textoMensagem().toStdString();
+    tela->pacoteLeitor(brincos[0].numero);
+    ASSERT_EQ(texto("lblMensagem"), QStringLiteral("Brinco já foi lido"));
+    EXPECT_TRUE(tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))
+                    ->styleSheet()
+                    .contains(QStringLiteral("color: rgb(255,0,0)")))
+        << tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))->styleSheet().toStdString();
+}
+
+// The day's grid shows every registration as the station lists them, the newest included.
+TEST_F(TelaTeclas, GeneratedSequencesGridFollowsTheDay) {
+    auto* grade = tela->findChild<QTableWidget*>(QStringLiteral("gridSequenciaGerada"));
+    ASSERT_NE(grade, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        prepararAnimal(i);
+        tecla(Qt::Key_F12);
+        ASSERT_EQ(registros(), i + 1) << c().ui.textoMensagem().toStdString();
+        const auto& linhas = c().ui.sequenciasGeradas.rows;
+        ASSERT_EQ(grade->rowCount(), int(linhas.size()));
+        for (int r = 0; r < grade->rowCount(); ++r)
+            for (int col = 0; col < linhas[size_t(r)].size(); ++col)
+                EXPECT_EQ(grade->item(r, col)->text(), linhas[size_t(r)][col]) << r << "," << col;
+    }
+    bool temBrinco = false;
+    for (const QStringList& l : c().ui.sequenciasGeradas.rows)
+        temBrinco = temBrinco || l.contains(brincos[2].numero);
+    EXPECT_TRUE(temBrinco);
+}
+
+// A reader packet that arrives while a dialog is open waits for it to close and is then
+// handled, after what the dialog's answer did.
+TEST_F(TelaTeclas, PacketsWaitForTheOpenDialog) {
+    bool chegou = false;
+    tela->respostas().lerAdiante = [&]() -> std::optional<QString> {
+        if (chegou)
+            return std::nullopt;
+        chegou = true;
+        tela->pacoteLeitor(brincos[0].numero); // the reader, while the box is open
+        return QStringLiteral("F6");
+    };
+    tecla(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(2)));
+    ASSERT_TRUE(chegou);
+    QApplication::processEvents();
+    EXPECT_EQ(c().RegistroAbate.numeroBrinco, Value(brincos[0].numero));
+    EXPECT_TRUE(c().operacaoTela.leuBrinco);
+    EXPECT_EQ(c().operacaoTela.atalhoAcionado, VK_F5) << "the box's F6 came first, then the ear tag";
+}
+
+} // namespace
+} // namespace pcr1::station::test
