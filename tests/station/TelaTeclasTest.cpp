@@ -393,11 +393,15 @@ TEST_F(TelaTeclas, OneObjectPerReaderPort) {
 
 // A reader port that cannot be opened is told to the operator in a warning box.
 TEST_F(TelaTeclas, MissingReaderPortIsAWarningBox) {
-    ASSERT_FALSE(caixas.empty());
+    sql(QStringLiteral("UPDATE VEXOR_PCP.PARAMETRO_BALANCA SET PORTA_LEITOR = 'COM77'"));
+    caixas.clear();
+    abrir();
+    ASSERT_EQ(caixas.size(), 1u);
     EXPECT_EQ(caixas[0].icone, QMessageBox::Warning);
     EXPECT_EQ(caixas[0].titulo, QStringLiteral(".:: Advertência ::."));
-    EXPECT_EQ(caixas[0].texto,
-              QStringLiteral("Porta de Comunicação parametrizada \"COM1\" não existe ou está indisponível."));
+    EXPECT_EQ(
+        caixas[0].texto,
+        QStringLiteral("Porta de Comunicação parametrizada \"COM77\" não existe ou está indisponível."));
 }
 
 // Nothing the station computes for the screen is left without a widget that shows it.

@@ -887,7 +887,8 @@ std::optional<int> TF_PontoControleRastreabilidade1::pesquisaLote(db::Query& q) 
 
 void TF_PontoControleRastreabilidade1::exibeAviso(const QString& texto, int fontSize, bool som) {
     const DialogoAberto aberto(*this);
-    m_respostas.avisos << texto;
+    if (m_respostas.scripted) // what a script or test saw; a working day keeps none of it
+        m_respostas.avisos << texto;
     // A script that answers through the modal door sees the notice there.
     if (m_respostas.scripted && !dialogs::noticeHandler()) {
         proximaResposta(QStringLiteral("Aviso"));
