@@ -41,6 +41,17 @@ TEST(OracleConformanceOnPostgres, ServerAnswersAsOracle) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.named))) << e.message().toStdString();
         }
     }
+
+    // A statement first met in a transaction the server already spoiled fails with it, and is
+    // translated again, with the catalogue, once the transaction is over.
+    c.execute(QStringLiteral("CREATE TABLE CORPUS_NOVO (D DATE)"));
+    c.execute(QStringLiteral("INSERT INTO CORPUS_NOVO (D) VALUES (TO_DATE('31/12/2024', 'DD/MM/YYYY'))"));
+    const QString sql = QStringLiteral("SELECT D + 1 D FROM CORPUS_NOVO");
+    c.startTransaction();
+    EXPECT_THROW(c.execute(QStringLiteral("SELECT NADA FROM CORPUS_NOVO")), DbError);
+    EXPECT_THROW(c.execute(sql), DbError);
+    c.rollback();
+    EXPECT_EQ(test::corpus::rows(c.execute(sql)), QStringLiteral("01/01/2025 00:00:00"));
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST(OracleToPostgres, GlobalTemporaryTablesAreFoundInTheSessionsSchema) {
 
 TEST(OracleToPostgres, UntranslatableConstructsStillFail) {
     for (const char* sql :
-         {"SELECT * FROM A, B WHERE A.X = B.X(+)", "SELECT A FROM T WHERE ROWNUM = 1 ORDER BY A",
+         {"SELECT * FROM A, B WHERE A.X = B.X(+) OR A.Y = 1", "SELECT A FROM T WHERE ROWNUM = 1 ORDER BY A",
           "BEGIN VEXOR.P(1); VEXOR.Q(2); END;", "SELECT A FROM T;"}) {
         SCOPED_TRACE(sql);
         EXPECT_THROW(OracleToPostgres::translateUncached(QString::fromUtf8(sql)), DbError);

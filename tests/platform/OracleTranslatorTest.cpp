@@ -255,7 +255,12 @@ TEST(OracleToSqlite, UntranslatableConstructsFailNamingThem) {
         const char* named;
     };
     const Bad cases[] = {
-        {"SELECT * FROM A, B WHERE A.X = B.X(+)", "(+)"},
+        {"SELECT * FROM A, B WHERE A.X = B.X(+) OR A.Y = 1", "(+) com OR"},
+        {"SELECT * FROM A JOIN B ON A.X = B.X, C WHERE C.X = A.X(+)", "(+) junto com JOIN"},
+        {"SELECT * FROM A, B WHERE A.X = Y(+)", "(+) em coluna sem o nome da tabela"},
+        {"SELECT * FROM A, B WHERE A.X(+) = B.X(+)", "(+) em duas tabelas"},
+        {"SELECT * FROM A, B WHERE A.X(+) = B.X AND B.Y(+) = A.Y", "(+) em todas as tabelas"},
+        {"SELECT * FROM A, B, C WHERE A.X(+) = B.X AND B.Y(+) = A.Y AND C.Z = A.Z", "(+) em cadeia circular"},
         {"SELECT A FROM T WHERE ROWNUM = 1 ORDER BY A", "ROWNUM com ORDER"},
         {"SELECT COUNT(*) FROM T WHERE ROWNUM <= 5", "ROWNUM com COUNT"},
         {"SELECT ROWNUM, A FROM T", "ROWNUM"},
@@ -464,6 +469,23 @@ TEST(OracleToSqlite, RowLimitsBecomeLimit) {
         OracleToPostgres::translateUncached(QStringLiteral("SELECT A FROM T WHERE ROWNUM <= 3 FOR UPDATE"))
             .sql,
         QStringLiteral("SELECT A FROM T FOR UPDATE LIMIT 3"));
+}
+
+// Oracle's (+) marks the optional source of a comma join: written as LEFT JOIN ... ON with its
+// (+) conditions, the others staying in WHERE.
+TEST(OracleToSqlite, OuterJoinMarksBecomeLeftJoins) {
+    runCases({
+        {"one optional source", "SELECT A.X, B.Y FROM T A, U B WHERE A.K = B.K(+) AND A.Z = 1",
+         "SELECT A.X, B.Y FROM T A LEFT JOIN U B ON A.K = B.K WHERE A.Z = 1", Kind::Query},
+        {"a filter on the optional side stays in ON",
+         "SELECT A.X FROM T A, U B WHERE B.K(+) = A.K AND B.S(+) = 'A' AND A.D BETWEEN 1 AND 2",
+         "SELECT A.X FROM T A LEFT JOIN U B ON B.K = A.K AND B.S = 'A' WHERE A.D BETWEEN 1 AND 2",
+         Kind::Query},
+        {"a chain", "SELECT 1 FROM C, B, A WHERE B.K(+) = A.K AND C.K(+) = B.K",
+         "SELECT 1 FROM A LEFT JOIN B ON B.K = A.K LEFT JOIN C ON C.K = B.K", Kind::Query},
+        {"in a subquery", "SELECT (SELECT MAX(B.Y) FROM T A, U B WHERE A.K = B.K(+)) M FROM DUAL",
+         "SELECT (SELECT MAX(B.Y) FROM T A LEFT JOIN U B ON A.K = B.K) M FROM DUAL", Kind::Query},
+    });
 }
 
 // Texts cut short or nested past any sensible depth end in an error, never in a read past the

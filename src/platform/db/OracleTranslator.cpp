@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 namespace pcr1::db {
@@ -221,6 +222,9 @@ public:
         const QString first = m_t[0].up;
         if (first == QLatin1String("BEGIN"))
             return block();
+        for (int k = 0; k + 2 < m_n; ++k)
+            if (outerJoinMark(k)) // one query block at a time, as ANSI joins, then translated anew
+                return Translator(outerJoinsAsAnsi(k), m_probe, m_typing, m_pg).run();
         if (first == QLatin1String("DECLARE"))
             fail(QStringLiteral("bloco PL/SQL com DECLARE"));
         if (first == QLatin1String("CREATE") && !isW(1, "TABLE") && !isW(1, "INDEX") && !isW(1, "UNIQUE") &&
@@ -1245,6 +1249,184 @@ private:
         default:
             return chain(i, e, out);
         }
+    }
+
+    bool outerJoinMark(int k) const { return isSym(k, "(") && isSym(k + 1, "+") && isSym(k + 2, ")"); }
+
+    // The statement as written, tokens [b, e) with the space between them.
+    QString raw(int b, int e) const {
+        QString out;
+        for (int k = b; k < e && k < m_n; ++k)
+            out += tok(k).lead + tok(k).text;
+        return out;
+    }
+
+    // The query block holding the (+) at `mark`, with its comma list of sources and the (+)
+    // conditions of its WHERE written as LEFT JOIN ... ON: the rest of the statement as written.
+    // Only the plain form is taken: sources separated by commas, conditions joined by AND, each
+    // (+) condition naming one optional source; anything else is refused naming (+).
+    QString outerJoinsAsAnsi(int mark) const {
+        auto refuse = [&](const QString& why) {
+            fail(QStringLiteral("junção externa (+) %1 (posição %2; use LEFT JOIN)")
+                     .arg(why)
+                     .arg(offsetOf(mark)));
+        };
+        const int s = scopeOf(mark);
+        if (s < 0 || !isW(s, "SELECT"))
+            refuse(QStringLiteral("fora de um SELECT"));
+        const int end = m_parent[size_t(s)] >= 0 ? match(m_parent[size_t(s)]) : m_n;
+        static const QSet<QString> whereEnds{
+            QStringLiteral("GROUP"),  QStringLiteral("ORDER"),   QStringLiteral("HAVING"),
+            QStringLiteral("UNION"),  QStringLiteral("MINUS"),   QStringLiteral("INTERSECT"),
+            QStringLiteral("EXCEPT"), QStringLiteral("CONNECT"), QStringLiteral("START"),
+            QStringLiteral("FETCH"),  QStringLiteral("FOR"),     QStringLiteral("OFFSET")};
+        int from = -1, where = -1, whereEnd = end;
+        for (int k = s + 1; k < end; ++k) {
+            if (isSym(k, "(") || isW(k, "CASE")) {
+                k = match(k);
+            } else if (from < 0 && isW(k, "FROM")) {
+                from = k;
+            } else if (from >= 0 && where < 0 && isW(k, "WHERE")) {
+                where = k;
+            } else if (where >= 0 && tok(k).kind == SqlToken::Word && whereEnds.contains(tok(k).up)) {
+                whereEnd = k;
+                break;
+            } else if (from >= 0 && where < 0 &&
+                       (isW(k, "JOIN") || isW(k, "ON") || isW(k, "USING") || isW(k, "NATURAL"))) {
+                refuse(QStringLiteral("junto com JOIN"));
+            }
+        }
+        if (from < 0 || where < 0 || mark < where || mark >= whereEnd)
+            refuse(QStringLiteral("fora do WHERE"));
+
+        struct Src {
+            int b, e;
+            QString name;
+            std::vector<int> conds; // its ON conditions
+            QSet<QString> deps;     // the sources those conditions name
+        };
+        std::vector<Src> srcs;
+        int b = from + 1;
+        for (int k = from + 1; k <= where; ++k) {
+            if (k < where && (isSym(k, "(") || isW(k, "CASE"))) {
+                k = match(k);
+                continue;
+            }
+            if (k < where && !isSym(k, ","))
+                continue;
+            if (k == b)
+                refuse(QStringLiteral("com FROM vazio"));
+            const Tok& last = tok(k - 1);
+            QString name = last.up;
+            if (last.kind != SqlToken::Word && last.kind != SqlToken::Quoted)
+                refuse(QStringLiteral("com subconsulta sem nome"));
+            srcs.push_back({b, k, name, {}, {}});
+            b = k + 1;
+        }
+        QHash<QString, int> byName;
+        for (int k = 0; k < int(srcs.size()); ++k)
+            byName.insert(srcs[size_t(k)].name, k);
+
+        // The conditions of the WHERE, split at its top-level ANDs (not BETWEEN's).
+        std::vector<std::pair<int, int>> conds;
+        b = where + 1;
+        bool between = false;
+        for (int k = where + 1; k <= whereEnd; ++k) {
+            if (k < whereEnd && (isSym(k, "(") || isW(k, "CASE"))) {
+                k = match(k);
+                continue;
+            }
+            if (isW(k, "OR"))
+                refuse(QStringLiteral("com OR no WHERE"));
+            if (isW(k, "BETWEEN"))
+                between = true;
+            if (k < whereEnd && !isW(k, "AND"))
+                continue;
+            if (k < whereEnd && between) {
+                between = false;
+                continue;
+            }
+            conds.emplace_back(b, k);
+            b = k + 1;
+        }
+        QStringList kept;
+        std::vector<int> optional;
+        for (int c = 0; c < int(conds.size()); ++c) {
+            const auto [cb, ce] = conds[size_t(c)];
+            QString owner;
+            QSet<QString> named;
+            bool marked = false;
+            for (int k = cb; k < ce; ++k) {
+                if (outerJoinMark(k)) {
+                    marked = true;
+                    if (!(isSym(k - 2, ".") && tok(k - 1).kind == SqlToken::Word && k - 3 >= cb))
+                        refuse(QStringLiteral("em coluna sem o nome da tabela"));
+                    const QString q = tok(k - 3).up;
+                    if (!owner.isEmpty() && owner != q)
+                        refuse(QStringLiteral("em duas tabelas na mesma condição"));
+                    owner = q;
+                } else if (isSym(k, ".") && k > cb &&
+                           (tok(k - 1).kind == SqlToken::Word || tok(k - 1).kind == SqlToken::Quoted)) {
+                    named.insert(tok(k - 1).up);
+                }
+            }
+            if (!marked) {
+                kept << raw(cb, ce).trimmed();
+                continue;
+            }
+            const auto src = byName.constFind(owner);
+            if (src == byName.constEnd())
+                refuse(QStringLiteral("em %1, que não está no FROM").arg(owner));
+            Src& o = srcs[size_t(src.value())];
+            if (o.conds.empty())
+                optional.push_back(src.value());
+            o.conds.push_back(c);
+            for (const QString& n : named)
+                if (n != owner && byName.contains(n))
+                    o.deps.insert(n);
+        }
+        // Sources every row has first, then each optional one once the sources it names are in.
+        QSet<QString> placed;
+        QString fromText;
+        for (const Src& src : srcs)
+            if (src.conds.empty()) {
+                fromText += (fromText.isEmpty() ? QString() : QStringLiteral(" CROSS JOIN ")) +
+                            raw(src.b, src.e).trimmed();
+                placed.insert(src.name);
+            }
+        if (fromText.isEmpty())
+            refuse(QStringLiteral("em todas as tabelas"));
+        std::vector<int> pending = optional;
+        while (!pending.empty()) {
+            auto ready = std::find_if(pending.begin(), pending.end(), [&](int k) {
+                for (const QString& d : srcs[size_t(k)].deps)
+                    if (!placed.contains(d))
+                        return false;
+                return true;
+            });
+            if (ready == pending.end())
+                refuse(QStringLiteral("em cadeia circular"));
+            const Src& src = srcs[size_t(*ready)];
+            QStringList on;
+            for (int c : src.conds) {
+                QString text;
+                for (int k = conds[size_t(c)].first; k < conds[size_t(c)].second; ++k) {
+                    if (outerJoinMark(k)) {
+                        k += 2;
+                        continue;
+                    }
+                    text += tok(k).lead + tok(k).text;
+                }
+                on << text.trimmed();
+            }
+            fromText += QStringLiteral(" LEFT JOIN ") + raw(src.b, src.e).trimmed() + QStringLiteral(" ON ") +
+                        on.join(QStringLiteral(" AND "));
+            placed.insert(src.name);
+            pending.erase(ready);
+        }
+        return raw(0, from + 1) + QLatin1Char(' ') + fromText +
+               (kept.isEmpty() ? QString() : QStringLiteral(" WHERE ") + kept.join(QStringLiteral(" AND "))) +
+               raw(whereEnd, m_n);
     }
 
     // A subquery in a FROM list with no alias after it (Oracle needs none).

@@ -80,13 +80,16 @@ struct SqliteStatement {
 //   bind (SqlTyping); a sum whose operand's type cannot be told fails naming it;
 //   a / b divides exactly; MINUS -> EXCEPT;
 // - ORDER BY items get Oracle's NULLS LAST (ascending) / NULLS FIRST (descending);
-// - FOR UPDATE is dropped; DELETE without FROM gets one; FETCH FIRST n ROWS ONLY -> LIMIT n;
+// - (+) in a comma list of sources -> LEFT JOIN ... ON; WHERE ROWNUM <= n ANDed in a block that
+//   neither orders, groups nor aggregates, FETCH FIRST and OFFSET -> LIMIT (OFFSET);
+// - FOR UPDATE is dropped; DELETE without FROM gets one;
 // - DDL: CREATE TABLE keeps the declared types and adds checks Oracle makes on values
 //   (numbers, dates, text lengths); CREATE SEQUENCE fills the sequence table; storage clauses
 //   are dropped; CREATE GLOBAL TEMPORARY TABLE ... ON COMMIT PRESERVE ROWS -> CREATE TEMP TABLE IF
 //   NOT EXISTS (a temporary table shadows the main one of the same name, so statements need no
 //   other change).
-// Anything it cannot translate raises DbError naming the construct.
+// Anything it cannot translate raises DbError naming the construct and, where it has one, its
+// position; nesting deeper than 200 levels is refused before any recursion.
 class OracleToSqlite {
 public:
     // isRoutine tells whether a routine of that SQLite name is registered; it decides

@@ -104,9 +104,12 @@ QString QtSqlBackend::declaredColumnType(const QString& table, const QString& co
             if (dot >= 0)
                 q.bindValue(QStringLiteral(":s"), table.left(dot));
             q.bindValue(QStringLiteral(":t"), table.mid(dot + 1));
-            if (q.exec())
-                while (q.next())
-                    columns.insert(q.value(0).toString(), q.value(1).toString());
+            // A failed look-up (a transaction the server already spoiled) fails the statement: a
+            // translation made without the catalogue must not be kept.
+            if (!q.exec())
+                fail(q.lastError());
+            while (q.next())
+                columns.insert(q.value(0).toString(), q.value(1).toString());
         }
         it = m_columnTypes.insert(table, columns);
     }
