@@ -104,13 +104,24 @@ struct Banco {
     }
 };
 
-// Past days of registrations written straight into the file with SQLite's own SQL (set-up, not
-// the product): `n` registrations over a thousand days, a hundred to a lot.
-void crescer(const QString& arquivo, long long n) {
+// Rows written straight into the file with SQLite's own SQL (set-up, not the product), then
+// ANALYZE as a plant's database would have had.
+void executarNoArquivo(const QString& arquivo, const QString& sql, const char* oQue) {
     sqlite3* db = nullptr;
     sqlite3_open(arquivo.toUtf8().constData(), &db);
     // The schema's indexes call the Oracle functions the layer registers on its connections.
     db::oracle::registerSqliteFunctions(db, QStringLiteral("BENCH"));
+    char* erro = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
+        fprintf(stderr, "%s failed: %s\n", oQue, erro ? erro : "?");
+        sqlite3_free(erro);
+    }
+    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Past days: `n` registrations over a thousand days, a hundred to a lot.
+void crescer(const QString& arquivo, long long n) {
     const long long lotes = std::max(1LL, n / 100);
     const QString dia = QStringLiteral("date('2020-01-01', '+' || (%1 % 1000) || ' days') || ' 00:00:00'");
     const QString sql =
@@ -130,22 +141,13 @@ void crescer(const QString& arquivo, long long n) {
             .arg(dia.arg(QStringLiteral("i")))
             .arg(n)
             .arg(dia.arg(QStringLiteral("(1 + (i % %1))").arg(lotes)));
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        fprintf(stderr, "growing the database failed: %s\n", erro ? erro : "?");
-        sqlite3_free(erro);
-    }
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    executarNoArquivo(arquivo, sql, "growing the database");
 }
 
 // `n` registrations of company 1 already made on the bench's day, with an age band (what
 // "Sequências Geradas" lists), written straight into the file; the sequence of the ids is moved
 // past them, as the station's own registrations come after.
 void registrosDoDia(const QString& arquivo, long long n) {
-    sqlite3* db = nullptr;
-    sqlite3_open(arquivo.toUtf8().constData(), &db);
-    db::oracle::registerSqliteFunctions(db, QStringLiteral("BENCH"));
     // A hundred heads to a lot, as at a plant; the station confirms on a lot of its own.
     const QString sql =
         QStringLiteral(
@@ -164,13 +166,7 @@ void registrosDoDia(const QString& arquivo, long long n) {
             "UPDATE PCR1_SEQUENCE SET VALUE = 90000000 WHERE NAME = 'VEXOR_PEC.SQ_REGISTRO_ABATE';"
             "COMMIT;")
             .arg(n);
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        fprintf(stderr, "registering the day failed: %s\n", erro ? erro : "?");
-        sqlite3_free(erro);
-    }
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    executarNoArquivo(arquivo, sql, "registering the day");
 }
 
 // The plant's minimum for a confirmation, for companies 1 to 4 (the stations of different
@@ -358,19 +354,24 @@ void BM_IdaEVolta(benchmark::State& state, Motor motor) {
     }
 }
 
+// One confirmation per iteration, counted.
+void confirmarACadaVolta(benchmark::State& state, Estacao& e) {
+    long long n = 0;
+    const Consumo antes = e.consumo();
+    for (auto _ : state) {
+        ++n;
+        if (!e.confirmar()) {
+            state.SkipWithError(e.porque().c_str());
+            break;
+        }
+    }
+    contar(state, e.consumo() - antes, n);
+}
+
 void BM_Confirmacao(benchmark::State& state, Motor motor) {
     try {
         Estacao e(novoBanco(motor, QStringLiteral("uma"), state.range(0)));
-        long long n = 0;
-        const Consumo antes = e.consumo();
-        for (auto _ : state) {
-            ++n;
-            if (!e.confirmar()) {
-                state.SkipWithError(e.porque().c_str());
-                break;
-            }
-        }
-        contar(state, e.consumo() - antes, n);
+        confirmarACadaVolta(state, e);
     } catch (const Error& erro) {
         state.SkipWithError(erro.message().toStdString().c_str());
     }
@@ -384,16 +385,7 @@ void BM_ConfirmacaoNoDia(benchmark::State& state, Motor motor) {
         Estacao e(banco);
         e.ctx->ui["pnlSequenciaGerada"].visible = true;
         AtualizarSequenciasGeradas(*e.ctx); // as choosing the lot does
-        long long n = 0;
-        const Consumo antes = e.consumo();
-        for (auto _ : state) {
-            ++n;
-            if (!e.confirmar()) {
-                state.SkipWithError(e.porque().c_str());
-                break;
-            }
-        }
-        contar(state, e.consumo() - antes, n);
+        confirmarACadaVolta(state, e);
     } catch (const Error& erro) {
         state.SkipWithError(erro.message().toStdString().c_str());
     }

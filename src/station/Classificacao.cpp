@@ -5,6 +5,8 @@
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
 
+#include <algorithm>
+
 namespace pcr1::station {
 
 namespace {
@@ -171,9 +173,15 @@ std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, con
 // Two statements whatever the number of genders; a failure between them leaves the list
 // empty, never half of another band's.
 void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
-    host::ClearInClause(c.conn, kChaveGeneros);
-    if (idFaixa.isNull())
+    auto& lidas = c.listasDoAnimal;
+    if (lidas.sessao == c.conn.sessionNumber() && lidas.faixaDosGeneros && *lidas.faixaDosGeneros == idFaixa)
         return;
+    lidas = {c.conn.sessionNumber(), std::nullopt, QString()};
+    host::ClearInClause(c.conn, kChaveGeneros);
+    if (idFaixa.isNull()) {
+        lidas.faixaDosGeneros = idFaixa;
+        return;
+    }
     db::Query q(c.conn);
     q.addLine(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO)"));
     q.addLine(QStringLiteral("SELECT %1, G.ID_GENERO FROM (").arg(kChaveGeneros));
@@ -182,6 +190,7 @@ void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
     q.bind(QStringLiteral("ID_ESPECIE_GADO"), Value(0));
     q.bind(QStringLiteral("ID_IDADE"), idFaixa);
     q.execute();
+    lidas.faixaDosGeneros = idFaixa;
 }
 
 bool IdadeCadastrada(StationContext& c, const QString& codigo) {
@@ -318,12 +327,42 @@ void DefinirLinhaAbate(StationContext& c) {
         c.RegistroAbate.idLinhaAbate = q.field(0);
 }
 
+namespace {
+void lerEspecies(StationContext& c, LookupState& l, const QString& sexo);
+}
+
 void CarregarEspecies(StationContext& c) {
     if (!c.Parametros.informa_genero_primeiro_ponto.isOne())
         return;
     c.ui[QStringLiteral("pnlGeneroContainer")].visible = true;
     const QString sexo = c.ui[kSexo].text.trimmed();
+    LookupState& l = c.ui.lookups[kGenero];
+    auto& lidas = c.listasDoAnimal;
+    const long long sessao = c.conn.sessionNumber();
+    const QString chave =
+        QStringLiteral("%1|%2|%3").arg(sessao).arg(c.RegistroAbate.idLoteAbate.toString(), sexo);
+    if (lidas.especiesLidasPara != chave) {
+        lerEspecies(c, l, sexo);
+        if (lidas.sessao != sessao)
+            lidas = {sessao, std::nullopt, QString()};
+        lidas.especiesLidasPara = chave;
+    }
+    auto& especie = c.RegistroAbate.especie;
+    const int coluna = l.columnIndex(QStringLiteral("ID_ESPECIE_GADO"));
+    if (especie.idEspecieGado.toInt64() > 0 &&
+        std::none_of(l.rows.begin(), l.rows.end(), [&](const db::Row& r) {
+            return coluna >= 0 && r[size_t(coluna)] == especie.idEspecieGado;
+        }))
+        especie.idEspecieGado = Value();
+    if (l.rowOfKey() < 0)
+        l.clear();
+    ++c.ui.revision;
+}
 
+namespace {
+// The active species of the lot's order (or any, as the company's parameters say) whose gender
+// is in scratch list 10, for the animal's sex.
+void lerEspecies(StationContext& c, LookupState& l, const QString& sexo) {
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT E.ID_ESPECIE_GADO, E.DESCRICAO"));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.ESPECIE_GADO E"));
@@ -351,17 +390,9 @@ void CarregarEspecies(StationContext& c) {
     q.bind(QStringLiteral("id_lote_abate"), c.RegistroAbate.idLoteAbate);
     q.bind(QStringLiteral("sexo"), Value(sexo.isEmpty() ? QStringLiteral("X") : sexo));
     q.open();
-
-    LookupState& l = c.ui.lookups[kGenero];
     l.setRows(q.columns(), q.rows());
-    auto& especie = c.RegistroAbate.especie;
-    if (especie.idEspecieGado.toInt64() > 0 &&
-        !q.locate(QStringLiteral("ID_ESPECIE_GADO"), especie.idEspecieGado))
-        especie.idEspecieGado = Value();
-    if (l.rowOfKey() < 0)
-        l.clear();
-    ++c.ui.revision;
 }
+} // namespace
 
 void CapturarGenero(StationContext& c) {
     auto& especie = c.RegistroAbate.especie;

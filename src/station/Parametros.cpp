@@ -224,6 +224,7 @@ void limparCamposClassificacao(StationContext& c, bool comBrinco) {
 }
 
 void LimparAnimal(StationContext& c) {
+    c.listasDoAnimal = {};
     auto& r = c.RegistroAbate;
     r.idRegistroAbate = Value();
     r.resultadoClassificacao = Value();

@@ -95,6 +95,14 @@ public:
     // again must not register it twice.
     Value registroSemEtiqueta;
 
+    // Look-ups that do not change within an animal, read once for it (LimparAnimal forgets them):
+    // the band whose genders scratch list 10 holds, and what the species list was read for.
+    struct ListasDoAnimal {
+        long long sessao = -1; // the connection's session they were written in
+        std::optional<Value> faixaDosGeneros;
+        QString especiesLidasPara;
+    } listasDoAnimal;
+
     // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the
     // station runs.
     std::optional<Value> codigoPaisEmpresa;

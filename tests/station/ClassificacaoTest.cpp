@@ -5,6 +5,7 @@
 #include "station/Classificacao.h"
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
+#include "station/Parametros.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,38 @@ TEST_F(Classificacao, EspeciesDaFaixaEDoSexo) {
             ids.push_back(row[0].toInt());
         EXPECT_EQ(ids, k.especies) << k.codigo << k.sexo;
     }
+}
+
+// Within an animal the genders of its band and the species list are read once; typing the band
+// again costs only the band's look-up, and the next animal reads them again.
+TEST_F(Classificacao, GenerosEEspeciesLidosUmaVezPorAnimal) {
+    animalLido(true);
+    c.ui[t("edtIdade")].text = t("2");
+    auto comandos = [this] {
+        const long long antes = p.conn.stats().statements;
+        CarregarFaixaIdade(c);
+        return p.conn.stats().statements - antes;
+    };
+    auto especies = [this] {
+        std::vector<int> ids;
+        for (const auto& row : c.ui.lookups[t("DBLkGenero")].rows)
+            ids.push_back(row[0].toInt());
+        return ids;
+    };
+    const long long primeira = comandos();
+    EXPECT_EQ(primeira, 4); // band, the genders' list emptied and filled, species
+    EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
+    EXPECT_EQ(comandos(), 1);
+    EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
+    c.ui[t("edtIdade")].text = t("1");
+    EXPECT_EQ(comandos(), primeira);
+    EXPECT_EQ(especies(), std::vector<int>{20});
+
+    LimparAnimal(c);
+    animalLido(true);
+    c.ui[t("edtIdade")].text = t("1");
+    EXPECT_EQ(comandos(), primeira);
+    EXPECT_EQ(especies(), std::vector<int>{20});
 }
 
 TEST_F(Classificacao, EspeciesSoDaOrdemQuandoNaoAbateGeneroNaoNegociado) {

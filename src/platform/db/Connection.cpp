@@ -122,6 +122,7 @@ void Connection::open() {
     }
     b->open(m_params);
     m_backend = std::move(b);
+    ++m_sessions;
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);

@@ -36,6 +36,9 @@ public:
     void close();
     bool isOpen() const;
     Dialect dialect() const;
+    // Counts the sessions opened so far (reconnections included): what a session keeps for
+    // itself (temporary tables, the company) is gone when this changes.
+    long long sessionNumber() const { return m_sessions; }
 
     void startTransaction();
     void commit();
@@ -67,6 +70,7 @@ private:
     std::function<void(Connection&)> m_afterConnect;
     std::unique_ptr<Backend> m_backend;
     bool m_lost = false; // dropped by the server and not yet opened again
+    long long m_sessions = 0;
     Stats m_stats;
 };
 
