@@ -382,11 +382,30 @@ bool TFMXEcoTrace::TresTentativas(const QString& APayload,
 
 // ---- integration log --------------------------------------------------------------------
 
+// Every exchange is logged, and the row must outlive a rollback of the caller's transaction (the
+// service did receive the request). On a database server the row is written by a second session
+// of the station, which commits it at once: no extension or grant of the server is needed for it.
+// SQLite has its own way (the embedded routine runs the insert on its own as soon as the lock
+// allows). A second session that cannot be opened leaves the row to the caller's.
+db::Connection& TFMXEcoTrace::conexaoDoLog() {
+    db::Connection& c = conexaoBinding();
+    if (c.dialect() == db::Dialect::SQLite || !c.inTransaction())
+        return c;
+    try {
+        if (!m_sessaoLog || !m_sessaoLog->isOpen())
+            m_sessaoLog = c.openSession();
+        return *m_sessaoLog;
+    } catch (const std::exception&) {
+        m_sessaoLog.reset();
+        return c;
+    }
+}
+
 void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJSONRetorno) {
     try {
         if (AJSONRetorno.trimmed().isEmpty())
             return;
-        db::Query q(conexaoBinding());
+        db::Query q(conexaoDoLog());
         q.setSql(
             QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(:id_integracao_recurso, "
                            ":datahora, :identificador, :chave, :situacao, :json_envio, :json_retorno, "

@@ -97,6 +97,7 @@ private:
     class TFMXAutenticacao carregarCredenciais(int AIDAPI);
 
     void GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJSONRetorno);
+    db::Connection& conexaoDoLog();
     bool ExecutaRequisicao(const QString& AToken, const QString& APayload);
     bool ExecutaRequisicaoREST(const QString& AToken, const QString& APayload);
     void EnviaRecurso(TIntegracao AIntegracao, QString (TFMXRecursosAPI::*AAcessor)(), const QString& AToken,
@@ -124,6 +125,8 @@ private:
     int FCodigoEmpresaAutenticacao = 0;
     int FIdApiIntegracao = 0;
     db::Connection* FSQLConnection = nullptr;
+    // The log's own session on a database server (see conexaoDoLog).
+    std::unique_ptr<db::Connection> m_sessaoLog;
     bool FIsDBX = false;
     TIntegracao FIntegracao = TIntegracao::tiCorrelacionamento;
 

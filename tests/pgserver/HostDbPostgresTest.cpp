@@ -2,12 +2,14 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/Schema.h"
 #include "hostdb/postgresql/PostgresSchema.h"
+#include "integration/U_FMXEcoTrace.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "tests/fixtures/HostDb.h"
 #include "tests/fixtures/ValueLists.h"
 
+#include <QTcpServer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -165,6 +167,49 @@ TEST_F(HostDbOnPostgres, IntegrationLogSurvivesTheCallersRollback) {
               QDateTime(QDate(2026, 3, 10), QTime(8, 15, 30)));
     EXPECT_EQ(q.field(QStringLiteral("JSON_ENVIO")).toString(), QStringLiteral("{\"a\": \"it's\"}"));
     EXPECT_TRUE(q.field(QStringLiteral("JSON_RETORNO")).isNull());
+}
+
+// Without dblink (the usual plant server: a password, an owner who is no superuser) the client
+// writes the log through a second session: the rows of a failed exchange outlive the rollback of
+// the registration they were part of.
+TEST_F(HostDbOnPostgres, ServiceLogOutlivesTheRegistrationsRollbackWithoutDblink) {
+    pg.execute(QStringLiteral("DROP EXTENSION IF EXISTS dblink"));
+    struct Restore {
+        db::Connection& c;
+        ~Restore() {
+            try {
+                c.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
+            } catch (const Error&) {
+            }
+        }
+    } restore{pg};
+    ASSERT_FALSE(hostdb::postgresLogIsAutonomous(pg));
+    const int closedPort = [] {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        return int(s.serverPort());
+    }();
+    pg.execute(QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U"),
+               {{QStringLiteral("U"), Value(QStringLiteral("https://127.0.0.1:%1").arg(closedPort))}});
+    const QString count = QStringLiteral("SELECT COUNT(*) N FROM VEXOR_MAT.INTEGRACAO_LOG");
+    const int before = db::selectValue(pg, count).toInt();
+
+    pg.startTransaction();
+    pg.execute(QStringLiteral("UPDATE VEXOR_PEC.PARAMETROS SET CODIGO_EMPRESA = CODIGO_EMPRESA"));
+    db::Query row(pg,
+                  QStringLiteral("SELECT DATE '2024-05-10' AS data_abate, '12345678000190' AS "
+                                 "st_forn_cpf_cnpj, 'IE 1' AS st_forn_ie, '10,11' AS forn_nfs, '123-1' AS "
+                                 "nr_lote_abate, 15 AS nr_sequencial, 40 AS nr_sequencial_final, 1 AS "
+                                 "id_escala_abate FROM DUAL"));
+    row.open();
+    integration::TFMXEcoTrace client(QStringLiteral("127.0.0.1"), closedPort);
+    client.setSQLConexao(&pg);
+    client.setCodigoEmpresaAutenticacao(hostdb::demo::kCompany);
+    client.setIdentificador(QStringLiteral("Lote 123-1 - Sequêncial 15"));
+    EXPECT_THROW(client.EnviaCorrelacionamentoAbateEcotraceMETODO(&row), Error);
+    pg.rollback();
+
+    EXPECT_EQ(db::selectValue(pg, count).toInt(), before + 3) << "one row for each of the three attempts";
 }
 
 } // namespace

@@ -97,6 +97,15 @@ bool Connection::hasParam(const QString& name) const {
     return m_params.contains(name.toUpper());
 }
 
+std::unique_ptr<Connection> Connection::openSession() const {
+    auto other = std::make_unique<Connection>();
+    other->m_driver = m_driver;
+    other->m_params = m_params;
+    other->m_afterConnect = m_afterConnect;
+    other->open();
+    return other;
+}
+
 void Connection::open() {
     if (isOpen())
         return;

@@ -33,6 +33,9 @@ public:
     void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
 
     void open();
+    // Another session on the same database, with this one's driver, parameters and set-up after
+    // connecting; open. Its statements commit on their own, whatever this session holds open.
+    std::unique_ptr<Connection> openSession() const;
     void close();
     bool isOpen() const;
     Dialect dialect() const;
