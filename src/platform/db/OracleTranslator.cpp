@@ -1190,9 +1190,4 @@ std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString
     return result;
 }
 
-void OracleToSqlite::clearCache() {
-    std::lock_guard lock(m_mutex);
-    m_cache.clear();
-}
-
 } // namespace pcr1::db

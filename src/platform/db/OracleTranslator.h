@@ -82,8 +82,6 @@ public:
     std::shared_ptr<const SqliteStatement> translate(const QString& oracleSql);
     static SqliteStatement translateUncached(const QString& oracleSql, const RoutineProbe& isRoutine = {});
 
-    void clearCache();
-
 private:
     RoutineProbe m_isRoutine;
     std::mutex m_mutex;
