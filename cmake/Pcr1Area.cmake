@@ -1,6 +1,6 @@
 # An area is a folder of sources that forms one static library. Files under a
-# "ui/" sub-folder form a second library "<name>_ui" that may use QtWidgets;
-# the rest may not, so the boundary holds by construction.
+# "ui/" sub-folder, where there are any, form a second library "<name>_ui" that may
+# use QtWidgets; the rest may not, so the boundary holds by construction.
 #
 #   pcr1_area(NAME <name> [DIR <dir>] [EXCLUDE <regex>] [DEPS ...] [UI_DEPS ...] [ALL_UI])
 #
@@ -24,7 +24,7 @@ function(pcr1_area)
         list(FILTER ui_src INCLUDE REGEX "/ui/")
     endif()
     _pcr1_make(${A_NAME} "${core_src}" "${A_DEPS};Qt6::Core" ${A_ALL_UI})
-    if(NOT A_ALL_UI)
+    if(NOT A_ALL_UI AND ui_src)
         _pcr1_make(${A_NAME}_ui "${ui_src}" "${A_NAME};${A_UI_DEPS};Qt6::Widgets" TRUE)
     endif()
 endfunction()

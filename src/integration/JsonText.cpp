@@ -1,6 +1,7 @@
 #include "integration/JsonText.h"
 
 #include "platform/Error.h"
+#include "platform/HexDigit.h"
 
 #include <cmath>
 
@@ -204,16 +205,6 @@ private:
             ++m_pos;
         }
     }
-    static int hexLetter(QChar c) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            return u - u'0';
-        if (u >= u'a' && u <= u'f')
-            return u - u'a' + 10;
-        if (u >= u'A' && u <= u'F')
-            return u - u'A' + 10;
-        return -1;
-    }
     char16_t peek() const { return m_pos < m_s.size() ? m_s[m_pos].unicode() : 0; }
     bool literal(const char* word) {
         const QLatin1String w(word);
@@ -331,7 +322,7 @@ private:
                     fail();
                 uint code = 0;
                 for (int i = 0; i < 4; ++i) {
-                    const int d = hexLetter(m_s[m_pos + i]);
+                    const int d = hexDigit(m_s[m_pos + i].unicode());
                     if (d < 0)
                         fail();
                     code = code * 16 + uint(d);

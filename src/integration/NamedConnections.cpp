@@ -19,10 +19,6 @@ void unregisterNamedConnection(const QString& name) {
     registry().remove(name.trimmed().toUpper());
 }
 
-bool hasNamedConnection(const QString& name) {
-    return registry().value(name.trimmed().toUpper()) != nullptr;
-}
-
 db::Connection& namedConnection(const QString& name) {
     db::Connection* c = registry().value(name.trimmed().toUpper());
     if (!c)

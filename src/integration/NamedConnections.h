@@ -13,6 +13,5 @@ void registerNamedConnection(const QString& name, db::Connection* connection);
 void unregisterNamedConnection(const QString& name);
 // Raises a Portuguese error when nothing is registered under the name.
 db::Connection& namedConnection(const QString& name);
-bool hasNamedConnection(const QString& name);
 
 } // namespace pcr1::integration

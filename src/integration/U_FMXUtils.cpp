@@ -1,19 +1,9 @@
 #include "integration/U_FMXUtils.h"
 
 #include "platform/Error.h"
+#include "platform/HexDigit.h"
 
 namespace pcr1::integration {
-
-static int hexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 [[noreturn]] static void notHex(const QString& text) {
     throw Error(QStringLiteral("'%1' não é um valor hexadecimal válido").arg(text));
@@ -29,7 +19,7 @@ QString TFMXUtils::StringToHex(const QString& S) {
 QString TFMXUtils::HexToString(const QString& H) {
     QString out;
     for (qsizetype i = 0; i + 1 < H.size(); i += 2) {
-        const int hi = hexDigit(H[i]), lo = hexDigit(H[i + 1]);
+        const int hi = hexDigit(H[i].unicode()), lo = hexDigit(H[i + 1].unicode());
         if (hi < 0 || lo < 0)
             notHex(H.mid(i, 2));
         out += QChar(char16_t(hi * 16 + lo));
@@ -43,7 +33,7 @@ QString TFMXUtils::ReplaceHexToString(const QString& H) {
         const QString digits = s.mid(at + 2, 4);
         bool valid = digits.size() == 4;
         for (const QChar c : digits)
-            valid = valid && hexDigit(c) >= 0;
+            valid = valid && hexDigit(c.unicode()) >= 0;
         if (!valid)
             notHex(digits);
         s.replace(s.mid(at, 6), HexToString(digits));

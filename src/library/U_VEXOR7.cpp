@@ -2,6 +2,7 @@
 
 #include "library/U_Global_Library.h"
 #include "platform/Error.h"
+#include "platform/HexDigit.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
 
@@ -172,20 +173,11 @@ bool HasNonDigit(const QString& text) {
 
 QString HexToWideText(const QByteArray& hex) {
     try {
-        const auto digit = [](char c) -> int {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
         QByteArray bytes;
         bytes.reserve(hex.size() / 2);
         for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-            const int hi = digit(hex.at(i));
-            const int lo = digit(hex.at(i + 1));
+            const int hi = hexDigit(static_cast<unsigned char>(hex.at(i)));
+            const int lo = hexDigit(static_cast<unsigned char>(hex.at(i + 1)));
             if (hi < 0 || lo < 0)
                 break;
             bytes.append(char(hi * 16 + lo));

@@ -4,15 +4,7 @@
 #include "platform/db/Query.h"
 
 #include <QString>
-#include <ostream>
 #include <vector>
-
-// Readable QStrings in assertion messages.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace pcr1::test {
 

@@ -13,16 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QByteArray& b, std::ostream* os) {
-    *os << '"' << b.toStdString() << "\" (" << b.toHex(' ').toStdString() << ')';
-}
-
 namespace pcr1::labels::test {
 
 // The session object on a fresh embedded host database (company 1), as the library has it

@@ -18,10 +18,7 @@
 #include <ostream>
 #include <vector>
 
-// Readable values in failure messages (internal linkage: other test files may have their own).
-static inline std::ostream& operator<<(std::ostream& os, const QString& s) {
-    return os << s.toStdString();
-}
+// Readable values in failure messages.
 namespace pcr1 {
 static inline void PrintTo(const Value& v, std::ostream* os) {
     *os << v.debugString().toStdString();

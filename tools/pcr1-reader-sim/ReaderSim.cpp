@@ -1,5 +1,7 @@
 #include "ReaderSim.h"
 
+#include "platform/HexDigit.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -10,18 +12,6 @@
 #include <unistd.h>
 
 namespace pcr1::readersim {
-
-namespace {
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace
 
 bool unescape(const std::string& text, std::string& out, std::string* error) {
     out.clear();
@@ -46,8 +36,8 @@ bool unescape(const std::string& text, std::string& out, std::string* error) {
             out += '\\';
             break;
         case 'x': {
-            const int hi = i + 1 < text.size() ? hexDigit(text[i + 1]) : -1;
-            const int lo = i + 2 < text.size() ? hexDigit(text[i + 2]) : -1;
+            const int hi = i + 1 < text.size() ? hexDigit(static_cast<unsigned char>(text[i + 1])) : -1;
+            const int lo = i + 2 < text.size() ? hexDigit(static_cast<unsigned char>(text[i + 2])) : -1;
             if (hi < 0 || lo < 0) {
                 if (error)
                     *error = "o escape \\x pede dois dígitos hexadecimais: " + text;

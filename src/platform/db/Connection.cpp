@@ -93,9 +93,6 @@ void Connection::setParam(const QString& name, const QString& value) {
 QString Connection::param(const QString& name) const {
     return m_params.value(name.toUpper());
 }
-bool Connection::hasParam(const QString& name) const {
-    return m_params.contains(name.toUpper());
-}
 
 std::unique_ptr<Connection> Connection::openSession() const {
     auto other = std::make_unique<Connection>();

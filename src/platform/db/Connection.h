@@ -25,7 +25,6 @@ public:
     QString driver() const { return m_driver; }
     void setParam(const QString& name, const QString& value);
     QString param(const QString& name) const;
-    bool hasParam(const QString& name) const;
     const QMap<QString, QString>& params() const { return m_params; }
 
     // Runs after every successful connect; an exception thrown from it fails the open and

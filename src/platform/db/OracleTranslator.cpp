@@ -2283,9 +2283,4 @@ std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString
     return result;
 }
 
-void OracleToSqlite::clearCache() {
-    std::lock_guard lock(m_mutex);
-    m_cache.clear();
-}
-
 } // namespace pcr1::db

@@ -104,8 +104,6 @@ public:
     static SqliteStatement translateUncached(const QString& oracleSql, const RoutineProbe& isRoutine = {},
                                              const SqlTyping& typing = {});
 
-    void clearCache();
-
 private:
     RoutineProbe m_isRoutine;
     std::function<QString(const QString&, const QString&)> m_columnType;

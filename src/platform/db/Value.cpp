@@ -5,7 +5,7 @@
 namespace pcr1 {
 
 namespace {
-QChar g_decimalSeparator = QLatin1Char(',');
+const QChar g_decimalSeparator = QLatin1Char(',');
 
 bool readNumber(const QString& s, double* out) {
     QString t = s.trimmed();
@@ -173,9 +173,6 @@ QString Value::debugString() const {
     return toString();
 }
 
-void Value::setDecimalSeparator(QChar c) {
-    g_decimalSeparator = c;
-}
 QChar Value::decimalSeparator() {
     return g_decimalSeparator;
 }

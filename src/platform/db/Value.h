@@ -83,7 +83,6 @@ public:
     QString debugString() const;
 
     // The workstation's decimal separator used by toString() of floating numbers.
-    static void setDecimalSeparator(QChar c);
     static QChar decimalSeparator();
 
 private:

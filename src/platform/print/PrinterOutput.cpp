@@ -312,13 +312,4 @@ std::unique_ptr<PrinterOutput> prepareOutput(const QString& port, const PortMap&
     return std::make_unique<PathOutput>(port, t.path, timeouts);
 }
 
-void sendBytes(const QString& port, const QByteArray& bytes, const PortMap& map, const Timeouts& timeouts) {
-    auto out = prepareOutput(port, map, timeouts);
-    out->open();
-    if (!out->started())
-        return;
-    out->write(bytes);
-    out->close();
-}
-
 } // namespace pcr1::print

@@ -74,8 +74,4 @@ private:
 std::unique_ptr<PrinterOutput> prepareOutput(const QString& port, const PortMap& map = {},
                                              const Timeouts& timeouts = {});
 
-// Opens, writes all bytes and closes: one job or one device write.
-void sendBytes(const QString& port, const QByteArray& bytes, const PortMap& map = {},
-               const Timeouts& timeouts = {});
-
 } // namespace pcr1::print
