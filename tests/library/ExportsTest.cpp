@@ -230,10 +230,15 @@ TEST(HostShell, ModalStationStartsOffscreenAndIsClosedByTheTimeout) {
     const auto db = demoDatabase(why);
     if (!db)
         GTEST_SKIP() << "demo host database not available yet: " << why.toStdString();
-    const HostRun r =
-        host({QStringLiteral("--offscreen"), QStringLiteral("--modal"), QStringLiteral("--quit-after"),
-              QStringLiteral("300"), QStringLiteral("--db"), db->path()});
-    EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    // 1 ms closes the station while it is still opening: it used to hide before its modal loop
+    // began and the host waited for ever.
+    for (const char* ms : {"300", "1"}) {
+        SCOPED_TRACE(ms);
+        const HostRun r =
+            host({QStringLiteral("--offscreen"), QStringLiteral("--modal"), QStringLiteral("--quit-after"),
+                  QString::fromLatin1(ms), QStringLiteral("--db"), db->path()});
+        EXPECT_EQ(r.code, 0) << r.out.toStdString();
+    }
 }
 #endif
 

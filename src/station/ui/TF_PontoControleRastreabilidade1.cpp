@@ -701,10 +701,19 @@ void TF_PontoControleRastreabilidade1::showEvent(QShowEvent* event) {
     if (m_mostrado)
         return;
     m_mostrado = true;
+    m_abrindo = true;
     evento([this] { FormShow(*m_ctx); });
+    m_abrindo = false;
 }
 
 void TF_PontoControleRastreabilidade1::closeEvent(QCloseEvent* event) {
+    if (m_abrindo) {
+        // A close that arrives while the screen is still opening (pending events let through)
+        // would hide it before a modal exec starts waiting on it, for ever: close after the show.
+        event->ignore();
+        QTimer::singleShot(50, this, &QWidget::close);
+        return;
+    }
     evento([this] { station::FormClose(*m_ctx); });
     m_mostrado = false;
     TCF_Single_Form7::closeEvent(event);

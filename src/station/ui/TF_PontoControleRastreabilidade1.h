@@ -107,6 +107,7 @@ private:
     QTimer* m_timer = nullptr;
     RespostasModais m_respostas;
     bool m_mostrado = false;
+    bool m_abrindo = false; // inside FormShow
     bool m_renderizando = false;
     bool m_desligada = false;
     int m_dialogos = 0;                                     // modal dialogs open
