@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <cmath>
 
 namespace pcr1::integration {
 
@@ -50,7 +51,9 @@ QString memberText(const QJsonValue& v) {
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        // Whole numbers print without a fraction; the range check comes first, since casting a
+        // double beyond qint64 (a service may answer 1e300) is undefined.
+        if (std::fabs(d) < 9007199254740992.0 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 15);
     }
