@@ -7,11 +7,13 @@
 // Values are shown as: NULL; dates dd/MM/yyyy HH:mm:ss; numbers with a '.'; texts as they are.
 // Fields are joined by '|', rows by ';'.
 
+#include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
 
 #include <QStringList>
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace pcr1::test::corpus {
 
@@ -229,6 +231,30 @@ inline QString rows(const db::Result& r) {
         out << fields.join(QLatin1Char('|'));
     }
     return out.join(QLatin1Char(';'));
+}
+
+// The whole corpus on an open connection: its tables made, every case answered as Oracle
+// answers it, every refusal naming its construct.
+inline void expectOracleAnswers(db::Connection& c) {
+    for (const char* sql : kSetup)
+        ASSERT_NO_THROW(c.execute(QString::fromUtf8(sql))) << sql;
+    for (const auto& k : kCases) {
+        SCOPED_TRACE(std::string(k.topic) + ": " + k.sql);
+        try {
+            EXPECT_EQ(rows(c.execute(QString::fromUtf8(k.sql))).toStdString(), k.rows);
+        } catch (const Error& e) {
+            ADD_FAILURE() << "erro: " << e.message().toStdString();
+        }
+    }
+    for (const auto& k : kRefusals) {
+        SCOPED_TRACE(k.sql);
+        try {
+            const db::Result r = c.execute(QString::fromUtf8(k.sql));
+            ADD_FAILURE() << "answered " << rows(r).toStdString();
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(k.named))) << e.message().toStdString();
+        }
+    }
 }
 
 } // namespace pcr1::test::corpus
