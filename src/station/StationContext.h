@@ -3,25 +3,21 @@
 // The station's working context: the state records, the connection, the presentation model,
 // the modal interface. Every logic unit is a set of free routines taking a StationContext&.
 //
-// Who owns which unit (each engineer edits only their own files):
+// The units, each a set of routines on this context:
+//   StationState.h, StationUi.h/.cpp, StationModal.h   records, presentation model, modal door
+//   Parametros       parameters, layout, clearing, FormCreate/Show/Close
+//   SelecaoLote      lot dialog and schedule, identification codes
+//   Navegacao        ExecutarPasso, keys, ProcessarLeitura, message timer
+//   Identificacao    ear tag, badge, RFID and their fields
+//   Classificacao    sex, age, breed, species, lookup key rules
+//   CamposCaptura    stamp, typification, quality, manual disqualification
+//   Elegibilidade    lot data, GTA counts, validations, result code, history
+//   Registro         confirmation and the day's sequences
+//   EtiquetaAbate    the slaughter label's record for the labels area
+//   EstacaoHost      shared utilities and peripherals as the station uses them
+//   ui/              the Qt screen, the lot dialog, the reader ports, the entry point
 //
-//   station1: StationState.h, StationUi.h/.cpp, StationModal.h, StationContext.h/.cpp,
-//             Parametros.h/.cpp      (parameters, layout, clearing, FormCreate/Show/Close)
-//             SelecaoLote.h/.cpp     (lot dialog and schedule, identification codes)
-//             Navegacao.h/.cpp       (ExecutarPasso, keys, ProcessarLeitura, message timer)
-//             Elegibilidade.h/.cpp   (lot data, GTA counts, validations, result code, history)
-//             Registro.h/.cpp        (confirmation and sequences: call sites now, body later)
-//             EstacaoHost.h/.cpp     (shared-utility and peripheral stand-ins)
-//             ui/TF_PontoControleRastreabilidade1.*, ui/TF_PontoControlePesquisaLote.*,
-//             ui/StationEntry.*, ui/ScriptRunner.*, ui/StationModalQt.*
-//
-//   station2: Identificacao.h/.cpp   (ear tag, badge, RFID, field handlers of those fields)
-//             Classificacao.h/.cpp   (sex, age, breed, species, lookup key rules)
-//             CamposCaptura.h/.cpp   (stamp, typification, quality, manual disqualification)
-//             ui/Station2*.{h,cpp}   (widget parts of their own, when needed)
-//             tests/station/Identificacao*Test.cpp, Classificacao*Test.cpp, CamposCaptura*Test.cpp
-//
-// Conventions for everyone:
+// Conventions:
 // - Logic never touches widgets: it reads and writes `ui` (text, enabled, visible, colours,
 //   focus, lookups, check list, message lines) and calls `modal` for anything modal.
 // - Text of a field changed by the program goes through definirTexto(), so the field's change

@@ -1,6 +1,6 @@
 // Reception stamp, carcass typification and quality, manual disqualification at the chute.
 
-#include "tests/station/Station2Fixture.h"
+#include "tests/station/PlantaIdentificacao.h"
 
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"

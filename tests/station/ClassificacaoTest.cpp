@@ -1,6 +1,6 @@
 // Sex, age band, breed and species: the rules per mode and the keys of the fields and lookups.
 
-#include "tests/station/Station2Fixture.h"
+#include "tests/station/PlantaIdentificacao.h"
 
 #include "station/Classificacao.h"
 #include "station/Identificacao.h"

@@ -1,6 +1,6 @@
 // Ear tag, short numbers, badge and RFID identifier of the animal.
 
-#include "tests/station/Station2Fixture.h"
+#include "tests/station/PlantaIdentificacao.h"
 
 #include "platform/Error.h"
 #include "platform/os/Clock.h"

@@ -17,7 +17,7 @@
 #include "station/Parametros.h"
 #include "station/Registro.h"
 #include "station/ui/EtiquetaVisualizada.h"
-#include "station/ui/Station2Leitores.h"
+#include "station/ui/LeitoresEstacao.h"
 #include "station/ui/TF_PontoControlePesquisaLote.h"
 
 #include <QApplication>

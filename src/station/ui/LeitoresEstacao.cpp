@@ -1,4 +1,4 @@
-#include "station/ui/Station2Leitores.h"
+#include "station/ui/LeitoresEstacao.h"
 
 #include "peripherals/U_Rotinas7.h"
 #include "peripherals/ui/PortSettingsDialog.h"
