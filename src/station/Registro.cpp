@@ -2,13 +2,13 @@
 
 #include "integration/Correlacionamento.h"
 #include "labels/SlaughterLabel.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/FaultPoint.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
-#include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 
@@ -330,7 +330,7 @@ void btnConfirmaClick(StationContext& c) {
             // 13
             travarSequencia(c);
             r.idRegistroAbate =
-                Value(host::NextSequenceValue(c.conn, QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE")));
+                Value(NextSequenceValue(c.conn, QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE")));
             CalcularSequenciaAbate(c);
             CalcularResultadoClassificacao(c);
             const Value cracha = crachaDoRegistro(c);
@@ -446,7 +446,7 @@ void CalcularSequenciaAbate(StationContext& c) {
         r.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
     }
     if (!c.codigoPaisEmpresa)
-        c.codigoPaisEmpresa = host::ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
+        c.codigoPaisEmpresa = ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
     if (*c.codigoPaisEmpresa == Value(5860))
         r.numeroBrinco = QString::number(qint64(r.sequenciaAbate.toDouble()));
     c.ui["lblDescricaoSeqAbate"].text = r.sequenciaAbate.toString();
