@@ -223,9 +223,9 @@ void ImprimirEtiquetaAbate(StationContext& c) {
         }
     } devolve{c, s};
     if (c.ultimaEtiqueta)
-        labels::PrintLastLabel(s, prompts);
+        labels::PrintLastLabel(c.conn, s, prompts);
     else
-        labels::PrintSlaughterLabel(s, prompts);
+        labels::PrintSlaughterLabel(c.conn, s, prompts);
 }
 
 void btnConfirmaClick(StationContext& c) {

@@ -91,7 +91,7 @@ TEST_F(Grf, TheStationLayoutsPackagesComeTicked) {
     g.clearAll();
     EXPECT_TRUE(ticked(g).empty());
 
-    GrfPrinting::leave();
+    g.leave();
     GrfPrinting again;
     again.load();
     EXPECT_TRUE(ticked(again).empty());
