@@ -151,7 +151,7 @@ __attribute__((constructor)) void pcr1Load() {
         // 2. The session object, its connection closed.
         pcr1::Global_Library = new pcr1::TGlobal_Library();
         // 3. The search dialogs, hidden; they live until LibExit.
-        pcr1::createSearchDialogs();
+        pcr1::createSearchDialogs(&pcr1::Global_Library->DBXConnection);
         // 4. Every date text of the library reads day/month/four-digit year.
         pcr1::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
 #ifdef PCR1_HAS_EMBEDDED_ROUTINES
@@ -183,11 +183,11 @@ PCR1_EXPORT void Ex_F_PontoControleRastreabilidade1(intptr_t, bool modal) {
     guarded([modal] {
         QWidget* owner = ownerWindow();
         session();
-        std::unique_ptr<QDialog> screen(pcr1::station::createStationScreen(owner));
+        std::unique_ptr<QDialog> screen(pcr1::station::createStationScreen(session().DBXConnection, owner));
         if (!screen)
             throw pcr1::Error(QStringLiteral("Não foi possível criar a tela do ponto de controle."));
         pcr1::F_PontoControleRastreabilidade1 = screen.get();
-        const QDateTime server = pcr1::ServerDateTime();
+        const QDateTime server = pcr1::ServerDateTime(session().DBXConnection);
         const QDateTime local = pcr1::Clock::localNow();
         if (modal) {
             if (pcr1::clocksTooFarApart(server, local))
@@ -227,12 +227,16 @@ PCR1_EXPORT int Pcr1RunScript(const char* scriptPath) {
     guarded([&] {
         ownerWindow();
         QTextStream out(stdout);
-        code = pcr1::station::runStationScript(QString::fromLocal8Bit(scriptPath ? scriptPath : ""), out);
+        code = pcr1::station::runStationScript(session().DBXConnection,
+                                               QString::fromLocal8Bit(scriptPath ? scriptPath : ""), out);
         out.flush();
     });
     return lastError().empty() ? code : 2;
 }
 
 PCR1_EXPORT void Pcr1OpenSearchDemo(int which) {
-    guarded([which] { pcr1::dialogs::openSearchDemo(which, ownerWindow()); });
+    guarded([which] {
+        QWidget* owner = ownerWindow();
+        pcr1::dialogs::openSearchDemo(session().DBXConnection, which, owner);
+    });
 }
