@@ -7,6 +7,7 @@
 #include "labels/ui/TF_Impressora.h"
 #include "labels/ui/TF_PortaImpressao7.h"
 #include "labels/ui/WidgetLabelPrompts.h"
+#include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -93,6 +94,30 @@ TEST_F(Grf, TheStationLayoutsPackagesComeTicked) {
 
     g.leave();
     GrfPrinting again;
+    again.load();
+    EXPECT_TRUE(ticked(again).empty());
+    EXPECT_TRUE(again.layouts().empty());
+}
+
+// The station's "Carregar GRF" hands over its connection: listing, ticking and leaving work on it
+// with no session object to fall back on.
+TEST_F(Grf, TheConnectionHandedInIsTheOneUsed) {
+    db::Connection& conn = db.conn();
+    TGlobal_Library* session = Global_Library;
+    Global_Library = nullptr;
+    struct Restore {
+        TGlobal_Library* s;
+        ~Restore() { Global_Library = s; }
+    } restore{session};
+
+    prepareGrfLayout(conn, 7);
+    GrfPrinting g(conn);
+    g.load();
+    EXPECT_EQ(ticked(g), (std::vector<int>{3, 7}));
+    ASSERT_EQ(g.layouts().size(), 1u);
+    EXPECT_EQ(g.previewZpl().count("~DG"), 3);
+    g.leave();
+    GrfPrinting again(conn);
     again.load();
     EXPECT_TRUE(ticked(again).empty());
     EXPECT_TRUE(again.layouts().empty());
