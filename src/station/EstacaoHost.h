@@ -1,8 +1,9 @@
 #pragma once
 
-// The workstation's peripheral settings as the station keeps them. The shared database routines
-// (server time, company, settings, sequences, value lists) are the library's own, in
-// library/U_VEXOR7.h, called with the station's connection.
+// The workstation's peripheral settings as the station keeps them: the part of the peripherals'
+// own reading (peripherals/U_Rotinas7.h) the station uses. The shared database routines (server
+// time, company, settings, sequences, value lists) are the library's, in library/U_VEXOR7.h,
+// called with the station's connection.
 
 #include "station/StationState.h"
 
