@@ -7,7 +7,6 @@
 #include "labels/ui/TF_Impressora.h"
 #include "labels/ui/TF_PortaImpressao7.h"
 #include "labels/ui/WidgetLabelPrompts.h"
-#include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -103,12 +102,7 @@ TEST_F(Grf, TheStationLayoutsPackagesComeTicked) {
 // with no session object to fall back on.
 TEST_F(Grf, TheConnectionHandedInIsTheOneUsed) {
     db::Connection& conn = db.conn();
-    TGlobal_Library* session = Global_Library;
-    Global_Library = nullptr;
-    struct Restore {
-        TGlobal_Library* s;
-        ~Restore() { Global_Library = s; }
-    } restore{session};
+    const WithoutSession noSession;
 
     prepareGrfLayout(conn, 7);
     GrfPrinting g(conn);

@@ -3,7 +3,6 @@
 
 #include "labels/SlaughterLabel.h"
 #include "labels/ui/ZplPreview.h"
-#include "library/U_Global_Library.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 
@@ -111,12 +110,7 @@ TEST_F(SlaughterLabel, EveryFormWorksOnTheConnectionItIsHanded) {
                              ":ID_REGISTRO_ABATE"));
     field(1, 1, "V", QStringLiteral("CRACHA"), 4);
     db::Connection& conn = db.conn();
-    TGlobal_Library* session = Global_Library;
-    Global_Library = nullptr;
-    struct Restore {
-        TGlobal_Library* s;
-        ~Restore() { Global_Library = s; }
-    } restore{session};
+    const WithoutSession noSession;
 
     auto take = [this] {
         const QByteArray bytes = printed();
