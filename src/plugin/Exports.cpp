@@ -182,12 +182,12 @@ PCR1_EXPORT void SetEmpresa(double codigo_empresa) {
 PCR1_EXPORT void Ex_F_PontoControleRastreabilidade1(intptr_t, bool modal) {
     guarded([modal] {
         QWidget* owner = ownerWindow();
-        session();
-        std::unique_ptr<QDialog> screen(pcr1::station::createStationScreen(session().DBXConnection, owner));
+        pcr1::db::Connection& connection = session().DBXConnection;
+        std::unique_ptr<QDialog> screen(pcr1::station::createStationScreen(connection, owner));
         if (!screen)
             throw pcr1::Error(QStringLiteral("Não foi possível criar a tela do ponto de controle."));
         pcr1::F_PontoControleRastreabilidade1 = screen.get();
-        const QDateTime server = pcr1::ServerDateTime(session().DBXConnection);
+        const QDateTime server = pcr1::ServerDateTime(connection);
         const QDateTime local = pcr1::Clock::localNow();
         if (modal) {
             if (pcr1::clocksTooFarApart(server, local))
