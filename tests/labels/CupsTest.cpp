@@ -182,9 +182,18 @@ bool setQueueRunning(bool running) {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  "ipp://localhost/printers/etiquetas");
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/");
+    // A connection of its own: the shared default one may have been dropped by the scheduler
+    // while idle on a loaded machine, and then answers "Bad file descriptor".
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                                30000, nullptr);
+    if (!http) {
+        ippDelete(request);
+        return false;
+    }
+    ipp_t* response = cupsDoRequest(http, request, "/admin/");
     const bool ok = response && ippGetStatusCode(response) <= IPP_STATUS_OK_CONFLICTING;
     ippDelete(response);
+    httpClose(http);
     return ok;
 }
 
