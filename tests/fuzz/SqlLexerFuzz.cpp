@@ -1,7 +1,7 @@
 // The SQL lexer: any text is cut into tokens that give the text back, or refused with a DbError.
 #include "FuzzInput.h"
 #include "platform/Error.h"
-#include "platform/db/OracleTranslator.h"
+#include "platform/db/SqlLexer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString sql = pcr1::fuzz::text(data, size);

@@ -1,7 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Error.h"
-#include "platform/db/OracleTranslator.h"
+#include "platform/db/SqlLexer.h"
 #include "platform/db/QtSqlBackend.h"
 
 #include <QJsonDocument>

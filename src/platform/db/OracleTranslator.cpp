@@ -132,10 +132,6 @@ QString postgresType(const QString& type, const QStringList& args) {
     return type + a;
 }
 
-bool isIdentChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#');
-}
-
 QString quoteIdent(const QString& name) {
     QString q = name;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -2059,8 +2055,8 @@ private:
     const SqlTyping& m_typing;
     const bool m_pg;                      // PostgreSQL instead of SQLite
     const QSet<QString>* m_sessionTables; // PostgreSQL: SCHEMA.OBJECT names living in pg_temp
-    std::vector<int> m_parent;  // the '(' each token is inside, -1 at the top
-    QHash<QString, int> m_ctes; // WITH queries: name -> their '('
+    std::vector<int> m_parent;            // the '(' each token is inside, -1 at the top
+    QHash<QString, int> m_ctes;           // WITH queries: name -> their '('
     int m_typeDepth = 0;
     bool m_tableDdl = false;
     static constexpr int kUnknownScope = -2;
@@ -2103,106 +2099,6 @@ QString sqliteObjectName(const QStringList& parts) {
     for (const QString& p : parts)
         up << p.trimmed().toUpper();
     return up.join(QLatin1Char('.'));
-}
-
-std::vector<SqlToken> tokenizeSql(const QString& s) {
-    std::vector<SqlToken> out;
-    const int n = int(s.size());
-    int i = 0;
-    auto push = [&](SqlToken::Kind k, int end) {
-        out.push_back(SqlToken{k, s.mid(i, end - i)});
-        i = end;
-    };
-    while (i < n) {
-        const QChar c = s[i];
-        const QChar d = i + 1 < n ? s[i + 1] : QChar();
-        if (c.isSpace()) {
-            int j = i;
-            while (j < n && s[j].isSpace())
-                ++j;
-            push(SqlToken::Space, j);
-        } else if (c == QLatin1Char('-') && d == QLatin1Char('-')) {
-            int j = int(s.indexOf(QLatin1Char('\n'), i));
-            push(SqlToken::Comment, j < 0 ? n : j);
-        } else if (c == QLatin1Char('/') && d == QLatin1Char('*')) {
-            const int j = int(s.indexOf(QStringLiteral("*/"), i + 2));
-            if (j < 0)
-                throw DbError(QStringLiteral("Comentário /* sem */ no comando SQL (posição %1)").arg(i + 1));
-            push(SqlToken::Comment, j + 2);
-        } else if (c == QLatin1Char('\'')) {
-            int j = i + 1;
-            for (;;) {
-                if (j >= n)
-                    throw DbError(
-                        QStringLiteral("Texto entre aspas simples sem fim no comando SQL (posição %1)")
-                            .arg(i + 1));
-                if (s[j] == QLatin1Char('\'')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            push(SqlToken::String, j + 1);
-        } else if (c == QLatin1Char('"')) {
-            int j = i + 1;
-            for (;;) {
-                if (j >= n)
-                    throw DbError(
-                        QStringLiteral("Identificador entre aspas duplas sem fim no comando SQL (posição %1)")
-                            .arg(i + 1));
-                if (s[j] == QLatin1Char('"')) {
-                    if (j + 1 < n && s[j + 1] == QLatin1Char('"')) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            push(SqlToken::Quoted, j + 1);
-        } else if (c.isDigit() || (c == QLatin1Char('.') && d.isDigit())) {
-            int j = i;
-            while (j < n && s[j].isDigit())
-                ++j;
-            if (j < n && s[j] == QLatin1Char('.') && !(j + 1 < n && s[j + 1] == QLatin1Char('.'))) {
-                ++j;
-                while (j < n && s[j].isDigit())
-                    ++j;
-            }
-            if (j < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
-                int k = j + 1;
-                if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-')))
-                    ++k;
-                if (k < n && s[k].isDigit()) {
-                    j = k;
-                    while (j < n && s[j].isDigit())
-                        ++j;
-                }
-            }
-            push(SqlToken::Number, j);
-        } else if (c == QLatin1Char(':') && isIdentChar(d)) {
-            int j = i + 1;
-            while (j < n && isIdentChar(s[j]))
-                ++j;
-            push(SqlToken::Bind, j);
-        } else if (c.isLetter() || c == QLatin1Char('_')) {
-            int j = i;
-            while (j < n && isIdentChar(s[j]))
-                ++j;
-            push(SqlToken::Word, j);
-        } else {
-            static const char* const two[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>"};
-            int len = 1;
-            for (const char* t : two)
-                if (c == QLatin1Char(t[0]) && d == QLatin1Char(t[1]))
-                    len = 2;
-            push(SqlToken::Symbol, i + len);
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -2275,7 +2171,8 @@ std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString
         sessionTables = m_sessionTables;
     }
     const SqlTyping typing{m_columnType, dateBinds};
-    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, typing, sessionTables));
+    auto result =
+        std::make_shared<const SqliteStatement>(translateUncached(oracleSql, typing, sessionTables));
     std::lock_guard lock(m_mutex);
     if (m_cache.size() > 4000)
         m_cache.clear();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/SqlLexer.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -25,16 +27,6 @@ QString postgresRoutineName(const QStringList& parts);
 // The single identifier under which a host-schema object is stored in SQLite
 // (vexor_pec.lote_abate -> VEXOR_PEC.LOTE_ABATE, used quoted).
 QString sqliteObjectName(const QStringList& parts);
-
-// One lexical token of Oracle SQL. Whitespace and comments are tokens too, so the text can be
-// rebuilt exactly; string literals, quoted identifiers and binds are single tokens.
-struct SqlToken {
-    enum Kind { Space, Comment, Word, Quoted, String, Number, Bind, Symbol };
-    Kind kind;
-    QString text;
-};
-// Throws DbError on an unterminated literal, identifier or comment.
-std::vector<SqlToken> tokenizeSql(const QString& sql);
 
 // What the translator knows of types, for Oracle's date arithmetic (date + days, date - date).
 struct SqlTyping {
