@@ -560,16 +560,34 @@ QString sqliteObjectName(const QStringList& parts) {
     return up.join(QLatin1Char('.'));
 }
 
-namespace {
-// The cache key: a date bind can make the same text translate differently.
-QString cacheKey(const QString& sql, const QSet<QString>& dateBinds) {
-    if (dateBinds.isEmpty())
-        return sql;
-    QStringList names = dateBinds.values();
-    names.sort();
-    return sql + QChar(0) + names.join(QLatin1Char(','));
+std::shared_ptr<const SqliteStatement>
+TranslationCache::get(const QString& oracleSql, const QSet<QString>& dateBinds,
+                      const std::function<SqliteStatement()>& translate) {
+    // A date bind can make the same text translate differently.
+    QString key = oracleSql;
+    if (!dateBinds.isEmpty()) {
+        QStringList names = dateBinds.values();
+        names.sort();
+        key += QChar(0) + names.join(QLatin1Char(','));
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_entries.constFind(key);
+        if (it != m_entries.constEnd())
+            return it.value();
+    }
+    auto result = std::make_shared<const SqliteStatement>(translate());
+    std::lock_guard lock(m_mutex);
+    if (m_entries.size() > 4000)
+        m_entries.clear();
+    m_entries.insert(key, result);
+    return result;
 }
-} // namespace
+
+void TranslationCache::clear() {
+    std::lock_guard lock(m_mutex);
+    m_entries.clear();
+}
 
 OracleToSqlite::OracleToSqlite(RoutineProbe isRoutine,
                                std::function<QString(const QString&, const QString&)> columnType)
@@ -582,20 +600,9 @@ SqliteStatement OracleToSqlite::translateUncached(const QString& oracleSql, cons
 
 std::shared_ptr<const SqliteStatement> OracleToSqlite::translate(const QString& oracleSql,
                                                                  const QSet<QString>& dateBinds) {
-    const QString key = cacheKey(oracleSql, dateBinds);
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_cache.constFind(key);
-        if (it != m_cache.constEnd())
-            return it.value();
-    }
-    const SqlTyping typing{m_columnType, dateBinds};
-    auto result = std::make_shared<const SqliteStatement>(translateUncached(oracleSql, m_isRoutine, typing));
-    std::lock_guard lock(m_mutex);
-    if (m_cache.size() > 4000) // statements built from data (search words) must not grow it forever
-        m_cache.clear();
-    m_cache.insert(key, result);
-    return result;
+    return m_cache.get(oracleSql, dateBinds, [&] {
+        return translateUncached(oracleSql, m_isRoutine, SqlTyping{m_columnType, dateBinds});
+    });
 }
 
 OracleToPostgres::OracleToPostgres(std::function<QString(const QString&, const QString&)> columnType)
@@ -608,35 +615,25 @@ SqliteStatement OracleToPostgres::translateUncached(const QString& oracleSql, co
 }
 
 void OracleToPostgres::addSessionTable(const QString& name) {
-    std::lock_guard lock(m_mutex);
-    if (m_sessionTables.contains(name.toUpper()))
-        return;
-    m_sessionTables.insert(name.toUpper());
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_sessionTables.contains(name.toUpper()))
+            return;
+        m_sessionTables.insert(name.toUpper());
+    }
     m_cache.clear();
 }
 
 std::shared_ptr<const SqliteStatement> OracleToPostgres::translate(const QString& oracleSql,
                                                                    const QSet<QString>& dateBinds) {
-    const QString key = cacheKey(oracleSql, dateBinds);
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_cache.constFind(key);
-        if (it != m_cache.constEnd())
-            return it.value();
-    }
-    QSet<QString> sessionTables;
-    {
-        std::lock_guard lock(m_mutex);
-        sessionTables = m_sessionTables;
-    }
-    const SqlTyping typing{m_columnType, dateBinds};
-    auto result =
-        std::make_shared<const SqliteStatement>(translateUncached(oracleSql, typing, sessionTables));
-    std::lock_guard lock(m_mutex);
-    if (m_cache.size() > 4000)
-        m_cache.clear();
-    m_cache.insert(key, result);
-    return result;
+    return m_cache.get(oracleSql, dateBinds, [&] {
+        QSet<QString> sessionTables;
+        {
+            std::lock_guard lock(m_mutex);
+            sessionTables = m_sessionTables;
+        }
+        return translateUncached(oracleSql, SqlTyping{m_columnType, dateBinds}, sessionTables);
+    });
 }
 
 } // namespace pcr1::db

@@ -60,6 +60,20 @@ struct SqliteStatement {
     QStringList textColumns;    // result columns that are text by construction (TO_CHAR, ||, RPAD...)
 };
 
+// Translations by text and date binds, shared by the threads of one backend; bounded, since
+// statements built from data (search words) must not grow it forever.
+class TranslationCache {
+public:
+    // The cached translation, or translate()'s, kept. A DbError from translate() is not kept.
+    std::shared_ptr<const SqliteStatement> get(const QString& oracleSql, const QSet<QString>& dateBinds,
+                                               const std::function<SqliteStatement()>& translate);
+    void clear();
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, std::shared_ptr<const SqliteStatement>> m_entries;
+};
+
 // Oracle SQL -> SQLite, token by token. Rules:
 // - host-schema objects SCHEMA.OBJECT -> "SCHEMA.OBJECT"; SCHEMA.PKG.ROUTINE[(...)] and
 //   SCHEMA.ROUTINE(...) -> the registered function (sqliteRoutineName);
@@ -99,8 +113,7 @@ public:
 private:
     RoutineProbe m_isRoutine;
     std::function<QString(const QString&, const QString&)> m_columnType;
-    std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
+    TranslationCache m_cache;
 };
 
 // Oracle SQL -> PostgreSQL, with the same tokenizer. Host-schema objects are native schemas;
@@ -126,9 +139,9 @@ public:
 
 private:
     std::function<QString(const QString&, const QString&)> m_columnType;
+    std::mutex m_mutex; // the session tables
     QSet<QString> m_sessionTables;
-    std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
+    TranslationCache m_cache;
 };
 
 } // namespace pcr1::db
