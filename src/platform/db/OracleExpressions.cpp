@@ -345,12 +345,12 @@ int Translator::chain(int i, int e, QString& out) {
             out +=
                 t.lead +
                 (last == QLatin1String("NEXTVAL") ? QStringLiteral("nextval(") : QStringLiteral("currval(")) +
-                quoteText(seq) + QLatin1Char(')');
+                sqlLiteral(seq) + QLatin1Char(')');
         else
             out += t.lead +
                    (last == QLatin1String("NEXTVAL") ? QStringLiteral("ORA_NEXTVAL(")
                                                      : QStringLiteral("ORA_CURRVAL(")) +
-                   quoteText(seq) + QLatin1Char(')');
+                   sqlLiteral(seq) + QLatin1Char(')');
         return j;
     }
     const bool schema = np >= 2 && t.kind == SqlToken::Word && isHostSchema(names[0]);
@@ -358,7 +358,7 @@ int Translator::chain(int i, int e, QString& out) {
         if (np > 3)
             fail(QStringLiteral("nome com mais de três partes: %1").arg(names.join(QLatin1Char('.'))));
         if (np == 3 && last == QLatin1String("*")) {
-            out += t.lead + quoteIdent(sqliteObjectName(names.mid(0, 2))) + QStringLiteral(".*");
+            out += t.lead + sqlQuotedName(sqliteObjectName(names.mid(0, 2))) + QStringLiteral(".*");
             return j;
         }
         const bool table = np == 2 && tablePosition(i);
@@ -370,7 +370,7 @@ int Translator::chain(int i, int e, QString& out) {
             for (int k = i; k < j; ++k)
                 out += tok(k).lead + tok(k).text;
         } else {
-            out += t.lead + quoteIdent(sqliteObjectName(names));
+            out += t.lead + sqlQuotedName(sqliteObjectName(names));
         }
         return j;
     }
@@ -471,6 +471,25 @@ int Translator::defaultValue(int i, int e, QString& out) {
     return k;
 }
 
+// The items of tokens [b, e) split at its own commas, not those inside parentheses or CASE:
+// [begin, end) of each; an empty item is kept only when asked for.
+std::vector<std::pair<int, int>> Translator::commaList(int b, int e, bool keepEmpty) const {
+    std::vector<std::pair<int, int>> items;
+    int from = b;
+    for (int k = b; k <= e; ++k) {
+        if (k < e && (isSym(k, "(") || isW(k, "CASE"))) {
+            k = match(k);
+            continue;
+        }
+        if (k == e || isSym(k, ",")) {
+            if (keepEmpty || k > from)
+                items.emplace_back(from, k);
+            from = k + 1;
+        }
+    }
+    return items;
+}
+
 // The query block holding the (+) at `mark`, with its comma list of sources and the (+)
 // conditions of its WHERE written as LEFT JOIN ... ON: the rest of the statement as written.
 // Only the plain form is taken: sources separated by commas, conditions joined by AND, each
@@ -515,22 +534,13 @@ QString Translator::outerJoinsAsAnsi(int mark) const {
         QSet<QString> deps;     // the sources those conditions name
     };
     std::vector<Src> srcs;
-    int b = from + 1;
-    for (int k = from + 1; k <= where; ++k) {
-        if (k < where && (isSym(k, "(") || isW(k, "CASE"))) {
-            k = match(k);
-            continue;
-        }
-        if (k < where && !isSym(k, ","))
-            continue;
-        if (k == b)
+    for (const auto& [b, e] : commaList(from + 1, where, true)) {
+        if (e == b)
             refuse(QStringLiteral("com FROM vazio"));
-        const Tok& last = tok(k - 1);
-        QString name = last.up;
+        const Tok& last = tok(e - 1);
         if (last.kind != SqlToken::Word && last.kind != SqlToken::Quoted)
             refuse(QStringLiteral("com subconsulta sem nome"));
-        srcs.push_back({b, k, name, {}, {}});
-        b = k + 1;
+        srcs.push_back({b, e, last.up, {}, {}});
     }
     QHash<QString, int> byName;
     for (int k = 0; k < int(srcs.size()); ++k)
@@ -538,7 +548,7 @@ QString Translator::outerJoinsAsAnsi(int mark) const {
 
     // The conditions of the WHERE, split at its top-level ANDs (not BETWEEN's).
     std::vector<std::pair<int, int>> conds;
-    b = where + 1;
+    int b = where + 1;
     bool between = false;
     for (int k = where + 1; k <= whereEnd; ++k) {
         if (k < whereEnd && (isSym(k, "(") || isW(k, "CASE"))) {

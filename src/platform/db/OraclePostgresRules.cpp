@@ -64,17 +64,8 @@ QString postgresType(const QString& type, const QStringList& args) {
 int Translator::caseOf(const QString& w, int i, int j, QString& out) {
     const int m = match(j);
     std::vector<QString> args;
-    int b = j + 1;
-    for (int k = j + 1; k <= m; ++k) {
-        if (k < m && (isSym(k, "(") || isW(k, "CASE"))) {
-            k = match(k);
-            continue;
-        }
-        if (k == m || isSym(k, ",")) {
-            args.push_back(QLatin1Char('(') + range(b, k).trimmed() + QLatin1Char(')'));
-            b = k + 1;
-        }
-    }
+    for (const auto& [b, e] : commaList(j + 1, m, true))
+        args.push_back(QLatin1Char('(') + range(b, e).trimmed() + QLatin1Char(')'));
     QString c = tok(i).lead + QStringLiteral("CASE");
     if (w == QLatin1String("GREATEST") || w == QLatin1String("LEAST")) {
         // PostgreSQL's skip NULLs; Oracle's are NULL when any argument is.

@@ -38,9 +38,9 @@ QString sqliteValueCheck(const QString& column, const QString& type, const QStri
     static const QSet<QString> texts{QStringLiteral("VARCHAR2"), QStringLiteral("VARCHAR"),
                                      QStringLiteral("NVARCHAR2"), QStringLiteral("CHAR"),
                                      QStringLiteral("NCHAR")};
-    const QString colRef = quoteIdent(column);
+    const QString colRef = sqlQuotedName(column);
     const QString label = QStringLiteral("CONSTRAINT ") +
-                          quoteIdent(QStringLiteral("valor inválido para %1 %2").arg(column, declared));
+                          sqlQuotedName(QStringLiteral("valor inválido para %1 %2").arg(column, declared));
     if (numbers.contains(type)) {
         QString cond = QStringLiteral("typeof(%1) IN ('integer', 'real')").arg(colRef);
         bool okP = false, okS = true;
@@ -170,7 +170,7 @@ SqliteStatement Translator::createSequence(int i) {
         "CREATE TABLE IF NOT EXISTS PCR1_SEQUENCE (NAME VARCHAR2(128) PRIMARY KEY, "
         "VALUE INTEGER NOT NULL, INCREMENT INTEGER NOT NULL)");
     m_res.sql = QStringLiteral("INSERT INTO PCR1_SEQUENCE (NAME, VALUE, INCREMENT) VALUES (%1, %2, %3)")
-                    .arg(quoteText(name))
+                    .arg(sqlLiteral(name))
                     .arg(start - inc)
                     .arg(inc);
     return m_res;

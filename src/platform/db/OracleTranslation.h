@@ -26,8 +26,6 @@ QString postgresType(const QString& type, const QStringList& args);
 // The check SQLite needs on a column to refuse the values Oracle refuses; empty when none.
 QString sqliteValueCheck(const QString& column, const QString& type, const QStringList& args,
                          const QString& declared);
-QString quoteIdent(const QString& name);
-QString quoteText(const QString& text);
 
 struct Tok {
     SqlToken::Kind kind;
@@ -130,6 +128,9 @@ private:
     int call(const QString& lead, const QStringList& names, int j, bool paren, QString& out);
     bool tablePosition(int i) const;
     int defaultValue(int i, int e, QString& out);
+    std::vector<std::pair<int, int>> commaList(int b, int e, bool keepEmpty) const;
+    // The arguments of the call whose '(' is at p, empty ones left out.
+    std::vector<std::pair<int, int>> arguments(int p) const { return commaList(p + 1, match(p), false); }
     QString outerJoinsAsAnsi(int mark) const;
 
     // ---- Types of Oracle expressions, by their tokens ----
@@ -140,7 +141,6 @@ private:
     Ty productType(int b, int e);
     Ty exprType(int b, int e);
     Ty termType(int b, int e);
-    std::vector<std::pair<int, int>> arguments(int p) const;
     Ty functionType(const QStringList& names, int p);
     Ty caseType(int b);
     int scopeOf(int pos) const;

@@ -46,18 +46,6 @@ const QSet<QString>& storageWords() {
     return s;
 }
 
-QString quoteIdent(const QString& name) {
-    QString q = name;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-QString quoteText(const QString& text) {
-    QString q = text;
-    q.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-
 Translator::Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe, const SqlTyping& typing,
                        bool postgres, const QSet<QString>* sessionTables)
     : m_probe(probe), m_typing(typing), m_pg(postgres), m_sessionTables(sessionTables) {
@@ -154,7 +142,7 @@ SqliteStatement Translator::run() {
         int j = sequenceName(2, name);
         if (j != m_n)
             fail(QStringLiteral("DROP SEQUENCE"));
-        m_res.sql = QStringLiteral("DELETE FROM PCR1_SEQUENCE WHERE NAME = ") + quoteText(name);
+        m_res.sql = QStringLiteral("DELETE FROM PCR1_SEQUENCE WHERE NAME = ") + sqlLiteral(name);
         return m_res;
     }
     m_ddl = first == QLatin1String("DROP") || first == QLatin1String("ALTER");
@@ -394,8 +382,8 @@ SqliteStatement Translator::createSessionTable(int i) {
                     names.join(QStringLiteral("__")) + QLatin1Char(' ') + columns +
                     QStringLiteral(" ON COMMIT PRESERVE ROWS");
     else
-        m_res.sql = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + quoteIdent(sqliteObjectName(names)) +
-                    QLatin1Char(' ') + columns;
+        m_res.sql = QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") +
+                    sqlQuotedName(sqliteObjectName(names)) + QLatin1Char(' ') + columns;
     return m_res;
 }
 
@@ -411,18 +399,10 @@ SqliteStatement Translator::createTable(int i) {
     }
     const int q = match(p);
     QStringList pieces, checks;
-    int b = p + 1;
-    for (int k = p + 1; k <= q; ++k) {
-        if (k < q && (isSym(k, "(") || isW(k, "CASE"))) {
-            k = match(k);
-            continue;
-        }
-        if (k == q || isSym(k, ",")) {
-            if (b == k)
-                fail(QStringLiteral("CREATE TABLE: definição vazia"));
-            pieces << element(b, k, checks);
-            b = k + 1;
-        }
+    for (const auto& [b, e] : commaList(p + 1, q, true)) {
+        if (b == e)
+            fail(QStringLiteral("CREATE TABLE: definição vazia"));
+        pieces << element(b, e, checks);
     }
     if (q + 1 < m_n && !(tok(q + 1).kind == SqlToken::Word && storageWords().contains(tok(q + 1).up)))
         fail(QStringLiteral("CREATE TABLE ... %1").arg(tok(q + 1).text));

@@ -155,25 +155,6 @@ Translator::Ty Translator::termType(int b, int e) {
     return columnType(b, names);
 }
 
-// Arguments of the call whose '(' is at p: [begin, end) of each.
-std::vector<std::pair<int, int>> Translator::arguments(int p) const {
-    std::vector<std::pair<int, int>> args;
-    const int m = match(p);
-    int b = p + 1;
-    for (int k = p + 1; k <= m; ++k) {
-        if (k < m && (isSym(k, "(") || isW(k, "CASE"))) {
-            k = match(k);
-            continue;
-        }
-        if (k == m || isSym(k, ",")) {
-            if (k > b)
-                args.emplace_back(b, k);
-            b = k + 1;
-        }
-    }
-    return args;
-}
-
 Translator::Ty Translator::functionType(const QStringList& names, int p) {
     static const QSet<QString> dates{QStringLiteral("SYSDATE"),    QStringLiteral("TO_DATE"),
                                      QStringLiteral("ADD_MONTHS"), QStringLiteral("LAST_DAY"),

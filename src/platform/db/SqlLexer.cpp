@@ -130,4 +130,16 @@ QStringList sqlBindNames(const QString& sql, SqlLexer::Unterminated unterminated
     return names;
 }
 
+QString sqlLiteral(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString sqlQuotedName(const QString& name) {
+    QString t = name;
+    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
 } // namespace pcr1::db

@@ -51,4 +51,9 @@ std::vector<SqlToken> tokenizeSql(const QString& sql);
 // whatever its case (Oracle's binds are case-insensitive), spelled as first written.
 QStringList sqlBindNames(const QString& sql, SqlLexer::Unterminated unterminated);
 
+// Text as a string literal and a name as a quoted identifier, the quote doubled inside: what
+// the lexer reads back as one String or Quoted token.
+QString sqlLiteral(const QString& text);
+QString sqlQuotedName(const QString& name);
+
 } // namespace pcr1::db
