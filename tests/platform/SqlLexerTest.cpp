@@ -124,4 +124,23 @@ TEST(SqlLexer, BindNamesInOrderOfFirstUseOnceWhateverTheCase) {
                  DbError);
 }
 
+// What the quoting writes, the lexer reads back as one token, whatever the text holds.
+TEST(SqlLexer, QuotedTextAndNamesReadBackAsOneToken) {
+    auto inner = [](const SqlToken& t, QChar quote) {
+        return t.text.mid(1, t.text.size() - 2).replace(QString(2, quote), QString(quote));
+    };
+    for (const char* text : {"", "a", "it's", "''", "\"x\"", "a;b -- c /* d", ":N"}) {
+        SCOPED_TRACE(text);
+        const QString t = QString::fromUtf8(text);
+        const std::vector<SqlToken> literal = tokenizeSql(sqlLiteral(t));
+        ASSERT_EQ(literal.size(), 1u);
+        EXPECT_EQ(literal[0].kind, SqlToken::String);
+        EXPECT_EQ(inner(literal[0], QLatin1Char('\'')), t);
+        const std::vector<SqlToken> name = tokenizeSql(sqlQuotedName(t));
+        ASSERT_EQ(name.size(), 1u);
+        EXPECT_EQ(name[0].kind, SqlToken::Quoted);
+        EXPECT_EQ(inner(name[0], QLatin1Char('"')), t);
+    }
+}
+
 } // namespace
