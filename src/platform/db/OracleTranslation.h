@@ -27,6 +27,7 @@ QString postgresType(const QString& type, const QStringList& args);
 QString sqliteValueCheck(const QString& column, const QString& type, const QStringList& args,
                          const QString& declared);
 
+// A token as the translation reads it: whitespace and comments ride with the token after them.
 struct Tok {
     SqlToken::Kind kind;
     QString text;
@@ -35,6 +36,8 @@ struct Tok {
     int at = 0;   // character offset in the statement, from 0
 };
 
+// One statement: its tokens, parentheses and CASE ... END matched, rewritten rule by rule into
+// SQLite or PostgreSQL text (m_pg); Oracle constructs without a counterpart fail naming them.
 class Translator {
 public:
     Translator(const QString& sql, const OracleToSqlite::RoutineProbe& probe, const SqlTyping& typing,
