@@ -3,55 +3,32 @@
 #include "hostdb/EmbeddedRoutines.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqlLexer.h"
 
 namespace pcr1::hostdb {
 
 QStringList splitStatements(const QString& script) {
     QStringList out;
     QString cur;
-    const qsizetype n = script.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = script[i];
-        const QChar next = i + 1 < n ? script[i + 1] : QChar();
-        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            while (i < n && script[i] != QLatin1Char('\n'))
-                ++i;
-            cur += QLatin1Char('\n');
-            continue;
+    auto end = [&] {
+        if (!cur.trimmed().isEmpty())
+            out << cur.trimmed();
+        cur.clear();
+    };
+    db::SqlLexer lexer(script, db::SqlLexer::Unterminated::RunsToEnd);
+    db::SqlToken t;
+    while (lexer.next(t)) {
+        if (t.kind == db::SqlToken::Comment) {
+            // A line comment's line break is the next token; a block comment still parts words.
+            if (t.text.startsWith(QLatin1String("/*")))
+                cur += QLatin1Char(' ');
+        } else if (t.kind == db::SqlToken::Symbol && t.text == QLatin1String(";")) {
+            end();
+        } else {
+            cur += t.text;
         }
-        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            i += 2;
-            while (i + 1 < n && !(script[i] == QLatin1Char('*') && script[i + 1] == QLatin1Char('/')))
-                ++i;
-            ++i;
-            cur += QLatin1Char(' ');
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // Quoted text or identifier, doubled quotes included.
-            cur += c;
-            for (++i; i < n; ++i) {
-                cur += script[i];
-                if (script[i] == c) {
-                    if (i + 1 < n && script[i + 1] == c) {
-                        cur += script[++i];
-                        continue;
-                    }
-                    break;
-                }
-            }
-            continue;
-        }
-        if (c == QLatin1Char(';')) {
-            if (!cur.trimmed().isEmpty())
-                out << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
     }
-    if (!cur.trimmed().isEmpty())
-        out << cur.trimmed();
+    end();
     return out;
 }
 

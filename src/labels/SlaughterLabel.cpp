@@ -153,18 +153,6 @@ void printRecordForm(db::Connection& conn, const QString& layoutSql, const std::
 
 } // namespace
 
-QString sqlLiteral(const QString& text) {
-    QString t = text;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
-QString sqlQuotedName(const QString& name) {
-    QString t = name;
-    t.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
 void AppendLayoutFieldColumn(QString& sql, const db::Query& Q_Campos, const db::Query& Q_SQL) {
     const QString C = Q_Campos.field(QStringLiteral("CONTEUDO")).toString();
     const QString N = QString::number(Q_Campos.field(QStringLiteral("TAMANHO")).toInt64());

@@ -2,6 +2,7 @@
 
 #include "labels/LabelPrompts.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlLexer.h"
 #include "platform/db/Value.h"
 
 #include <QDate>
@@ -55,7 +56,7 @@ void AppendLayoutFieldColumn(QString& sql, const db::Query& Q_Campos, const db::
 void WriteRecordLines(const db::Query& q, const std::function<void(const QString&)>& write);
 
 // SQL text helpers of the record form.
-QString sqlLiteral(const QString& text);
-QString sqlQuotedName(const QString& name);
+using db::sqlLiteral;
+using db::sqlQuotedName;
 
 } // namespace pcr1::labels

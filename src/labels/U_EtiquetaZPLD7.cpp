@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadOnly.h"
+#include "platform/db/SqlLexer.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Os.h"
 
@@ -61,42 +62,8 @@ QString trimControls(const QString& s) {
 }
 
 QStringList sqlParameterNames(const QString& sql) {
-    QStringList names;
-    const qsizetype n = sql.size();
-    auto isNameChar = [](QChar c) {
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') ||
-               c == QLatin1Char('#');
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // A doubled quote inside stays inside.
-            for (++i; i < n; ++i) {
-                if (sql.at(i) == c) {
-                    if (i + 1 < n && sql.at(i + 1) == c)
-                        ++i;
-                    else
-                        break;
-                }
-            }
-        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && sql.at(i) != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
-            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 1;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1)) &&
-                   (i == 0 || sql.at(i - 1) != QLatin1Char(':'))) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql.at(j)))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names.append(name);
-            i = j - 1;
-        }
-    }
-    return names;
+    // Layout text is only looked into here: what it gets wrong, the database reports when it runs.
+    return db::sqlBindNames(sql, db::SqlLexer::Unterminated::RunsToEnd);
 }
 
 Value valueAs(const Value& v, db::FieldType type) {

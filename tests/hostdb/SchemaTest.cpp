@@ -83,6 +83,27 @@ TEST(Schema, SplitKeepsQuotedSemicolonsAndDropsComments) {
     EXPECT_EQ(s[2], "CREATE INDEX I ON A (X)");
 }
 
+TEST(Schema, SplitReadsQuotesAndCommentsAsTheSqlLexerDoes) {
+    struct Case {
+        const char* script;
+        std::vector<const char*> statements;
+    };
+    const std::vector<Case> cases{
+        {"A 'it''s;' \"X;\"\"Y\"; B", {"A 'it''s;' \"X;\"\"Y\"", "B"}},
+        {"A -- c; d\nB; C --", {"A \nB", "C"}},
+        {"A/* ; */B; C /* ; never closed", {"A B", "C"}},
+        {"A 'never; closed", {"A 'never; closed"}},
+        {"X ::= :Y; ;;", {"X ::= :Y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        QStringList expected;
+        for (const char* s : c.statements)
+            expected << QString::fromUtf8(s);
+        EXPECT_EQ(hostdb::splitStatements(QString::fromUtf8(c.script)), expected);
+    }
+}
+
 // The client reads NUMBER(p,0) by precision and NUMBER(p,s>0) as floating point: the widths
 // chosen here are what the station's code converts from.
 TEST(Schema, ColumnsReportTheTypesTheCodeReads) {

@@ -1,8 +1,8 @@
 #include "platform/db/Connection.h"
 
 #include "platform/Error.h"
-#include "platform/db/OracleTranslator.h"
 #include "platform/db/QtSqlBackend.h"
+#include "platform/db/SqlLexer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/SqlLexer.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -25,16 +27,6 @@ QString postgresRoutineName(const QStringList& parts);
 // The single identifier under which a host-schema object is stored in SQLite
 // (vexor_pec.lote_abate -> VEXOR_PEC.LOTE_ABATE, used quoted).
 QString sqliteObjectName(const QStringList& parts);
-
-// One lexical token of Oracle SQL. Whitespace and comments are tokens too, so the text can be
-// rebuilt exactly; string literals, quoted identifiers and binds are single tokens.
-struct SqlToken {
-    enum Kind { Space, Comment, Word, Quoted, String, Number, Bind, Symbol };
-    Kind kind;
-    QString text;
-};
-// Throws DbError on an unterminated literal, identifier or comment.
-std::vector<SqlToken> tokenizeSql(const QString& sql);
 
 // What the translator knows of types, for Oracle's date arithmetic (date + days, date - date).
 struct SqlTyping {
@@ -66,6 +58,20 @@ struct SqliteStatement {
     QString sessionTable;       // CREATE GLOBAL TEMPORARY TABLE: the table's SCHEMA.OBJECT name
     QStringList quotedNames;    // quoted identifiers of the Oracle text: their case is kept
     QStringList textColumns;    // result columns that are text by construction (TO_CHAR, ||, RPAD...)
+};
+
+// Translations by text and date binds, shared by the threads of one backend; bounded, since
+// statements built from data (search words) must not grow it forever.
+class TranslationCache {
+public:
+    // The cached translation, or translate()'s, kept. A DbError from translate() is not kept.
+    std::shared_ptr<const SqliteStatement> get(const QString& oracleSql, const QSet<QString>& dateBinds,
+                                               const std::function<SqliteStatement()>& translate);
+    void clear();
+
+private:
+    std::mutex m_mutex;
+    QHash<QString, std::shared_ptr<const SqliteStatement>> m_entries;
 };
 
 // Oracle SQL -> SQLite, token by token. Rules:
@@ -107,8 +113,7 @@ public:
 private:
     RoutineProbe m_isRoutine;
     std::function<QString(const QString&, const QString&)> m_columnType;
-    std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
+    TranslationCache m_cache;
 };
 
 // Oracle SQL -> PostgreSQL, with the same tokenizer. Host-schema objects are native schemas;
@@ -134,9 +139,9 @@ public:
 
 private:
     std::function<QString(const QString&, const QString&)> m_columnType;
+    std::mutex m_mutex; // the session tables
     QSet<QString> m_sessionTables;
-    std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<const SqliteStatement>> m_cache;
+    TranslationCache m_cache;
 };
 
 } // namespace pcr1::db

@@ -405,16 +405,8 @@ QtSqlBackend::Prepared& QtSqlBackend::prepared(const QString& sql) {
     p->query.setForwardOnly(true);
     // Exact numbers as text; converted by the column's precision and scale.
     p->query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    for (const SqlToken& t : tokenizeSql(sql)) {
-        if (t.kind != SqlToken::Bind)
-            continue;
-        const QString name = t.text.mid(1);
-        const bool seen = std::any_of(p->binds.begin(), p->binds.end(), [&name](const auto& b) {
-            return b.second.compare(name, Qt::CaseInsensitive) == 0;
-        });
-        if (!seen)
-            p->binds.emplace_back(t.text, name);
-    }
+    for (const QString& name : sqlBindNames(sql, SqlLexer::Unterminated::Refused))
+        p->binds.emplace_back(QLatin1Char(':') + name, name);
     // Without binds the text runs unprepared each time: PostgreSQL prepares only queries and DML.
     if (!p->binds.empty() && !p->query.prepare(sql))
         fail(p->query.lastError());

@@ -2,7 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
-#include "platform/db/OracleTranslator.h"
+#include "platform/db/SqlLexer.h"
 #include "platform/db/SqliteBackend.h"
 
 #include <sqlite3.h>
