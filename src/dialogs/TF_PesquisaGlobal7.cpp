@@ -5,6 +5,7 @@
 #include "dialogs/TF_PesquisaGlobal7Model.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlLexer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,9 +147,7 @@ QString TF_PesquisaGlobal7::parameterName() {
 }
 
 QString TF_PesquisaGlobal7::quoted(const QString& name) {
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return db::sqlQuotedName(name);
 }
 
 TF_PesquisaGlobal7::Comparacao TF_PesquisaGlobal7::Predicado(const QString& operador, const QString& valor) {
