@@ -73,7 +73,7 @@ void printLabel(benchmark::State& st, int layout, int novo) {
     s.dataAbate = kDay;
     c.resetStats();
     for (auto _ : st)
-        labels::PrintSlaughterLabel(s, prompts);
+        labels::PrintSlaughterLabel(c, s, prompts);
     st.counters["statements/label"] = double(c.stats().statements) / double(st.iterations());
     st.counters["round trips/label"] = double(c.stats().roundTrips) / double(st.iterations());
 }

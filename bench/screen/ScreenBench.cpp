@@ -5,10 +5,10 @@
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
 #include "library/U_Global_Library.h"
+#include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 #include "platform/os/Clock.h"
 #include "station/Classificacao.h"
-#include "station/EstacaoHost.h"
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
@@ -55,7 +55,7 @@ struct Planta {
         conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         conn.open();
         hostdb::createSchema(conn);
-        hostdb::seedDemo(conn, host::ServerDateTime(conn).date(), {QString::fromLatin1(kEstacao)});
+        hostdb::seedDemo(conn, ServerDateTime(conn).date(), {QString::fromLatin1(kEstacao)});
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
         db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
         db::execute(conn,

@@ -4,8 +4,8 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
-#include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
@@ -31,7 +31,7 @@ struct Planta {
         conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         conn.open();
         hostdb::createSchema(conn);
-        hostdb::seedDemo(conn, host::ServerDateTime(conn).date(), {host::StationName()});
+        hostdb::seedDemo(conn, ServerDateTime(conn).date(), {LabelStationName()});
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
     }
 };

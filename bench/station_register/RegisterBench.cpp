@@ -25,12 +25,12 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
-#include "station/EstacaoHost.h"
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
@@ -409,7 +409,7 @@ Banco bancoDemo(Motor motor) {
     else
 #endif
         hostdb::createSchema(c);
-    hostdb::seedDemo(c, host::ServerDateTime(c).date(), {QStringLiteral("ESTACAO-BENCH")});
+    hostdb::seedDemo(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-BENCH")});
     db::execute(c, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
     // The lots never close during a run.
     db::execute(c, QStringLiteral("UPDATE VEXOR_PEC.LOTE_ABATE_CURRAL SET QUANTIDADE = 90000"));

@@ -2,8 +2,8 @@
 
 #include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7Report.h"
-#include "library/U_Global_Library.h"
 #include "platform/Error.h"
+#include "platform/db/Connection.h"
 
 #include <memory>
 
@@ -32,8 +32,8 @@ QString lotsOfTheDayDemoSql() {
         " ORDER BY L.SEQUENCIA");
 }
 
-void openSearchDemo(int which, QWidget* parent) {
-    if (!Global_Library || !Global_Library->DBXConnection.isOpen())
+void openSearchDemo(db::Connection& connection, int which, QWidget* parent) {
+    if (!connection.isOpen())
         throw Error(QStringLiteral("Conecte ao banco de dados antes de abrir uma pesquisa."));
     const QString title = QStringLiteral("Pesquisa");
     if (which == 0) {
@@ -43,6 +43,7 @@ void openSearchDemo(int which, QWidget* parent) {
             own = std::make_unique<TF_PesquisaGlobal7>(parent);
             dialog = own.get();
         }
+        dialog->connection = &connection;
         const Value chosen =
             dialog->Open(breedsDemoSql(), 1, 3, 3, pgWordSearch, QStringLiteral("DESCRICAO"));
         messageBox(parent, QMessageBox::Information, title,
@@ -56,6 +57,7 @@ void openSearchDemo(int which, QWidget* parent) {
         own = std::make_unique<TF_PesquisaGlobal7Report>(parent);
         dialog = own.get();
     }
+    dialog->connection = &connection;
     dialog->parametrosPesquisa.Sql = lotsOfTheDayDemoSql();
     dialog->parametrosPesquisa.DefaultField = 1;
     dialog->parametrosPesquisa.DefaultOperator = 1;

@@ -3,7 +3,6 @@
 #include "dialogs/BusyCursor.h"
 #include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7Model.h"
-#include "library/U_Global_Library.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 
@@ -137,7 +136,9 @@ TF_PesquisaGlobal7::TF_PesquisaGlobal7(QWidget* owner) : TCF_Global_Form7(owner)
 TF_PesquisaGlobal7::~TF_PesquisaGlobal7() = default;
 
 db::Connection& TF_PesquisaGlobal7::conn() const {
-    return connection ? *connection : mainConnection();
+    if (!connection)
+        throw Error(QStringLiteral("A pesquisa não tem conexão com o banco de dados."));
+    return *connection;
 }
 
 QString TF_PesquisaGlobal7::parameterName() {

@@ -31,7 +31,8 @@ public:
     explicit TF_PesquisaGlobal7(QWidget* owner = nullptr);
     ~TF_PesquisaGlobal7() override;
 
-    // Where the statements run; null: the library's main connection.
+    // Where the statements run: whoever opens the dialog sets it (a search without one is
+    // refused with a message).
     db::Connection* connection = nullptr;
 
     QWidget* Panel1 = nullptr;

@@ -329,14 +329,18 @@ void TF_PesquisaGlobal7Report::rowDoubleClicked() {
     B_OKClick();
 }
 
-void createSearchDialogs() {
+void createSearchDialogs(db::Connection* connection) {
     // A host without a graphical application object gets no dialogs (and no crash).
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    if (!F_PesquisaGlobal7)
+    if (!F_PesquisaGlobal7) {
         F_PesquisaGlobal7 = new TF_PesquisaGlobal7();
-    if (!F_PesquisaGlobal7Report)
+        F_PesquisaGlobal7->connection = connection;
+    }
+    if (!F_PesquisaGlobal7Report) {
         F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report();
+        F_PesquisaGlobal7Report->connection = connection;
+    }
 }
 
 void destroySearchDialogs() {

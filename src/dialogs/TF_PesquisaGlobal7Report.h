@@ -80,8 +80,9 @@ private:
 extern TF_PesquisaGlobal7Report* F_PesquisaGlobal7Report;
 
 // Creates F_PesquisaGlobal7 and then F_PesquisaGlobal7Report, both hidden and without an owner
-// window; at load, once the application object exists (none in a host without widgets).
-void createSearchDialogs();
+// window, searching on `connection` (may be null until one is set); at load, once the
+// application object exists (none in a host without widgets).
+void createSearchDialogs(db::Connection* connection = nullptr);
 // Destroys both, each global cleared before its object goes (LibExit).
 void destroySearchDialogs();
 

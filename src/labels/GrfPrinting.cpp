@@ -44,8 +44,12 @@ void writePortFile(const QString& port) {
         throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString()));
 }
 
+db::Connection& GrfPrinting::connection() const {
+    return m_connection ? *m_connection : mainConnection();
+}
+
 void GrfPrinting::load() {
-    db::Connection& conn = mainConnection();
+    db::Connection& conn = connection();
     db::Query qGrf(
         conn,
         QStringLiteral("SELECT 0 SELECIONADO, P.* FROM VEXOR_PCP.PACOTE_GRF P ORDER BY P.ID_PACOTE_GRF"));
@@ -108,13 +112,13 @@ void GrfPrinting::invert() {
 bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
     if (!prompts.confirm(QStringLiteral("Deseja enviar os arquivos selecionados para a impressora ?")))
         return false;
-    ClearInClause(1);
+    ClearInClause(connection(), 1);
     if (!portFileExists()) {
         prompts.error(QStringLiteral("A porta de impressão não foi selecionada!"));
         throw SilentAbort();
     }
     const QString port = readPortFile();
-    db::Connection& conn = mainConnection();
+    db::Connection& conn = connection();
     db::Query items = tickedFiles();
 
     const QString user = conn.param(QStringLiteral("User_Name")).trimmed();
@@ -176,8 +180,8 @@ bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
 db::Query GrfPrinting::tickedFiles() const {
     for (const GrfPackage& p : m_packages)
         if (!p.selecionadoNull && p.selecionado == 1)
-            AddInClauseValue(1, Value(p.idPacoteGrf.toDouble()));
-    db::Query items(mainConnection());
+            AddInClauseValue(connection(), 1, Value(p.idPacoteGrf.toDouble()));
+    db::Query items(connection());
     items.addLine(QStringLiteral("SELECT A.*, P.DESCRICAO DESCRICAO_PACOTE"));
     items.addLine(QStringLiteral("  FROM VEXOR_PCP.ARQUIVOS_GRF A"));
     items.addLine(QStringLiteral("  JOIN VEXOR_PCP.PACOTE_GRF P ON P.ID_PACOTE_GRF = A.ID_PACOTE_GRF"));
@@ -188,7 +192,7 @@ db::Query GrfPrinting::tickedFiles() const {
 }
 
 QByteArray GrfPrinting::previewZpl() const {
-    ClearInClause(1);
+    ClearInClause(connection(), 1);
     db::Query items = tickedFiles();
     QByteArray zpl;
     for (items.first(); !items.eof(); items.next()) {
@@ -209,12 +213,16 @@ QByteArray GrfPrinting::previewZpl() const {
 }
 
 void GrfPrinting::leave() {
-    ClearInClause(99);
+    ClearInClause(connection(), 99);
+}
+
+void prepareGrfLayout(db::Connection& connection, double layoutExpGrf) {
+    ClearInClause(connection, 99);
+    AddInClauseValue(connection, 99, Value(layoutExpGrf));
 }
 
 void prepareGrfLayout(double layoutExpGrf) {
-    ClearInClause(99);
-    AddInClauseValue(99, Value(layoutExpGrf));
+    prepareGrfLayout(mainConnection(), layoutExpGrf);
 }
 
 } // namespace pcr1::labels

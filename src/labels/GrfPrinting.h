@@ -33,9 +33,13 @@ struct GrfLayout {
     QString descricao;
 };
 
-// What TF_ImpressaoGRF7 shows and does, without widgets.
+// What TF_ImpressaoGRF7 shows and does, without widgets, on the connection it is given (the
+// session's when none is).
 class GrfPrinting {
 public:
+    GrfPrinting() = default;
+    explicit GrfPrinting(db::Connection& connection) : m_connection(&connection) {}
+
     // Reopens the package list and the layouts listed under key 99, and ticks the packages of
     // those layouts.
     void load();
@@ -57,17 +61,20 @@ public:
     QByteArray previewZpl() const;
 
     // "Sair" / Esc: the layout list under key 99 is dropped.
-    static void leave();
+    void leave();
 
 private:
+    db::Connection& connection() const;
     // Lists the ticked packages under key 1 and opens their files.
     db::Query tickedFiles() const;
 
     std::vector<GrfPackage> m_packages;
     std::vector<GrfLayout> m_layouts;
+    db::Connection* m_connection = nullptr;
 };
 
 // The station's "Carregar GRF": lists the station's layout under key 99 for the dialog.
+void prepareGrfLayout(db::Connection& connection, double layoutExpGrf);
 void prepareGrfLayout(double layoutExpGrf);
 
 } // namespace pcr1::labels

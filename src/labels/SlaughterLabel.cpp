@@ -64,8 +64,8 @@ void applyBinds(db::Query& q, const std::vector<db::Bind>& binds) {
     }
 }
 
-db::Query registrationQuery(const SlaughterLabelState& s, bool bySequence) {
-    db::Query q(mainConnection());
+db::Query registrationQuery(db::Connection& conn, const SlaughterLabelState& s, bool bySequence) {
+    db::Query q(conn);
     q.addLine(QStringLiteral("SELECT R.*"));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE R"));
     q.addLine(QStringLiteral(" WHERE R.DATA_ABATE = :data_abate"));
@@ -105,9 +105,8 @@ void refuseCommandCharacters(const db::Query& Q_Campos, const db::Query& Q_SQL, 
     }
 }
 
-void printRecordForm(const QString& layoutSql, const std::vector<db::Bind>& firstBinds, const LabelKeys& keys,
-                     const SlaughterLabelState& s, double layoutId) {
-    db::Connection& conn = mainConnection();
+void printRecordForm(db::Connection& conn, const QString& layoutSql, const std::vector<db::Bind>& firstBinds,
+                     const LabelKeys& keys, const SlaughterLabelState& s, double layoutId) {
     const QString id = layoutIdText(layoutId);
     checkReadOnlyQuery(layoutSql, id);
     db::Query Q_SQL(conn, layoutSql);
@@ -145,7 +144,7 @@ void printRecordForm(const QString& layoutSql, const std::vector<db::Bind>& firs
         Q_SQL.open();
     }
 
-    PrintMarkingLayoutUsed(layoutId, [&] {
+    PrintMarkingLayoutUsed(conn, layoutId, [&] {
         CodePageOutput out(s.portaImpressora);
         WriteRecordLines(Q_SQL, [&](const QString& line) { out.writeLine(line); });
         out.close();
@@ -223,15 +222,15 @@ void WriteRecordLines(const db::Query& q, const std::function<void(const QString
     }
 }
 
-void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelPrompts& prompts) {
     LabelKeys keys{s.idRegistroAbate, s.numeroCracha};
     if (s.ultimaEtiqueta) {
-        const db::Query q = registrationQuery(s, false);
+        const db::Query q = registrationQuery(conn, s, false);
         keys.idRegistroAbate = q.isEmpty() ? Value(0.0) : q.field(QStringLiteral("id_registro_abate"));
         keys.cracha = q.isEmpty() ? Value(QString()) : q.field(QStringLiteral("CRACHA"));
     }
     if (s.segundaVia) {
-        const db::Query q = registrationQuery(s, true);
+        const db::Query q = registrationQuery(conn, s, true);
         if (q.isEmpty()) {
             prompts.message(QStringLiteral("Etiqueta não encontrada"));
             if (s.endSecondCopyEntry)
@@ -260,7 +259,7 @@ void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
     const double layoutId = s.idLayoutEtqIdentificaAbate.toDouble();
     const QString whole = QString::number(qint64(layoutId));
     const QString layoutSql =
-        LookupValue(QStringLiteral("VEXOR_VEN.LAYOUT_EXP"), QStringLiteral("SQL"),
+        LookupValue(conn, QStringLiteral("VEXOR_VEN.LAYOUT_EXP"), QStringLiteral("SQL"),
                     QStringLiteral("ID_LAYOUT_EXP"), QStringLiteral("ATIVO = 1"), Value(whole))
             .toString();
     if (layoutSql.trimmed().isEmpty()) {
@@ -282,9 +281,9 @@ void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
     try {
         checkPrinterReady(s.portaImpressora);
         if (s.novo_layout.isOne())
-            PrintLabelWithQueryParams(layoutSql, binds, s.portaImpressora, layoutId);
+            PrintLabelWithQueryParams(conn, layoutSql, binds, s.portaImpressora, layoutId);
         else
-            printRecordForm(layoutSql, binds, keys, s, layoutId);
+            printRecordForm(conn, layoutSql, binds, keys, s, layoutId);
     } catch (...) {
         finish();
         throw;
@@ -292,11 +291,19 @@ void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
     finish();
 }
 
-void PrintLastLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
+    PrintSlaughterLabel(mainConnection(), s, prompts);
+}
+
+void PrintLastLabel(db::Connection& conn, SlaughterLabelState& s, LabelPrompts& prompts) {
     if (!s.metodoIdentificaAnimalAbate.is(QStringLiteral("E")))
         return;
     s.ultimaEtiqueta = true;
-    PrintSlaughterLabel(s, prompts);
+    PrintSlaughterLabel(conn, s, prompts);
+}
+
+void PrintLastLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
+    PrintLastLabel(mainConnection(), s, prompts);
 }
 
 } // namespace pcr1::labels

@@ -35,11 +35,14 @@ struct SlaughterLabelState {
     std::function<void()> endSecondCopyEntry;
 };
 
-// Prints the label the state asks for. Notices of a missing or inactive layout end with
-// SilentAbort; every other error reaches the caller with the flags cleared.
+// Prints the label the state asks for, reading on `connection` (the one the registration was
+// written on). Notices of a missing or inactive layout end with SilentAbort; every other error
+// reaches the caller with the flags cleared. The forms without a connection use the session's.
+void PrintSlaughterLabel(db::Connection& connection, SlaughterLabelState& state, LabelPrompts& prompts);
 void PrintSlaughterLabel(SlaughterLabelState& state, LabelPrompts& prompts);
 
 // "Ultima Etiqueta": nothing unless animals are identified by label.
+void PrintLastLabel(db::Connection& connection, SlaughterLabelState& state, LabelPrompts& prompts);
 void PrintLastLabel(SlaughterLabelState& state, LabelPrompts& prompts);
 
 // Appends the current field row of a layout (TIPO, CONTEUDO, TAMANHO, FORMATO, ORDEM_REGISTRO) to

@@ -289,11 +289,7 @@ QString StationName() {
     return LabelStationName();
 }
 
-void MarkLayoutUsed(double layoutId) {
-    pcr1::MarkLayoutUsed(layoutId);
-}
-
-void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print) {
+void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print) {
     if (LabelCapture::active()) {
         print(); // a preview uses nothing
         return;
@@ -303,12 +299,12 @@ void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print)
     } catch (...) {
         // The first error is the one worth showing; a failure to record the date adds nothing.
         try {
-            MarkLayoutUsed(layoutId);
+            pcr1::MarkLayoutUsed(connection, layoutId);
         } catch (...) {
         }
         throw;
     }
-    MarkLayoutUsed(layoutId);
+    pcr1::MarkLayoutUsed(connection, layoutId);
 }
 
 // --- Printer output -------------------------------------------------------------------------------
@@ -361,8 +357,8 @@ void SendToPrinter(const QString& text, const QString& port) {
 
 // --- Layout labels ------------------------------------------------------------------------------
 
-bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId) {
-    db::Connection& conn = mainConnection();
+bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list, const QString& port,
+                      double layoutId) {
     const QString id = layoutIdText(layoutId);
 
     QString resolution = QStringLiteral("1");
@@ -422,7 +418,7 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
     }
 
     // From here on the layout counts as used, whatever happens.
-    PrintMarkingLayoutUsed(layoutId, [&] {
+    PrintMarkingLayoutUsed(conn, layoutId, [&] {
         db::Query q(conn, layoutSql);
         const QStringList params = sqlParameterNames(layoutSql);
         for (const QString& name : params) {
@@ -444,8 +440,12 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
     return true;
 }
 
-bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
-                               double layoutId) {
+bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId) {
+    return PrintLayoutLabel(mainConnection(), list, port, layoutId);
+}
+
+bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
+                               const std::vector<db::Bind>& binds, const QString& port, double layoutId) {
     TParametrosEtiquetaList list;
     const QStringList names = sqlParameterNames(sql);
     for (const QString& name : names) {
@@ -460,7 +460,12 @@ bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& 
         }
         list.Add(std::move(p));
     }
-    return PrintLayoutLabel(list, port, layoutId);
+    return PrintLayoutLabel(connection, list, port, layoutId);
+}
+
+bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
+                               double layoutId) {
+    return PrintLabelWithQueryParams(mainConnection(), sql, binds, port, layoutId);
 }
 
 } // namespace pcr1::labels

@@ -9,6 +9,10 @@
 #include <memory>
 #include <vector>
 
+namespace pcr1::db {
+class Connection;
+}
+
 // The label unit: turns a label layout of the host database into printer text and sends it.
 namespace pcr1::labels {
 
@@ -39,22 +43,26 @@ private:
 };
 
 // Fills a layout, sends one label per row of its query; true when every label was handed over.
-// Errors (layout checks, missing parameter, database, printer) reach the caller.
+// Errors (layout checks, missing parameter, database, printer) reach the caller. The forms
+// without a connection work on the session's main connection.
+bool PrintLayoutLabel(db::Connection& connection, const TParametrosEtiquetaList& list, const QString& port,
+                      double layoutId);
 bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId);
 // The same with the parameters of a prepared statement: every parameter the text uses, in order,
 // with the value and type bound to it (null when unbound).
+bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
+                               const std::vector<db::Bind>& binds, const QString& port, double layoutId);
 bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
                                double layoutId);
 
 // Sends one label text, UTF-8, to a printer port. Raises one of the four port messages.
 void SendToPrinter(const QString& text, const QString& port);
 
-// The unit's own station name (the label form) and date-of-use routine.
+// The unit's own station name (the label form).
 QString StationName();
-void MarkLayoutUsed(double layoutId);
 // Runs `print`, then records the layout's date of use whether it printed or not; the printing's
 // own error is the one that reaches the caller.
-void PrintMarkingLayoutUsed(double layoutId, const std::function<void()>& print);
+void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print);
 
 // --- Helpers shared by the label routines ---------------------------------------------------
 

@@ -34,35 +34,34 @@ QString asciiUpper(const QString& s) {
 }
 } // namespace
 
-QDateTime ServerDateTime() {
-    db::Query q(mainConnection(), QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
+QDateTime ServerDateTime(db::Connection& connection) {
+    db::Query q(connection, QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
     q.open();
     const QDateTime d = q.field(QStringLiteral("Data")).toDateTime();
     q.close();
     return d;
 }
 
-int CurrentCompany() {
-    db::Query q(mainConnection(), QStringLiteral("select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual"));
+int CurrentCompany(db::Connection& connection) {
+    db::Query q(connection, QStringLiteral("select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual"));
     q.open();
     return q.field(QStringLiteral("EMPRESA")).toInt();
 }
 
-Value ReadGlobalConfig(const QString& column) {
+Value ReadGlobalConfig(db::Connection& connection, const QString& column) {
     requireIdentifier(column);
-    db::Query q(mainConnection(),
-                QStringLiteral("SELECT ") + column + QStringLiteral(" FROM VEXOR.CONFIG_VEXOR"));
+    db::Query q(connection, QStringLiteral("SELECT ") + column + QStringLiteral(" FROM VEXOR.CONFIG_VEXOR"));
     q.open();
     if (q.isEmpty())
         return Value();
     return q.field(column);
 }
 
-double NextSequenceValue(const QString& sequenceName) {
+double NextSequenceValue(db::Connection& connection, const QString& sequenceName) {
     const QString name = sequenceName.trimmed();
     try {
         requireIdentifier(name);
-        db::Query q(mainConnection(),
+        db::Query q(connection,
                     QStringLiteral("SELECT ") + name + QStringLiteral(".NEXTVAL SEQUENCIAL FROM DUAL"));
         q.open();
         if (q.isEmpty())
@@ -73,12 +72,12 @@ double NextSequenceValue(const QString& sequenceName) {
     }
 }
 
-Value LookupValue(const QString& table, const QString& column, const QString& keyColumn,
-                  const QString& condition, const Value& keyValue) {
+Value LookupValue(db::Connection& connection, const QString& table, const QString& column,
+                  const QString& keyColumn, const QString& condition, const Value& keyValue) {
     requireIdentifier(table);
     requireIdentifier(column);
     requireIdentifier(keyColumn);
-    db::Query q(mainConnection());
+    db::Query q(connection);
     q.clearSql();
     q.addLine(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table +
               QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = :1"));
@@ -91,13 +90,13 @@ Value LookupValue(const QString& table, const QString& column, const QString& ke
     return Value(q.field(0).toString());
 }
 
-void ClearInClause(int key) {
-    db::Query q(mainConnection(), QStringLiteral("DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave"));
+void ClearInClause(db::Connection& connection, int key) {
+    db::Query q(connection, QStringLiteral("DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave"));
     q.bind(QStringLiteral("Chave"), Value(key));
     q.execute();
 }
 
-void AddInClauseValue(int key, const Value& value) {
+void AddInClauseValue(db::Connection& connection, int key, const Value& value) {
     QString column;
     switch (value.type()) {
     case Value::Type::Int16:
@@ -117,7 +116,7 @@ void AddInClauseValue(int key, const Value& value) {
     default:
         throw Error(QStringLiteral("Tipo de dado inválido!"));
     }
-    db::Query q(mainConnection());
+    db::Query q(connection);
     q.clearSql();
     q.addLine(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN ( CHAVE , "));
     q.addLine(column);
@@ -127,14 +126,47 @@ void AddInClauseValue(int key, const Value& value) {
     q.execute();
 }
 
-void MarkLayoutUsed(double layoutId) {
-    db::Query q(mainConnection());
+void MarkLayoutUsed(db::Connection& connection, double layoutId) {
+    db::Query q(connection);
     q.clearSql();
     q.addLine(QStringLiteral(" begin "));
     q.addLine(QStringLiteral("   vexor_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "));
     q.addLine(QStringLiteral(" end; "));
     q.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(layoutId));
     q.execute();
+}
+
+QDateTime ServerDateTime() {
+    return ServerDateTime(mainConnection());
+}
+
+int CurrentCompany() {
+    return CurrentCompany(mainConnection());
+}
+
+Value ReadGlobalConfig(const QString& column) {
+    return ReadGlobalConfig(mainConnection(), column);
+}
+
+double NextSequenceValue(const QString& sequenceName) {
+    return NextSequenceValue(mainConnection(), sequenceName);
+}
+
+Value LookupValue(const QString& table, const QString& column, const QString& keyColumn,
+                  const QString& condition, const Value& keyValue) {
+    return LookupValue(mainConnection(), table, column, keyColumn, condition, keyValue);
+}
+
+void ClearInClause(int key) {
+    ClearInClause(mainConnection(), key);
+}
+
+void AddInClauseValue(int key, const Value& value) {
+    AddInClauseValue(mainConnection(), key, value);
+}
+
+void MarkLayoutUsed(double layoutId) {
+    MarkLayoutUsed(mainConnection(), layoutId);
 }
 
 QString TempFolder() {

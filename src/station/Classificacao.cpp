@@ -1,8 +1,8 @@
 #include "station/Classificacao.h"
 
+#include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 #include "station/CamposCaptura.h"
-#include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
 
 #include <algorithm>
@@ -177,7 +177,7 @@ void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
     if (lidas.sessao == c.conn.sessionNumber() && lidas.faixaDosGeneros && *lidas.faixaDosGeneros == idFaixa)
         return;
     lidas = {c.conn.sessionNumber(), std::nullopt, QString(), std::nullopt};
-    host::ClearInClause(c.conn, kChaveGeneros);
+    ClearInClause(c.conn, kChaveGeneros);
     if (idFaixa.isNull()) {
         lidas.faixaDosGeneros = idFaixa;
         return;

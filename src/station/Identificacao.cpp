@@ -1,9 +1,9 @@
 #include "station/Identificacao.h"
 
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
-#include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
@@ -481,8 +481,8 @@ void ValidarDigitacao(StationContext& c) {
     if (op.atalhoAcionado == VK_F2) {
         const QString campo = c.ui[kBrinco].text;
         const QString t = campo.trimmed();
-        const bool valido = !t.isEmpty() && t != QLatin1String("?") &&
-                            (!host::HasNonDigit(t) || c.SiglaRastreabilidade.contem(t));
+        const bool valido =
+            !t.isEmpty() && t != QLatin1String("?") && (!HasNonDigit(t) || c.SiglaRastreabilidade.contem(t));
         if (valido) {
             ProcessarLeitura(c, campo);
         } else {

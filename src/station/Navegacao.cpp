@@ -1,10 +1,10 @@
 #include "station/Navegacao.h"
 
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
-#include "station/EstacaoHost.h"
 #include "station/Identificacao.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
@@ -517,7 +517,7 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
                                            QStringLiteral("Data Abate:"), c.ui["edtDataAbate"].text);
         if (!r.trimmed().isEmpty()) {
             const QDate d = lerDataCurta(r);
-            c.setDataAbate(d.isValid() ? d : host::ServerDateTime(c.conn).date());
+            c.setDataAbate(d.isValid() ? d : ServerDateTime(c.conn).date());
             ++c.ui.revision;
         }
         return;

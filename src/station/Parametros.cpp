@@ -1,5 +1,6 @@
 #include "station/Parametros.h"
 
+#include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
@@ -51,12 +52,11 @@ void aplicarLayoutPadrao(StationUi& ui) {
 void CarregarParametros(StationContext& c) {
     auto& p = c.Parametros;
     p = TParametros{};
-    p.defaultCompany = host::CurrentCompany(c.conn);
-    p.estacao = host::StationName();
+    p.defaultCompany = CurrentCompany(c.conn);
+    p.estacao = LabelStationName();
     p.portaImpressora = QStringLiteral("TSPRN");
-    p.buscaSequenciaRastreabilidade =
-        host::ReadGlobalConfig(c.conn, QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE"));
-    p.tipo_sequencia_abate = host::ReadGlobalConfig(c.conn, QStringLiteral("TIPO_SEQUENCIA_ABATE"));
+    p.buscaSequenciaRastreabilidade = ReadGlobalConfig(c.conn, QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE"));
+    p.tipo_sequencia_abate = ReadGlobalConfig(c.conn, QStringLiteral("TIPO_SEQUENCIA_ABATE"));
 
     try {
         db::Query q(c.conn);
@@ -292,10 +292,10 @@ void atualizarLampadas(StationContext& c) {
 
 void FormShow(StationContext& c) {
     auto& ui = c.ui;
-    c.vCodigoBarraUSB.clear();                           // 1
-    abrirTestaMetodo(c);                                 // 2
-    c.setDataAbate(host::ServerDateTime(c.conn).date()); // 3
-    c.segundaVia = false;                                // 4
+    c.vCodigoBarraUSB.clear();                     // 1
+    abrirTestaMetodo(c);                           // 2
+    c.setDataAbate(ServerDateTime(c.conn).date()); // 3
+    c.segundaVia = false;                          // 4
     c.ultimaEtiqueta = false;
     ui["PanelSequenciaAbate"].visible = false;
     CarregarParametros(c);       // 5

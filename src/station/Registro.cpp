@@ -2,13 +2,13 @@
 
 #include "integration/Correlacionamento.h"
 #include "labels/SlaughterLabel.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/FaultPoint.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
-#include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 
@@ -227,9 +227,9 @@ void ImprimirEtiquetaAbate(StationContext& c) {
         }
     } devolve{c, s};
     if (c.ultimaEtiqueta)
-        labels::PrintLastLabel(s, prompts);
+        labels::PrintLastLabel(c.conn, s, prompts);
     else
-        labels::PrintSlaughterLabel(s, prompts);
+        labels::PrintSlaughterLabel(c.conn, s, prompts);
 }
 
 void btnConfirmaClick(StationContext& c) {
@@ -446,7 +446,7 @@ void calcularSequencia(StationContext& c, bool idRegistro) {
         const double minima = q.eof() ? 0 : q.field(QStringLiteral("MINIMA_SEQ")).toDouble();
         r.sequenciaAbate = lida != 0 ? lida + 1 : minima;
         if (idRegistro)
-            r.idRegistroAbate = Value(host::NextSequenceValue(c.conn, kSequenciaRegistro));
+            r.idRegistroAbate = Value(NextSequenceValue(c.conn, kSequenciaRegistro));
     } else {
         // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
         const QString doDia =
@@ -471,7 +471,7 @@ void calcularSequencia(StationContext& c, bool idRegistro) {
         r.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
     }
     if (!c.codigoPaisEmpresa)
-        c.codigoPaisEmpresa = host::ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
+        c.codigoPaisEmpresa = ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
     if (*c.codigoPaisEmpresa == Value(5860))
         r.numeroBrinco = QString::number(qint64(r.sequenciaAbate.toDouble()));
     c.ui["lblDescricaoSeqAbate"].text = r.sequenciaAbate.toString();

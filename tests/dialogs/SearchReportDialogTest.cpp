@@ -306,7 +306,8 @@ TEST(SearchDialogsLifetime, CreatedOnceAndDestroyedWithTheirGlobalsCleared) {
 }
 
 TEST(SearchDemo, RefusesWithoutAConnection) {
-    EXPECT_THROW(dialogs::openSearchDemo(0, nullptr), Error);
+    db::Connection closed;
+    EXPECT_THROW(dialogs::openSearchDemo(closed, 0, nullptr), Error);
 }
 
 // The demo queries on the demo plant: breeds, and the day's lots chosen all at once.

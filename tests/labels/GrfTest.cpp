@@ -91,8 +91,27 @@ TEST_F(Grf, TheStationLayoutsPackagesComeTicked) {
     g.clearAll();
     EXPECT_TRUE(ticked(g).empty());
 
-    GrfPrinting::leave();
+    g.leave();
     GrfPrinting again;
+    again.load();
+    EXPECT_TRUE(ticked(again).empty());
+    EXPECT_TRUE(again.layouts().empty());
+}
+
+// The station's "Carregar GRF" hands over its connection: listing, ticking and leaving work on it
+// with no session object to fall back on.
+TEST_F(Grf, TheConnectionHandedInIsTheOneUsed) {
+    db::Connection& conn = db.conn();
+    const WithoutSession noSession;
+
+    prepareGrfLayout(conn, 7);
+    GrfPrinting g(conn);
+    g.load();
+    EXPECT_EQ(ticked(g), (std::vector<int>{3, 7}));
+    ASSERT_EQ(g.layouts().size(), 1u);
+    EXPECT_EQ(g.previewZpl().count("~DG"), 3);
+    g.leave();
+    GrfPrinting again(conn);
     again.load();
     EXPECT_TRUE(ticked(again).empty());
     EXPECT_TRUE(again.layouts().empty());

@@ -38,6 +38,14 @@ LabelsDb::~LabelsDb() {
     Global_Library = nullptr;
 }
 
+WithoutSession::WithoutSession() : m_session(Global_Library) {
+    Global_Library = nullptr;
+}
+
+WithoutSession::~WithoutSession() {
+    Global_Library = m_session;
+}
+
 db::Connection& LabelsDb::conn() {
     return Global_Library->DBXConnection;
 }

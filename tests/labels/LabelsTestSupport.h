@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+namespace pcr1 {
+class TGlobal_Library;
+}
+
 namespace pcr1::labels::test {
 
 // The session object on a fresh embedded host database (company 1), as the library has it
@@ -83,6 +87,19 @@ public:
     void information(const QString& t) override { seen.append(QStringLiteral("information: ") + t); }
     QStringList seen;
     bool answer = true;
+};
+
+// While it lives the library has no session object, so a routine that still reached for the
+// session's connection fails instead of quietly using it.
+class WithoutSession {
+public:
+    WithoutSession();
+    ~WithoutSession();
+    WithoutSession(const WithoutSession&) = delete;
+    WithoutSession& operator=(const WithoutSession&) = delete;
+
+private:
+    TGlobal_Library* m_session;
 };
 
 } // namespace pcr1::labels::test

@@ -103,6 +103,34 @@ TEST_F(SlaughterLabel, TemplateFormPrintsTheRegistrationJustMade) {
     EXPECT_TRUE(prompts.seen.isEmpty());
 }
 
+// The station hands over the connection it registered on: the label reads and marks the layout
+// there, with no session object to fall back on.
+TEST_F(SlaughterLabel, EveryFormWorksOnTheConnectionItIsHanded) {
+    layout(1, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
+                             ":ID_REGISTRO_ABATE"));
+    field(1, 1, "V", QStringLiteral("CRACHA"), 4);
+    db::Connection& conn = db.conn();
+    const WithoutSession noSession;
+
+    auto take = [this] {
+        const QByteArray bytes = printed();
+        QFile::remove(ws.path(QStringLiteral("LPT1")));
+        return bytes;
+    };
+    PrintSlaughterLabel(conn, state, prompts);
+    EXPECT_EQ(take(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
+    state.idRegistroAbate = Value(101);
+    PrintLastLabel(conn, state, prompts);
+    EXPECT_EQ(take(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
+    db::execute(conn, QStringLiteral("UPDATE VEXOR_VEN.LAYOUT_EXP SET NOVO_LAYOUT = 0"));
+    state.novo_layout = Value(0);
+    PrintSlaughterLabel(conn, state, prompts);
+    EXPECT_EQ(take(), QByteArray("C1\r\n"));
+    EXPECT_TRUE(db::selectValue(conn, QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP"))
+                    .isDateTime());
+    EXPECT_TRUE(prompts.seen.isEmpty());
+}
+
 TEST_F(SlaughterLabel, RecordFormWritesOneLinePerRecordWithPaddingAndTrimming) {
     layout(0, kRecordSql);
     field(1, 1, "C", QStringLiteral("AB"), 5);

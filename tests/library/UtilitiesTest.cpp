@@ -172,6 +172,75 @@ TEST_F(Utilities, InClauseValuesGoToTheColumnOfTheirType) {
     EXPECT_EQ(only().bind(QStringLiteral("ID_LAYOUT_EXP")).type(), Value::Type::Double);
 }
 
+// The forms that take a connection work on that one only: the station and the labels run them on
+// the connection they were handed, which need not be the session's.
+TEST_F(Utilities, EveryRoutineRunsOnTheConnectionItIsGiven) {
+    RecordingScript other;
+    other.dialect = db::Dialect::SQLite;
+    test::registerRecordingDriver(QStringLiteral("REC-UTIL-OTHER"), other);
+    db::Connection given;
+    given.setDriver(QStringLiteral("REC-UTIL-OTHER"));
+    given.open();
+    other.statements.clear();
+    other.answer = [](const QString& sql, const std::vector<db::Bind>&) -> db::Result {
+        if (sql.contains(QStringLiteral("SYSDATE")))
+            return test::oneValue(QStringLiteral("Data"), Value(QDateTime(QDate(2024, 5, 17), QTime(10, 0))));
+        if (sql.contains(QStringLiteral("Get_Empresa")))
+            return test::oneValue(QStringLiteral("EMPRESA"), Value(3));
+        if (sql.contains(QStringLiteral("NEXTVAL")))
+            return test::oneValue(QStringLiteral("SEQUENCIAL"), Value(8.0));
+        return test::oneValue(QStringLiteral("X"), Value("v"));
+    };
+    const struct {
+        const char* name;
+        std::function<void(db::Connection&)> run;
+        const char* sql; // first line of the statement sent
+    } cases[] = {
+        {"ServerDateTime", [](db::Connection& c) { EXPECT_EQ(ServerDateTime(c).date(), QDate(2024, 5, 17)); },
+         "SELECT SYSDATE \"Data\" FROM DUAL"},
+        {"CurrentCompany", [](db::Connection& c) { EXPECT_EQ(CurrentCompany(c), 3); },
+         "select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual"},
+        {"ReadGlobalConfig",
+         [](db::Connection& c) { EXPECT_TRUE(ReadGlobalConfig(c, QStringLiteral("X")).is("v")); },
+         "SELECT X FROM VEXOR.CONFIG_VEXOR"},
+        {"NextSequenceValue",
+         [](db::Connection& c) { EXPECT_EQ(NextSequenceValue(c, QStringLiteral(" VEXOR.SQ_X ")), 8.0); },
+         "SELECT VEXOR.SQ_X.NEXTVAL SEQUENCIAL FROM DUAL"},
+        {"LookupValue",
+         [](db::Connection& c) {
+             EXPECT_TRUE(LookupValue(c, QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("K"),
+                                     QString(), Value(1))
+                             .is("v"));
+         },
+         "SELECT X FROM T WHERE K = :1"},
+        {"ClearInClause", [](db::Connection& c) { ClearInClause(c, 10); },
+         "DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave"},
+        {"AddInClauseValue", [](db::Connection& c) { AddInClauseValue(c, 10, Value(4.0)); },
+         "INSERT INTO VEXOR.CLAUSULA_IN ( CHAVE , "},
+        {"MarkLayoutUsed", [](db::Connection& c) { MarkLayoutUsed(c, 12); }, " begin "},
+    };
+    for (const auto& c : cases) {
+        other.statements.clear();
+        script.statements.clear();
+        c.run(given);
+        ASSERT_EQ(other.statements.size(), 1u) << c.name;
+        EXPECT_EQ(other.statements.front().sql.section(QLatin1Char('\n'), 0, 0), QString::fromUtf8(c.sql))
+            << c.name;
+        EXPECT_TRUE(script.statements.empty()) << c.name;
+    }
+
+    // The checks hold on every form: a name that is not an identifier never reaches the text,
+    // and a null has no column of the value list.
+    other.statements.clear();
+    EXPECT_EQ(errorOf([&] { ReadGlobalConfig(given, QStringLiteral("X FROM DUAL; --")); }),
+              QStringLiteral("Nome inválido em comando SQL: \"X FROM DUAL; --\"."));
+    EXPECT_EQ(errorOf([&] { NextSequenceValue(given, QStringLiteral("x.nextval from dual; --")); }),
+              QStringLiteral("Sequence x.nextval from dual; -- não existe!"));
+    EXPECT_EQ(errorOf([&] { AddInClauseValue(given, 10, Value()); }),
+              QStringLiteral("Tipo de dado inválido!"));
+    EXPECT_TRUE(other.statements.empty());
+}
+
 TEST(StationName, ClientNameOrComputerName) {
     const std::optional<QString> unset;
     const struct {

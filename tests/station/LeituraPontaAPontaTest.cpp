@@ -176,7 +176,7 @@ TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
     f.close();
     QString saida;
     QTextStream out(&saida);
-    const int r = runStationScript(roteiro, out);
+    const int r = runStationScript(conn, roteiro, out);
     conn.close();
     Global_Library = anterior;
     Clock::setLocal(nullptr);

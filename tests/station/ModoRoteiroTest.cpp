@@ -41,7 +41,7 @@ protected:
         f.write(roteiro.toUtf8());
         f.close();
         QTextStream out(&saida);
-        return runStationScript(caminho, out);
+        return runStationScript(biblioteca->DBXConnection, caminho, out);
     }
     QTemporaryDir dir;
     std::unique_ptr<TGlobal_Library> biblioteca;

@@ -1,6 +1,6 @@
 #include "StationFixture.h"
 
-#include "station/EstacaoHost.h"
+#include "library/U_VEXOR7.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 
@@ -148,7 +148,7 @@ TEST_F(NavegacaoTest, CtrlShiftDChangesTheSlaughterDateOrFallsBackToTheServerDat
     EXPECT_EQ(ctx->ui["edtDataAbate"].text, QStringLiteral("05/03/2026"));
     modal.entradas.push_back(QStringLiteral("31/02/2026"));
     tecla(100, cs);
-    EXPECT_EQ(ctx->dataAbate(), host::ServerDateTime(conn).date());
+    EXPECT_EQ(ctx->dataAbate(), ServerDateTime(conn).date());
     modal.entradas.push_back(QStringLiteral("   "));
     ctx->setDataAbate(QDate(2026, 1, 1));
     tecla(68, cs);

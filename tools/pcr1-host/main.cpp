@@ -6,7 +6,7 @@
 // The database password is read from PCR1_DB_PASSWORD only, never from the command line.
 // Without a display it runs only off-screen (--script or --offscreen, or a QT_QPA_PLATFORM
 // of the caller's choosing); otherwise it says so and exits.
-#include "library/exports/Pcr1Exports.h"
+#include "plugin/Pcr1Exports.h"
 #include "platform/os/QtTranslations.h"
 
 #include <QAction>

@@ -61,7 +61,7 @@ QByteArray labelFromDatabase(const QString& database, int layout, int sequence, 
     QString said;
     prompts.onNotice = prompts.onMessage = [&](const QString& t) { said = t; };
     labels::LabelCapture capture(QString::number(resolutionOf(dpi)));
-    labels::PrintSlaughterLabel(s, prompts);
+    labels::PrintSlaughterLabel(c, s, prompts);
     if (!said.isEmpty())
         throw Error(said);
     return capture.bytes();

@@ -20,6 +20,10 @@
 
 namespace pcr1::labels {
 
+TF_ImpressaoGRF7::TF_ImpressaoGRF7(db::Connection& connection, QWidget* owner) : TF_ImpressaoGRF7(owner) {
+    m_model = GrfPrinting(connection);
+}
+
 TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* owner) : TCF_Single_Form7(owner) {
     setObjectName(QStringLiteral("TF_ImpressaoGRF7"));
     setWindowTitle(QStringLiteral("Impressão Etiquetas GRF"));
@@ -232,16 +236,16 @@ void TF_ImpressaoGRF7::btnPortaClick() {
 void TF_ImpressaoGRF7::B_SairClick() {
     WidgetLabelPrompts prompts(this);
     try {
-        GrfPrinting::leave();
+        m_model.leave();
     } catch (const Error& e) {
         prompts.error(e.message());
     }
     TCF_Single_Form7::B_SairClick();
 }
 
-void B_CarregarGRFClick(double layoutExpGrf, QWidget* owner) {
-    prepareGrfLayout(layoutExpGrf);
-    TF_ImpressaoGRF7 dlg(owner);
+void B_CarregarGRFClick(db::Connection& connection, double layoutExpGrf, QWidget* owner) {
+    prepareGrfLayout(connection, layoutExpGrf);
+    TF_ImpressaoGRF7 dlg(connection, owner);
     dlg.exec();
 }
 

@@ -20,6 +20,8 @@ class TF_ImpressaoGRF7 : public TCF_Single_Form7 {
     Q_OBJECT
 public:
     explicit TF_ImpressaoGRF7(QWidget* owner = nullptr);
+    // The dialog working on `connection` (without one, on the session's).
+    explicit TF_ImpressaoGRF7(db::Connection& connection, QWidget* owner = nullptr);
 
     QToolButton* btnConfirmar = nullptr;
     QToolButton* btnPorta = nullptr;
@@ -58,7 +60,8 @@ private:
     bool m_filling = false;
 };
 
-// The station's "Carregar GRF": lists the layout under key 99 and shows the dialog.
-void B_CarregarGRFClick(double layoutExpGrf, QWidget* owner = nullptr);
+// The station's "Carregar GRF": lists the layout under key 99 and shows the dialog, both on the
+// station's connection.
+void B_CarregarGRFClick(db::Connection& connection, double layoutExpGrf, QWidget* owner = nullptr);
 
 } // namespace pcr1::labels

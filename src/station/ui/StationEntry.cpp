@@ -1,7 +1,6 @@
 #include "station/ui/StationEntry.h"
 
 #include "dialogs/ModalSeam.h"
-#include "library/U_Global_Library.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 
 #include <QAbstractButton>
@@ -18,8 +17,8 @@
 
 namespace pcr1::station {
 
-QDialog* createStationScreen(QWidget* owner) {
-    return new TF_PontoControleRastreabilidade1(mainConnection(), owner);
+QDialog* createStationScreen(db::Connection& connection, QWidget* owner) {
+    return new TF_PontoControleRastreabilidade1(connection, owner);
 }
 
 void releaseStationScreens() {
@@ -154,7 +153,7 @@ void enviarTecla(QWidget* tela, int key, Qt::KeyboardModifiers mods, const QStri
     QApplication::sendEvent(janela->focusWidget() ? janela->focusWidget() : alvo, &release);
 }
 
-int runStationScript(const QString& scriptPath, QTextStream& out) {
+int runStationScript(db::Connection& connection, const QString& scriptPath, QTextStream& out) {
     QFile f(scriptPath);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
         out << "script: cannot open " << scriptPath << "\n";
@@ -162,7 +161,7 @@ int runStationScript(const QString& scriptPath, QTextStream& out) {
     }
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
 
-    TF_PontoControleRastreabilidade1 tela(mainConnection());
+    TF_PontoControleRastreabilidade1 tela(connection);
     auto& ctx = tela.contexto();
     tela.respostas().scripted = true;
     QString ultimaMsg, ultimaTec;

@@ -394,7 +394,7 @@ void TF_PontoControleRastreabilidade1::construir() {
     connect(static_cast<QToolButton*>(m_widgets[n("B_CarregarGRF")]), &QToolButton::clicked, this, [this] {
         evento([this] {
             const DialogoAberto aberto(*this);
-            labels::B_CarregarGRFClick(m_ctx->FLayout_EXP_GRF, this);
+            labels::B_CarregarGRFClick(m_ctx->conn, m_ctx->FLayout_EXP_GRF, this);
         });
     });
 }

@@ -1,5 +1,5 @@
 // The plug-in as the host sees it: loaded with dlopen, driven through its C exports only.
-#include "library/exports/Pcr1Exports.h"
+#include "plugin/Pcr1Exports.h"
 
 #include "../support/TestSupport.h"
 

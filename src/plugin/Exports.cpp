@@ -1,13 +1,23 @@
-// The exports the host application calls, and what happens when the host loads us.
+// The plug-in's entry point: the exports the host application calls, and what happens when the
+// host loads us. It is the one place that knows every area (library, dialogs, peripherals,
+// station, host database), so nothing below it includes it.
 //
 // Lifecycle, step by step:
-//   load      (pcr1Load)   application object, session object, search dialogs, date format,
-//                          the embedded database's host routines. Nothing touches the database.
-//   DBSyncXE               the login arrives; the connection opens and the session is set up.
-//   SetEmpresa / Ex_F_...  any number of times, on the host's UI thread.
-//   LibExit                search dialogs, then the session object (closing the connection),
-//                          then the toolkit's finalisation. Non-modal screens stay open.
-#include "library/exports/Pcr1Exports.h"
+//   load      (pcr1Load)   the toolkit (the host's application object, or ours), every handler
+//                          (installHandlers), the session object with its connection closed,
+//                          the search dialogs (hidden, until LibExit), the date format, the
+//                          embedded database's host routines. Nothing touches the database.
+//   DBSyncXE               the login arrives; the session's connection opens and is set up
+//                          (role, language settings, company). The one connection every screen
+//                          is handed from here on.
+//   SetEmpresa             the host changes the current company on that connection.
+//   Ex_F_...               the station screen, on the host's UI thread, modal or not, any number
+//                          of times; it is given the session's connection and checks the clocks.
+//   LibExit                search dialogs, then the stations still shown let go of the connection,
+//                          then the session object (closing it), then the toolkit's pending
+//                          deletions. Non-modal screens stay open.
+// Every export catches at the boundary: the host sees a failure only through Pcr1LastError.
+#include "plugin/Pcr1Exports.h"
 
 #include "dialogs/ModalSeam.h"
 #include "dialogs/SearchDemo.h"
@@ -97,7 +107,6 @@ void ensureApplication() {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_ownApplication = new QApplication(g_argc, g_argv);
-    pcr1::os::installQtTranslations();
 }
 
 QWidget* ownerWindow() {
@@ -118,20 +127,35 @@ pcr1::TGlobal_Library& session() {
     return *pcr1::Global_Library;
 }
 
+// Every handler of the plug-in, installed here and nowhere else.
+void installHandlers() {
+    // Qt's own texts (standard buttons, input boxes) in Portuguese, when the application object
+    // is ours; a host with its own keeps its translations.
+    if (g_ownApplication)
+        pcr1::os::installQtTranslations();
+    // The modal door (dialogs/ModalSeam): left with no handler, so every notice, message box,
+    // beep and sound reaches the operator as the real thing. Tests and the scripted mode answer
+    // through the same door by setting its handlers for as long as they run.
+    // The reader ports' warnings reach the operator as boxes, through that door.
+    pcr1::InstallPeripheralWarningBoxes();
+    // The clock (platform/os/Clock) stays the system's: server time is the database's SYSDATE.
+    // Fault points (platform/os/FaultPoint) get no hook: only test programs stop the process.
+}
+
 __attribute__((constructor)) void pcr1Load() {
     guarded([] {
-        // 1. The toolkit: the host's application object, or ours.
+        // 1. The toolkit: the host's application object, or ours; then the handlers, before
+        //    any widget is made (standard buttons take their texts when created).
         ensureApplication();
+        installHandlers();
         // 2. The session object, its connection closed.
         pcr1::Global_Library = new pcr1::TGlobal_Library();
         // 3. The search dialogs, hidden; they live until LibExit.
-        pcr1::createSearchDialogs();
-        // The reader ports' warnings reach the operator as boxes, through the one modal door.
-        pcr1::InstallPeripheralWarningBoxes();
+        pcr1::createSearchDialogs(&pcr1::Global_Library->DBXConnection);
         // 4. Every date text of the library reads day/month/four-digit year.
         pcr1::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
 #ifdef PCR1_HAS_EMBEDDED_ROUTINES
-        // The embedded database answers the host's stored routines from our code.
+        // 5. The embedded database answers the host's stored routines from our code.
         pcr1::hostdb::registerEmbeddedRoutines();
 #endif
     });
@@ -158,12 +182,12 @@ PCR1_EXPORT void SetEmpresa(double codigo_empresa) {
 PCR1_EXPORT void Ex_F_PontoControleRastreabilidade1(intptr_t, bool modal) {
     guarded([modal] {
         QWidget* owner = ownerWindow();
-        session();
-        std::unique_ptr<QDialog> screen(pcr1::station::createStationScreen(owner));
+        pcr1::db::Connection& connection = session().DBXConnection;
+        std::unique_ptr<QDialog> screen(pcr1::station::createStationScreen(connection, owner));
         if (!screen)
             throw pcr1::Error(QStringLiteral("Não foi possível criar a tela do ponto de controle."));
         pcr1::F_PontoControleRastreabilidade1 = screen.get();
-        const QDateTime server = pcr1::ServerDateTime();
+        const QDateTime server = pcr1::ServerDateTime(connection);
         const QDateTime local = pcr1::Clock::localNow();
         if (modal) {
             if (pcr1::clocksTooFarApart(server, local))
@@ -203,12 +227,16 @@ PCR1_EXPORT int Pcr1RunScript(const char* scriptPath) {
     guarded([&] {
         ownerWindow();
         QTextStream out(stdout);
-        code = pcr1::station::runStationScript(QString::fromLocal8Bit(scriptPath ? scriptPath : ""), out);
+        code = pcr1::station::runStationScript(session().DBXConnection,
+                                               QString::fromLocal8Bit(scriptPath ? scriptPath : ""), out);
         out.flush();
     });
     return lastError().empty() ? code : 2;
 }
 
 PCR1_EXPORT void Pcr1OpenSearchDemo(int which) {
-    guarded([which] { pcr1::dialogs::openSearchDemo(which, ownerWindow()); });
+    guarded([which] {
+        QWidget* owner = ownerWindow();
+        pcr1::dialogs::openSearchDemo(session().DBXConnection, which, owner);
+    });
 }
