@@ -4,6 +4,11 @@
 // documents and a million registrations of past days. The cost must not grow with the history:
 // every statement of the read reaches its rows through an index.
 //
+// Each read is run with the demo plant's own configuration (species required, stamp, badge,
+// the document's anomalies) and with a minimal one (those switched off), over the lot's documents
+// grouped by how their read ends ("Brinco OK", or an anomaly of the document): each benchmark
+// reads documents of one group only, and its label names them.
+//
 // PCR1_BENCH_ROWS overrides the size of the grown history (default 1000000).
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
@@ -100,6 +105,9 @@ struct Estacao {
     std::unique_ptr<StationContext> c;
     QStringList brincos;
 
+    // How each document's read ends, from one read of each before any timing.
+    std::map<QString, QStringList> grupos;
+
     explicit Estacao(long long historico) {
         hostdb::registerEmbeddedRoutines();
         if (historico == 0)
@@ -142,6 +150,25 @@ struct Estacao {
         for (; !q.eof(); q.next())
             if (!brincos.contains(q.field(0).toString()))
                 brincos << q.field(0).toString();
+        for (const QString& numero : brincos) {
+            c->operacaoTela.atalhoAcionado = 113;
+            ProcessarLeitura(*c, numero);
+            grupos[desfecho(c->ui.textoMensagem())] << numero;
+        }
+    }
+    // "ok" for a read that ends well, "anomalia" for one that shows the document's anomaly.
+    static QString desfecho(const QString& mensagem) {
+        return mensagem == QStringLiteral("Brinco OK") ? QStringLiteral("ok") : QStringLiteral("anomalia");
+    }
+    // The minimal configuration: none of the species, stamp and badge steps.
+    void configuracao(bool real) {
+        CarregarParametros(*c);
+        c->Parametros.defaultCompany = Value(hostdb::demo::kCompany);
+        if (!real) {
+            c->Parametros.informa_genero_primeiro_ponto = 0;
+            c->Parametros.informar_veiculo_ponto1 = 0;
+            c->Parametros.pontoLeituraCracha = 0;
+        }
     }
 };
 
@@ -154,19 +181,21 @@ Estacao& estacao(bool crescida) {
     return *e;
 }
 
-void lerBrincos(benchmark::State& state, bool crescida, bool curto) {
+// One read per iteration of the documents of `grupo` in turn.
+void lerBrincos(benchmark::State& state, bool crescida, bool curto, bool real, const QString& grupo) {
     Estacao& e = estacao(crescida);
-    if (e.brincos.isEmpty()) {
-        state.SkipWithError("the demo lot has no documents");
+    const QStringList brincos = e.grupos[grupo];
+    if (brincos.isEmpty()) {
+        state.SkipWithError("no document of the lot reads so");
         return;
     }
+    e.configuracao(real);
     StationContext& c = *e.c;
     const db::Stats antes = e.conn->stats();
     long long leituras = 0;
-    // What each read ended with: the documents of the lot do not all take the same path.
     std::map<QString, long long> desfechos;
     for (auto _ : state) {
-        const QString& numero = e.brincos[int(leituras % e.brincos.size())];
+        const QString& numero = brincos[int(leituras % brincos.size())];
         c.operacaoTela.atalhoAcionado = 113;
         ProcessarLeitura(c, curto ? numero.mid(9, 6) : numero);
         ++desfechos[c.ui.textoMensagem()];
@@ -180,34 +209,40 @@ void lerBrincos(benchmark::State& state, bool crescida, bool curto) {
     QStringList rotulo;
     for (const auto& [mensagem, vezes] : desfechos)
         rotulo << QStringLiteral("%1%: \"%2\"").arg(qRound(100.0 * double(vezes) / n)).arg(mensagem);
-    state.SetLabel(QString(QString::number(e.brincos.size()) + QStringLiteral(" documentos; ") +
+    QStringList finais;
+    for (const QString& b : brincos)
+        finais << b.right(6);
+    state.SetLabel(QString(QString::number(brincos.size()) + QStringLiteral(" of ") +
+                           QString::number(e.brincos.size()) + QStringLiteral(" documents (...") +
+                           finais.join(QStringLiteral(", ...")) + QStringLiteral("); ") +
                            rotulo.join(QStringLiteral("; ")))
                        .toStdString());
 }
 
-void BM_LeituraBrinco_Demo(benchmark::State& s) {
-    lerBrincos(s, false, false);
+void registrar() {
+    for (const bool crescida : {false, true})
+        for (const bool curto : {false, true})
+            for (const bool real : {true, false})
+                for (const char* grupo : {"ok", "anomalia"}) {
+                    const std::string nome =
+                        std::string(curto ? "BM_LeituraNumeroCurto_" : "BM_LeituraBrinco_") +
+                        (crescida ? "Crescida" : "Demo") + (real ? "/real/" : "/minima/") + grupo;
+                    benchmark::RegisterBenchmark(nome.c_str(),
+                                                 [=](benchmark::State& s) {
+                                                     lerBrincos(s, crescida, curto, real,
+                                                                QString::fromLatin1(grupo));
+                                                 })
+                        ->Unit(benchmark::kMillisecond)
+                        ->MinTime(1.0);
+                }
 }
-void BM_LeituraBrinco_Crescida(benchmark::State& s) {
-    lerBrincos(s, true, false);
-}
-void BM_LeituraNumeroCurto_Demo(benchmark::State& s) {
-    lerBrincos(s, false, true);
-}
-void BM_LeituraNumeroCurto_Crescida(benchmark::State& s) {
-    lerBrincos(s, true, true);
-}
-
-BENCHMARK(BM_LeituraBrinco_Demo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LeituraNumeroCurto_Demo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LeituraBrinco_Crescida)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LeituraNumeroCurto_Crescida)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registrar();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_demo.reset();

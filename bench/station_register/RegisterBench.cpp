@@ -5,26 +5,35 @@
 // - one round trip (a one-row SELECT, as text and with a bind): the floor of every statement;
 // - a confirmation of an animal (no service, no label);
 // - the same confirmation with "Sequências Geradas" shown, after 0, 10^3, 10^4 and 10^5
-//   registrations already made that day (SQLite): what a confirmation costs late in the day;
+//   registrations already made that day: what a confirmation costs late in the day;
+// - the demo plant's own configuration (species, stamp, badge, its documents and their
+//   anomalies as they occur): F12 alone after a read, and 1 and 4 stations doing full cycles
+//   (read, classification, F12) on lots of their own, with the duplicate sequences counted;
 // - the bare insert and commit of one row (the floor the disk, or the server, sets);
 // - 1 station, 4 stations of one company (they queue on its parameter row) and 4 of four
 //   companies confirming at once on one database (threads, each with its own connection),
 //   timed from the moment every station is connected.
-// Counters per unit of work: statements and round trips of the layer, CPU of the station's
-// thread and of its server process. The SQLite benchmarks run again on a file grown to a million
-// registrations of past days; the PostgreSQL ones run on a fresh database only.
+// Counters per unit of work: statements and round trips of the layer (of F12 alone; the read's
+// as read_*), CPU of the station's thread and of its server process. The SQLite benchmarks run again on a
+// file grown to a million registrations of past days; the PostgreSQL ones run on a fresh database only.
 //
 //   build/bin/bench_station_register [--benchmark_repetitions=3] [--benchmark_filter=postgresql]
 //
 // PCR1_BENCH_ROWS overrides the size of the grown history (default 1000000; 0 leaves it out).
 // PCR1_PG_BINDIR picks the PostgreSQL programs (default: the newest /usr/lib/postgresql/*/bin).
 
+#include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Query.h"
+#include "station/Classificacao.h"
+#include "station/Identificacao.h"
+#include "station/Navegacao.h"
+#include "station/Parametros.h"
 #include "station/Registro.h"
 
 #ifdef PCR1_BENCH_POSTGRES
@@ -35,6 +44,10 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -168,6 +181,42 @@ void registrosDoDia(const QString& arquivo, long long n) {
             .arg(n);
     executarNoArquivo(arquivo, sql, "registering the day");
 }
+
+#ifdef PCR1_BENCH_POSTGRES
+// The same day on the PostgreSQL server, in its own SQL (set-up, not the product).
+void registrosDoDiaPostgres(const Banco& banco, long long n) {
+    const QString nome = QStringLiteral("bench-dia-%1").arg(n);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
+        db.setHostName(banco.params.value(QStringLiteral("HOSTNAME")));
+        db.setPort(banco.params.value(QStringLiteral("PORT")).toInt());
+        db.setUserName(banco.params.value(QStringLiteral("USER_NAME")));
+        db.setDatabaseName(banco.params.value(QStringLiteral("DATABASE")));
+        if (!db.open())
+            throw Error(db.lastError().text());
+        const QString sql =
+            QStringLiteral(
+                "INSERT INTO vexor_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, sequencia, "
+                "numero_lote, id_destino_abate)"
+                " SELECT 8000000 + i, 1, TIMESTAMP '2026-03-10 00:00:00', 10 + i, 10 + i, 1"
+                " FROM generate_series(1, %1 / 100 + 1) i WHERE %1 > 0;"
+                "INSERT INTO vexor_pec.registro_abate (id_registro_abate, data_abate, codigo_empresa, "
+                "numero_brinco, id_lote_abate, sequencia_abate, sexo, id_idade, resultado_classificacao, "
+                "manual)"
+                " SELECT 80000000 + i, TIMESTAMP '2026-03-10 00:00:00', 1, '07' || lpad(i::text, 14, '0'),"
+                " 8000001 + i / 100, i, 'M', 1, 'EX', 0 FROM generate_series(1, %1) i WHERE %1 > 0;"
+                "SELECT setval('vexor_pec.sq_registro_abate', 90000000);"
+                "ANALYZE;")
+                .arg(n);
+        for (const QString& comando : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QSqlQuery q(db);
+            if (!q.exec(comando))
+                throw Error(QStringLiteral("registering the day: ") + q.lastError().text());
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+}
+#endif
 
 // The plant's minimum for a confirmation, for companies 1 to 4 (the stations of different
 // companies lock different parameter rows): parameters, a destination, a purchase order and a
@@ -306,19 +355,197 @@ struct Estacao {
             c.servidorNs = f.readAll().split(' ').value(0).toLongLong();
         return c;
     }
-    bool confirmar() {
+    // The animal as the read and the keys leave it: ear tag, sex, the age band typed (its look-up
+    // and scratch list done then, not at the confirmation).
+    void prepararAnimal() {
         auto& r = ctx->RegistroAbate;
         r.idLoteAbate = empresa;
         ctx->operacaoTela.selecionouLoteAbate = true;
         ctx->operacaoTela.leuBrinco = true;
         r.numeroBrinco = QString::number(1000000 + proximoBrinco());
         r.sexo.value = QStringLiteral("M");
-        r.idade.idFaixa = 1;
+        ctx->ui["edtIdade"].text = QStringLiteral("2");
+        CarregarFaixaIdade(*ctx);
+    }
+    // F12; what it alone spends is added to `gasto`.
+    bool confirmar(Consumo& gasto) {
+        const Consumo antes = consumo();
         btnConfirmaClick(*ctx);
+        gasto += consumo() - antes;
         return ctx->ui.textoMensagem() == QStringLiteral("CONFIRMADO!");
     }
     std::string porque() const {
         return QString(ctx->ui.textoMensagem() + QLatin1Char(' ') + ctx->ui.textoMensagemTecnica())
+            .toStdString();
+    }
+};
+
+// The demo plant (its parameters: species required, stamp, the sequence as badge, the label
+// issued here; its lots and documents with their own anomalies), the service left out.
+Banco bancoDemo(Motor motor) {
+    static int serie = 0;
+    Banco b;
+#ifdef PCR1_BENCH_POSTGRES
+    if (motor == Motor::PostgreSQL) {
+        const QString nome = QStringLiteral("demo%1").arg(++serie);
+        test::PgServer& s = *servidor();
+        if (!s.createDatabase(nome))
+            throw Error(s.error());
+        b.motor = Motor::PostgreSQL;
+        b.params = s.socketParams();
+        b.params.insert(QStringLiteral("DATABASE"), nome);
+    }
+#endif
+    if (b.motor == Motor::SQLite)
+        b.arquivo = pasta().filePath(QStringLiteral("demo%1.db").arg(++serie));
+    hostdb::registerEmbeddedRoutines();
+    db::Connection c;
+    b.configurar(c);
+    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+    c.open();
+#ifdef PCR1_BENCH_POSTGRES
+    if (motor == Motor::PostgreSQL)
+        hostdb::createSchemaPostgres(c);
+    else
+#endif
+        hostdb::createSchema(c);
+    hostdb::seedDemo(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-BENCH")});
+    db::execute(c, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+    // The lots never close during a run.
+    db::execute(c, QStringLiteral("UPDATE VEXOR_PEC.LOTE_ABATE_CURRAL SET QUANTIDADE = 90000"));
+    return b;
+}
+
+// A station of the demo plant on one of its lots, the animals its documents in turn (each read
+// ends as the plant's data make it end: "Brinco OK" or an anomaly of the document), then the
+// species from the reader, the stamp chosen in its list, F12. Once every document of the lot is
+// registered, the lot's registrations of the day are removed (outside the timing) and the round
+// starts again.
+struct EstacaoDemo {
+    db::Connection conn;
+    struct LoteDaEstacao : StationModalNulo {
+        int lote = hostdb::demo::kLotIds[0];
+        std::optional<int> pesquisaLote(db::Query& q) override {
+            for (int i = 0; !q.eof(); q.next(), ++i)
+                if (q.field(QStringLiteral("ID_LOTE_ABATE")).toInt() == lote)
+                    return i;
+            return 0;
+        }
+    } modal;
+    std::unique_ptr<StationContext> ctx;
+    QStringList documentos;
+    int lidos = 0;
+    long long pidServidor = 0;
+    std::map<QString, long long> desfechos; // what the reads ended with
+    long long corrigidos = 0;               // animals whose band or sex the operator typed
+    Consumo leitura, f12;                   // what the reads and the confirmations spent
+
+    EstacaoDemo(const Banco& banco, int lote) {
+        modal.lote = lote;
+        banco.configurar(conn);
+        conn.open();
+        db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:EMPRESA); END;"),
+                    {{QStringLiteral("EMPRESA"), Value(hostdb::demo::kCompany)}});
+        ctx = std::make_unique<StationContext>(conn, modal);
+        ctx->imprimirEtiqueta = [](StationContext&) {};
+        FormShow(*ctx);
+        int f3 = VK_F3;
+        FormKeyDown(*ctx, f3, {});
+        db::Query q(conn);
+        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
+        q.addLine(QStringLiteral(
+            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
+        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
+                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
+        q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :LOTE ORDER BY D.NUMERO_DIA"));
+        q.bind(QStringLiteral("LOTE"), Value(lote));
+        q.open();
+        for (; !q.eof(); q.next())
+            if (!documentos.contains(q.field(0).toString()))
+                documentos << q.field(0).toString();
+        if (banco.motor == Motor::PostgreSQL)
+            pidServidor =
+                db::selectValue(conn, QStringLiteral("SELECT PG_BACKEND_PID() PID FROM DUAL")).toInt64();
+    }
+    Consumo consumo() const {
+        Consumo c{conn.stats().statements, conn.stats().roundTrips, cpuDaThreadNs(), 0};
+        QFile f(QStringLiteral("/proc/%1/schedstat").arg(pidServidor));
+        if (pidServidor > 0 && f.open(QIODevice::ReadOnly))
+            c.servidorNs = f.readAll().split(' ').value(0).toLongLong();
+        return c;
+    }
+    bool rodadaCompleta() const { return documentos.isEmpty() || lidos == documentos.size(); }
+    // Every document of the lot registered: the day starts again for this lot.
+    void recomecar() {
+        const std::vector<db::Bind> lote{{QStringLiteral("LOTE"), Value(modal.lote)}};
+        conn.startTransaction();
+        db::execute(conn,
+                    QStringLiteral("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE IN "
+                                   "(SELECT ID_REGISTRO_ABATE FROM VEXOR_PEC.REGISTRO_ABATE WHERE "
+                                   "ID_LOTE_ABATE = :LOTE)"),
+                    lote);
+        db::execute(conn, QStringLiteral("DELETE FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = :LOTE"),
+                    lote);
+        conn.commit();
+        lidos = 0;
+    }
+    // The ear tag read at F2 and the classification by reader and keys.
+    void ler() {
+        const Consumo antes = consumo();
+        ComDataPacketPacket(*ctx, documentos.value(lidos++));
+        ++desfechos[ctx->ui.textoMensagem()];
+        ComDataPacketPacket(*ctx, QStringLiteral("G1"));
+        // No species admits the document's band (or sex): the operator types them, as the
+        // plant's own rules leave nothing else to confirm with.
+        bool corrigido = false;
+        for (const char* sexo : {"", "S1"}) {
+            if (!ctx->RegistroAbate.especie.idEspecieGado.isNull())
+                break;
+            if (*sexo)
+                ComDataPacketPacket(*ctx, QString::fromLatin1(sexo));
+            ComDataPacketPacket(*ctx, QStringLiteral("I2"));
+            ComDataPacketPacket(*ctx, QStringLiteral("G1"));
+            corrigido = true;
+        }
+        corrigidos += corrigido ? 1 : 0;
+        int k = VK_F10;
+        FormKeyDown(*ctx, k, {});
+        LookupState& carimbo = ctx->ui.lookups[QStringLiteral("dblkCarimbo")];
+        if (!carimbo.rows.empty())
+            carimbo.key = carimbo.rows.front()[size_t(carimbo.columnIndex(carimbo.keyField))];
+        int enter = VK_RETURN;
+        LookupKeyDown(*ctx, QStringLiteral("dblkCarimbo"), enter, QChar(), {});
+        leitura += consumo() - antes;
+    }
+    bool confirmar() {
+        const Consumo antes = consumo();
+        int f12k = VK_F12;
+        FormKeyDown(*ctx, f12k, {});
+        f12 += consumo() - antes;
+        return ctx->ui.textoMensagem() == QStringLiteral("CONFIRMADO!") ||
+               ctx->operacaoTela.atalhoAcionado == VK_F2;
+    }
+    std::string porque() const {
+        return QStringLiteral("%1 | %2 | passo %3 | brinco %4 | %5")
+            .arg(ctx->ui.textoMensagem(), ctx->ui.textoMensagemTecnica())
+            .arg(ctx->operacaoTela.atalhoAcionado)
+            .arg(documentos.value(lidos - 1), QString::fromStdString(rotulo()))
+            .toStdString();
+    }
+    // "28 documentos; 61%: "Brinco OK"; ..."
+    std::string rotulo() const {
+        long long n = 0;
+        for (const auto& [m, v] : desfechos)
+            n += v;
+        QStringList partes;
+        for (const auto& [mensagem, vezes] : desfechos)
+            partes << QStringLiteral("%1%: \"%2\"")
+                          .arg(qRound(100.0 * double(vezes) / double(std::max(1LL, n))))
+                          .arg(mensagem);
+        return QString(QString::number(documentos.size()) +
+                       QStringLiteral(" documentos, %1 corrigidos; ").arg(corrigidos) +
+                       partes.join(QStringLiteral("; ")))
             .toStdString();
     }
 };
@@ -354,18 +581,21 @@ void BM_IdaEVolta(benchmark::State& state, Motor motor) {
     }
 }
 
-// One confirmation per iteration, counted.
+// One confirmation per iteration, counted; the animal's preparation is outside the timing.
 void confirmarACadaVolta(benchmark::State& state, Estacao& e) {
     long long n = 0;
-    const Consumo antes = e.consumo();
+    Consumo gasto;
     for (auto _ : state) {
+        state.PauseTiming();
+        e.prepararAnimal();
+        state.ResumeTiming();
         ++n;
-        if (!e.confirmar()) {
+        if (!e.confirmar(gasto)) {
             state.SkipWithError(e.porque().c_str());
             break;
         }
     }
-    contar(state, e.consumo() - antes, n);
+    contar(state, gasto, n);
 }
 
 void BM_Confirmacao(benchmark::State& state, Motor motor) {
@@ -381,7 +611,16 @@ void BM_Confirmacao(benchmark::State& state, Motor motor) {
 void BM_ConfirmacaoNoDia(benchmark::State& state, Motor motor) {
     try {
         Banco banco = novoBanco(motor, QStringLiteral("dia%1").arg(state.range(0)), 0);
-        registrosDoDia(banco.arquivo, state.range(0));
+#ifdef PCR1_BENCH_POSTGRES
+        if (motor == Motor::PostgreSQL) {
+            // The database of a benchmark outlives its runs: the day is written once.
+            static QSet<long long> feitos;
+            if (!feitos.contains(state.range(0)))
+                registrosDoDiaPostgres(banco, state.range(0));
+            feitos.insert(state.range(0));
+        } else
+#endif
+            registrosDoDia(banco.arquivo, state.range(0));
         Estacao e(banco);
         e.ctx->ui["pnlSequenciaGerada"].visible = true;
         AtualizarSequenciasGeradas(*e.ctx); // as choosing the lot does
@@ -449,11 +688,12 @@ void BM_Estacoes(benchmark::State& state, Motor motor) {
                 prontas.arrive_and_wait();
                 if (!e)
                     return;
-                const Consumo antes = e->consumo();
-                for (int k = 0; k < kPorEstacao; ++k)
-                    if (!e->confirmar())
+                Consumo gasto;
+                for (int k = 0; k < kPorEstacao; ++k) {
+                    e->prepararAnimal();
+                    if (!e->confirmar(gasto))
                         falhou(e->porque());
-                const Consumo gasto = e->consumo() - antes;
+                }
                 std::lock_guard<std::mutex> l(m);
                 total += gasto;
             });
@@ -471,6 +711,128 @@ void BM_Estacoes(benchmark::State& state, Motor motor) {
     contar(state, total, confirmacoes);
 }
 
+// The demo plant's real configuration: one animal per iteration (its read and classification
+// outside the timing, F12 timed). Counters: the confirmation's statements and round trips, and
+// (read_*) those of the read and classification that came before it.
+void BM_ConfirmacaoPlanta(benchmark::State& state, Motor motor) {
+    std::unique_ptr<EstacaoDemo> e;
+    try {
+        e = std::make_unique<EstacaoDemo>(bancoDemo(motor), hostdb::demo::kLotIds[0]);
+    } catch (const Error& erro) {
+        state.SkipWithError(erro.message().toStdString().c_str());
+        return;
+    }
+    if (e->documentos.isEmpty()) {
+        state.SkipWithError("o lote do demo não tem documentos");
+        return;
+    }
+    long long n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (e->rodadaCompleta())
+            e->recomecar();
+        e->ler();
+        state.ResumeTiming();
+        ++n;
+        if (!e->confirmar()) {
+            state.SkipWithError(e->porque().c_str());
+            break;
+        }
+    }
+    contar(state, e->f12, n);
+    const double d = double(std::max(1LL, n));
+    state.counters["read_statements"] = benchmark::Counter(double(e->leitura.statements) / d);
+    state.counters["read_round_trips"] = benchmark::Counter(double(e->leitura.idas) / d);
+    state.SetLabel(e->rotulo());
+}
+
+// S stations of the demo plant on one database, each on a lot of its own, doing full cycles
+// (read, classification, F12) through every document of their lot, timed from the moment all
+// are connected and their lots cleared. Counters per cycle; "duplicadas" is the number of
+// registrations of the day sharing a slaughter sequence (must be 0).
+void BM_CiclosPlanta(benchmark::State& state, Motor motor) {
+    const int estacoes = int(state.range(0));
+    Banco banco;
+    try {
+        banco = bancoDemo(motor);
+    } catch (const Error& erro) {
+        state.SkipWithError(erro.message().toStdString().c_str());
+        return;
+    }
+    std::atomic<int> falhas{0};
+    std::string primeiraFalha, rotulo;
+    std::mutex m;
+    long long ciclos = 0;
+    Consumo f12, leitura;
+    QDate dia;
+    const auto falhou = [&](const std::string& porque) {
+        std::lock_guard<std::mutex> l(m);
+        if (falhas++ == 0)
+            primeiraFalha = porque;
+    };
+    for (auto _ : state) {
+        std::latch prontas(estacoes + 1);
+        std::vector<std::thread> ts;
+        // Each station connects on its own thread (a Qt SQL connection belongs to its thread).
+        for (int i = 0; i < estacoes; ++i)
+            ts.emplace_back([&, i] {
+                std::unique_ptr<EstacaoDemo> e;
+                try {
+                    e = std::make_unique<EstacaoDemo>(banco, hostdb::demo::kLotIds[i % 4]);
+                    e->recomecar();
+                } catch (const Error& erro) {
+                    falhou(erro.message().toStdString());
+                }
+                prontas.arrive_and_wait();
+                if (!e)
+                    return;
+                while (!e->rodadaCompleta()) {
+                    e->ler();
+                    if (!e->confirmar())
+                        falhou(e->porque());
+                }
+                std::lock_guard<std::mutex> l(m);
+                f12 += e->f12;
+                leitura += e->leitura;
+                ciclos += e->documentos.size();
+                dia = e->ctx->dataAbate();
+                if (i == 0)
+                    rotulo = e->rotulo();
+            });
+        prontas.arrive_and_wait();
+        const auto inicio = std::chrono::steady_clock::now();
+        for (auto& t : ts)
+            t.join();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+    }
+    double duplicadas = -1;
+    try {
+        db::Connection c;
+        banco.configurar(c);
+        c.open();
+        duplicadas =
+            db::selectValue(c,
+                            QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT SEQUENCIA_ABATE) N FROM "
+                                           "VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DIA AND "
+                                           "CODIGO_EMPRESA = :EMPRESA"),
+                            {{QStringLiteral("DIA"), Value(dia)},
+                             {QStringLiteral("EMPRESA"), Value(hostdb::demo::kCompany)}})
+                .toDouble();
+    } catch (const Error& erro) {
+        falhou(erro.message().toStdString());
+    }
+    if (falhas)
+        state.SkipWithError(("confirmação falhou: " + primeiraFalha).c_str());
+    state.SetItemsProcessed(ciclos);
+    contar(state, f12, ciclos);
+    const double d = double(std::max(1LL, ciclos));
+    state.counters["read_statements"] = benchmark::Counter(double(leitura.statements) / d);
+    state.counters["read_round_trips"] = benchmark::Counter(double(leitura.idas) / d);
+    state.counters["duplicadas"] = benchmark::Counter(duplicadas);
+    state.SetLabel(rotulo);
+}
+
 void registrar(Motor motor, const std::vector<long long>& historicos) {
     const std::string sufixo = std::string("/") + nomeDoMotor(motor);
     const auto com = [&](const char* nome, void (*fn)(benchmark::State&, Motor)) {
@@ -482,15 +844,22 @@ void registrar(Motor motor, const std::vector<long long>& historicos) {
         ->ArgName("binds")
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
-    if (motor == Motor::SQLite)
-        com("BM_ConfirmacaoNoDia", BM_ConfirmacaoNoDia)
-            ->Arg(0)
-            ->Arg(1000)
-            ->Arg(10000)
-            ->Arg(100000)
-            ->ArgName("registros_do_dia")
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+    com("BM_ConfirmacaoPlanta", BM_ConfirmacaoPlanta)->Unit(benchmark::kMillisecond)->UseRealTime();
+    com("BM_CiclosPlanta", BM_CiclosPlanta)
+        ->Arg(1)
+        ->Arg(4)
+        ->ArgName("estacoes")
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    com("BM_ConfirmacaoNoDia", BM_ConfirmacaoNoDia)
+        ->Arg(0)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->ArgName("registros_do_dia")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     for (long long h : historicos) {
         com("BM_Confirmacao", BM_Confirmacao)
             ->Arg(h)

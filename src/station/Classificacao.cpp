@@ -176,7 +176,7 @@ void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
     auto& lidas = c.listasDoAnimal;
     if (lidas.sessao == c.conn.sessionNumber() && lidas.faixaDosGeneros && *lidas.faixaDosGeneros == idFaixa)
         return;
-    lidas = {c.conn.sessionNumber(), std::nullopt, QString()};
+    lidas = {c.conn.sessionNumber(), std::nullopt, QString(), std::nullopt};
     ClearInClause(c.conn, kChaveGeneros);
     if (idFaixa.isNull()) {
         lidas.faixaDosGeneros = idFaixa;
@@ -206,12 +206,18 @@ void CarregarFaixaIdade(StationContext& c) {
     if (!c.operacaoTela.leuBrinco)
         return;
     idade.codigoFaixa = textoOuNulo(c.ui[kIdade].text.trimmed());
-    const FaixaIdade f = ConsultarIdade(c, 0, Value(), idade.codigoFaixa);
-    idade.idFaixa = f.id;
-    idade.faixaInicial = f.inicio;
-    idade.faixaFinal = f.fim;
+    auto& lidas = c.listasDoAnimal;
+    if (!lidas.faixaDoCodigo || lidas.faixaDoCodigo->codigoDigitado != idade.codigoFaixa) {
+        const FaixaIdade f = ConsultarIdade(c, 0, Value(), idade.codigoFaixa);
+        lidas.faixaDoCodigo = {idade.codigoFaixa, f.id, f.inicio, f.fim};
+    }
+    const auto faixa = *lidas.faixaDoCodigo; // the list's refresh below may start the animal's lists anew
+    idade.idFaixa = faixa.id;
+    idade.faixaInicial = faixa.inicio;
+    idade.faixaFinal = faixa.fim;
     RecarregarGenerosDaIdade(c, idade.idFaixa);
     CarregarEspecies(c);
+    lidas.faixaDoCodigo = faixa;
 }
 
 bool ValidarSexoPorGta(StationContext& c) {
@@ -344,7 +350,7 @@ void CarregarEspecies(StationContext& c) {
     if (lidas.especiesLidasPara != chave) {
         lerEspecies(c, l, sexo);
         if (lidas.sessao != sessao)
-            lidas = {sessao, std::nullopt, QString()};
+            lidas = {sessao, std::nullopt, QString(), std::nullopt};
         lidas.especiesLidasPara = chave;
     }
     auto& especie = c.RegistroAbate.especie;

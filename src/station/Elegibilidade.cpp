@@ -17,6 +17,62 @@ bool brincoComum(const StationContext& c) {
     return !ehCodigo(r, s.NR) && !ehCodigo(r, s.SB) && !ehCodigo(r, s.SB_EX);
 }
 
+constexpr const char* kColunasGta[] = {"FAIXA1_M",  "FAIXA1_F",  "FAIXA2_M",      "FAIXA2_F", "FAIXA3_M",
+                                       "FAIXA3_F",  "FAIXA4_M",  "FAIXA4_F",      "FAIXA5_M", "FAIXA5_F",
+                                       "QTD_MACHO", "QTD_FEMEA", "QUANTIDADE_DIA"};
+
+// The GTA counts of the lot :ID_LOTE_ABATE: one row, of nulls when the lot has no GTA.
+QString contagensGtaSql() {
+    QString somas;
+    QString machos;
+    QString femeas;
+    for (int i = 1; i <= 5; ++i) {
+        for (const char* s : {"M", "F"}) {
+            const QString col = QStringLiteral("FAIXA%1_%2").arg(i).arg(QLatin1String(s));
+            somas +=
+                QStringLiteral("       SUM(G.") + col + QStringLiteral(") ") + col + QStringLiteral(",\n");
+            QString& alvo = s[0] == 'M' ? machos : femeas;
+            alvo += (alvo.isEmpty() ? QString() : QStringLiteral(" + ")) + QStringLiteral("NVL(G.") + col +
+                    QStringLiteral(", 0)");
+        }
+    }
+    return QStringLiteral("SELECT\n") + somas + QStringLiteral("       SUM(") + machos +
+           QStringLiteral(") QTD_MACHO,\n") + QStringLiteral("       SUM(") + femeas +
+           QStringLiteral(") QTD_FEMEA,\n") +
+           QStringLiteral(
+               "       NVL(SUM((SELECT COUNT(*) FROM VEXOR_PEC.DIA D WHERE D.ID_GTA = G.ID_GTA)), 0)"
+               " QUANTIDADE_DIA\n"
+               "  FROM VEXOR_PEC.GTA G\n"
+               " WHERE G.ID_GTA IN (SELECT G2.ID_GTA\n"
+               "                      FROM VEXOR_PEC.GTA G2\n"
+               "                      JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO IRG\n"
+               "                        ON IRG.ID_RECEBIMENTO_GADO = G2.ID_RECEBIMENTO_GADO\n"
+               "                      JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LAC\n"
+               "                        ON LAC.ID_ITEM_RECEBIMENTO_GADO = IRG.ID_ITEM_RECEBIMENTO_GADO\n"
+               "                     WHERE LAC.ID_LOTE_ABATE = :ID_LOTE_ABATE)");
+}
+
+void lerContagensGta(StationContext& c, const db::Query& q) {
+    auto& g = c.RegistroAbate.Gta;
+    g = TGta{};
+    if (q.eof())
+        return;
+    auto f = [&](const char* n) { return q.field(QString::fromLatin1(n)); };
+    g.qtdMacho = f("QTD_MACHO").toInt();
+    g.qtdFemea = f("QTD_FEMEA").toInt();
+    g.faixa1_m = f("FAIXA1_M").toDouble();
+    g.faixa1_f = f("FAIXA1_F").toDouble();
+    g.faixa2_m = f("FAIXA2_M").toDouble();
+    g.faixa2_f = f("FAIXA2_F").toDouble();
+    g.faixa3_m = f("FAIXA3_M").toDouble();
+    g.faixa3_f = f("FAIXA3_F").toDouble();
+    g.faixa4_m = f("FAIXA4_M").toDouble();
+    g.faixa4_f = f("FAIXA4_F").toDouble();
+    g.faixa5_m = f("FAIXA5_M").toDouble();
+    g.faixa5_f = f("FAIXA5_F").toDouble();
+    g.qtdDIAGTA = f("QUANTIDADE_DIA").toDouble();
+}
+
 } // namespace
 
 void AtualizarDadosLote(StationContext& c) {
@@ -52,11 +108,17 @@ void AtualizarDadosLote(StationContext& c) {
             q.addLine(QStringLiteral("         WHERE LAC.ID_LOTE_ABATE = LA.ID_LOTE_ABATE AND EG.SEXO = '") +
                       QLatin1String(sexo) + QStringLiteral("') QTDE_") +
                       (sexo[0] == 'M' ? QStringLiteral("MACHO") : QStringLiteral("FEMEA")) +
-                      (sexo[0] == 'M' ? QStringLiteral(",") : QString()));
+                      QStringLiteral(","));
         }
+        // The lot's GTA counts in the same round trip.
+        QStringList gta;
+        for (const char* coluna : kColunasGta)
+            gta << QStringLiteral("CG.") + QLatin1String(coluna);
+        q.addLine(QStringLiteral("       ") + gta.join(QStringLiteral(", ")));
         q.addLine(QStringLiteral("  FROM VEXOR_PEC.LOTE_ABATE LA"));
         q.addLine(QStringLiteral(
             "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = LA.ID_DESTINO_ABATE"));
+        q.addLine(QStringLiteral(" CROSS JOIN (") + contagensGtaSql() + QStringLiteral(") CG"));
         q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
         q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
         q.open();
@@ -86,60 +148,19 @@ void AtualizarDadosLote(StationContext& c) {
                 r.quantidadeCbAbatidaLote.toString() + QStringLiteral(" - ") + r.quantidadeCbLote.toString();
             c.ui["lblDescricaoDestino"].text = f("SIGLA_DESTINO_REBAIXADA").toString();
         }
+        lerContagensGta(c, q);
+    } else {
+        CarregarContagensGta(c);
     }
-    CarregarContagensGta(c);
     ConfigurarValidacoes(c);
 }
 
 void CarregarContagensGta(StationContext& c) {
     db::Query q(c.conn);
-    QString somas;
-    QString machos;
-    QString femeas;
-    for (int i = 1; i <= 5; ++i) {
-        for (const char* s : {"M", "F"}) {
-            const QString col = QStringLiteral("FAIXA%1_%2").arg(i).arg(QLatin1String(s));
-            somas +=
-                QStringLiteral("       SUM(G.") + col + QStringLiteral(") ") + col + QStringLiteral(",\n");
-            QString& alvo = s[0] == 'M' ? machos : femeas;
-            alvo += (alvo.isEmpty() ? QString() : QStringLiteral(" + ")) + QStringLiteral("NVL(G.") + col +
-                    QStringLiteral(", 0)");
-        }
-    }
-    q.setSql(QStringLiteral("SELECT\n") + somas + QStringLiteral("       SUM(") + machos +
-             QStringLiteral(") QTD_MACHO,\n") + QStringLiteral("       SUM(") + femeas +
-             QStringLiteral(") QTD_FEMEA,\n") +
-             QStringLiteral(
-                 "       NVL(SUM((SELECT COUNT(*) FROM VEXOR_PEC.DIA D WHERE D.ID_GTA = G.ID_GTA)), 0)"
-                 " QUANTIDADE_DIA\n"
-                 "  FROM VEXOR_PEC.GTA G\n"
-                 " WHERE G.ID_GTA IN (SELECT G2.ID_GTA\n"
-                 "                      FROM VEXOR_PEC.GTA G2\n"
-                 "                      JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO IRG\n"
-                 "                        ON IRG.ID_RECEBIMENTO_GADO = G2.ID_RECEBIMENTO_GADO\n"
-                 "                      JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LAC\n"
-                 "                        ON LAC.ID_ITEM_RECEBIMENTO_GADO = IRG.ID_ITEM_RECEBIMENTO_GADO\n"
-                 "                     WHERE LAC.ID_LOTE_ABATE = :ID_LOTE_ABATE)"));
+    q.setSql(contagensGtaSql());
     q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate.toDouble());
     q.open();
-    auto& g = c.RegistroAbate.Gta;
-    g = TGta{};
-    if (q.eof())
-        return;
-    auto f = [&](const char* n) { return q.field(QString::fromLatin1(n)); };
-    g.qtdMacho = f("QTD_MACHO").toInt();
-    g.qtdFemea = f("QTD_FEMEA").toInt();
-    g.faixa1_m = f("FAIXA1_M").toDouble();
-    g.faixa1_f = f("FAIXA1_F").toDouble();
-    g.faixa2_m = f("FAIXA2_M").toDouble();
-    g.faixa2_f = f("FAIXA2_F").toDouble();
-    g.faixa3_m = f("FAIXA3_M").toDouble();
-    g.faixa3_f = f("FAIXA3_F").toDouble();
-    g.faixa4_m = f("FAIXA4_M").toDouble();
-    g.faixa4_f = f("FAIXA4_F").toDouble();
-    g.faixa5_m = f("FAIXA5_M").toDouble();
-    g.faixa5_f = f("FAIXA5_F").toDouble();
-    g.qtdDIAGTA = f("QUANTIDADE_DIA").toDouble();
+    lerContagensGta(c, q);
 }
 
 // The motives a destination names, with the destination (DA) and the motive (MD) joined in.

@@ -20,6 +20,10 @@ namespace pcr1::station {
 
 namespace {
 
+const QString kSequenciaRegistro = QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE");
+
+void calcularSequencia(StationContext& c, bool idRegistro);
+
 // A stop of the precondition list: the step named becomes current and its key panel is lit.
 void parar(StationContext& c, int passo) {
     c.operacaoTela.atalhoAcionado = passo;
@@ -283,12 +287,14 @@ void btnConfirmaClick(StationContext& c) {
                 mensagem(c, "Informe o GÊNERO para poder CONFIRMAR!");
                 return parar(c, VK_F9);
             }
-            const int especie = r.especie.idEspecieGado.toInt();
-            if (!ExisteClassificacaoPesagem(c, p.defaultCompany.toInt(), especie)) {
+            const GeneroConferido g =
+                ConferirGenero(c, p.defaultCompany.toInt(), r.especie.idEspecieGado.toInt(),
+                               r.sexo.value.isNull() ? QString() : r.sexo.value.toString());
+            if (!g.classificacaoPesagem) {
                 mensagem(c, "Não existe Classificação Pesagem para o Gênero Selecionado!", cores::vermelho);
                 return parar(c, VK_F9);
             }
-            if (!SexoConfereGenero(c, especie, r.sexo.value.isNull() ? QString() : r.sexo.value.toString())) {
+            if (!g.sexoConfere) {
                 mensagem(c, "Sexo informado difere do Sexo do Gênero Selecionado!", cores::vermelho);
                 return parar(c, VK_F5);
             }
@@ -329,9 +335,7 @@ void btnConfirmaClick(StationContext& c) {
         try {
             // 13
             travarSequencia(c);
-            r.idRegistroAbate =
-                Value(NextSequenceValue(c.conn, QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE")));
-            CalcularSequenciaAbate(c);
+            calcularSequencia(c, true);
             CalcularResultadoClassificacao(c);
             const Value cracha = crachaDoRegistro(c);
             inserirRegistro(c, cracha);
@@ -390,6 +394,16 @@ void btnConfirmaClick(StationContext& c) {
 }
 
 void CalcularSequenciaAbate(StationContext& c) {
+    calcularSequencia(c, false);
+}
+
+namespace {
+
+// The slaughter sequence the animal takes (the preview, outside a registration), and with
+// idRegistro the registration's id drawn in the same statement: a round trip fewer inside the
+// lock. The maximum is read after the lock was taken, so it sees every registration committed
+// before.
+void calcularSequencia(StationContext& c, bool idRegistro) {
     auto& r = c.RegistroAbate;
     const auto& p = c.Parametros;
     const bool porEmpresa = ehTexto(p.tipo_sequencia_abate, "E");
@@ -431,18 +445,29 @@ void CalcularSequenciaAbate(StationContext& c) {
         const double lida = q.eof() ? 0 : q.field(QStringLiteral("SEQ_LIDA_LOTE")).toDouble();
         const double minima = q.eof() ? 0 : q.field(QStringLiteral("MINIMA_SEQ")).toDouble();
         r.sequenciaAbate = lida != 0 ? lida + 1 : minima;
+        if (idRegistro)
+            r.idRegistroAbate = Value(NextSequenceValue(c.conn, kSequenciaRegistro));
     } else {
-        db::Query q(c.conn);
-        q.addLine(QStringLiteral("SELECT NVL(MAX(SEQUENCIA_ABATE), 0) SEQUENCIAL_ABATE"));
-        q.addLine(QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE"));
-        q.addLine(QStringLiteral(" WHERE DATA_ABATE = :DATA"));
         // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
-        if (porEmpresa) {
-            q.addLine(QStringLiteral("   AND CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-            q.bind(QStringLiteral("CODIGO_EMPRESA"), p.defaultCompany.toDouble());
+        const QString doDia =
+            QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DATA") +
+            (porEmpresa ? QStringLiteral(" AND CODIGO_EMPRESA = :CODIGO_EMPRESA") : QString());
+        db::Query q(c.conn);
+        if (idRegistro) {
+            q.addLine(QStringLiteral("SELECT %1.NEXTVAL ID_REGISTRO_ABATE,").arg(kSequenciaRegistro));
+            q.addLine(QStringLiteral("       (SELECT NVL(MAX(SEQUENCIA_ABATE), 0)"));
+            q.addLine(QStringLiteral("       ") + doDia + QStringLiteral(") SEQUENCIAL_ABATE"));
+            q.addLine(QStringLiteral("  FROM DUAL"));
+        } else {
+            q.addLine(QStringLiteral("SELECT NVL(MAX(SEQUENCIA_ABATE), 0) SEQUENCIAL_ABATE"));
+            q.addLine(doDia);
         }
+        if (porEmpresa)
+            q.bind(QStringLiteral("CODIGO_EMPRESA"), p.defaultCompany.toDouble());
         q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
         q.open();
+        if (idRegistro)
+            r.idRegistroAbate = Value(q.field(QStringLiteral("ID_REGISTRO_ABATE")).toDouble());
         r.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
     }
     if (!c.codigoPaisEmpresa)
@@ -452,6 +477,8 @@ void CalcularSequenciaAbate(StationContext& c) {
     c.ui["lblDescricaoSeqAbate"].text = r.sequenciaAbate.toString();
     ++c.ui.revision;
 }
+
+} // namespace
 
 bool VerificarTagRFIDLote(StationContext& c) {
     auto& ui = c.ui;
@@ -482,25 +509,24 @@ bool VerificarTagRFIDLote(StationContext& c) {
     return false;
 }
 
-bool ExisteClassificacaoPesagem(StationContext& c, int empresa, int especie) {
+GeneroConferido ConferirGenero(StationContext& c, int empresa, int especie, const QString& sexo) {
+    // Both rules in one round trip.
     db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT 1 FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM"));
-    q.addLine(
-        QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA AND ID_ESPECIE_GADO = :ID_ESPECIE_GADO"));
+    q.addLine(QStringLiteral("SELECT (SELECT COUNT(*) FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM CP"));
+    q.addLine(QStringLiteral("         WHERE CP.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    q.addLine(QStringLiteral("           AND CP.ID_ESPECIE_GADO = :ID_ESPECIE_GADO) CLASSIFICACOES,"));
+    q.addLine(QStringLiteral("       (SELECT COUNT(*) FROM VEXOR_PEC.ESPECIE_GADO E"));
+    q.addLine(QStringLiteral("         WHERE E.ID_ESPECIE_GADO = :ID_ESPECIE_GADO) ESPECIES,"));
+    q.addLine(QStringLiteral("       (SELECT E.SEXO FROM VEXOR_PEC.ESPECIE_GADO E"));
+    q.addLine(QStringLiteral("         WHERE E.ID_ESPECIE_GADO = :ID_ESPECIE_GADO) SEXO"));
+    q.addLine(QStringLiteral("  FROM DUAL"));
     q.bind(QStringLiteral("CODIGO_EMPRESA"), empresa);
     q.bind(QStringLiteral("ID_ESPECIE_GADO"), especie);
     q.open();
-    return !q.eof();
-}
-
-bool SexoConfereGenero(StationContext& c, int especie, const QString& sexo) {
-    db::Query q(c.conn,
-                QStringLiteral("SELECT SEXO FROM VEXOR_PEC.ESPECIE_GADO WHERE ID_ESPECIE_GADO = :ID"));
-    q.bind(QStringLiteral("ID"), especie);
-    q.open();
-    if (q.eof())
-        return true;
-    return q.field(QStringLiteral("SEXO")).toString() == sexo;
+    // A species not in the register imposes no sex.
+    const bool cadastrada = q.field(QStringLiteral("ESPECIES")).toInt64() > 0;
+    return {q.field(QStringLiteral("CLASSIFICACOES")).toInt64() > 0,
+            !cadastrada || q.field(QStringLiteral("SEXO")).toString() == sexo};
 }
 
 void EnviarCorrelacionamento(StationContext& c) {

@@ -92,11 +92,16 @@ public:
     Value registroSemEtiqueta;
 
     // Look-ups that do not change within an animal, read once for it (LimparAnimal forgets them):
-    // the band whose genders scratch list 10 holds, and what the species list was read for.
+    // the band whose genders scratch list 10 holds, what the species list was read for, and the
+    // age band last found for a typed code (the confirmation finds the one the age field found).
     struct ListasDoAnimal {
         long long sessao = -1; // the connection's session they were written in
         std::optional<Value> faixaDosGeneros;
         QString especiesLidasPara;
+        struct Faixa {
+            Value codigoDigitado, id, inicio, fim;
+        };
+        std::optional<Faixa> faixaDoCodigo;
     } listasDoAnimal;
 
     // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace pcr1;
 using namespace pcr1::db;
@@ -459,6 +460,32 @@ TEST_F(SqliteFiles, LockedPastTheBusyTimeoutAndNextvalAcrossConnections) {
     a.commit();
     EXPECT_EQ(selectValue(b, next).toInt(), 4);
     EXPECT_EQ(selectValue(b, "SELECT COUNT(*) FROM VEXOR.T").toInt(), 1);
+}
+
+// A station queued behind another's registration waits for it within the busy timeout and gets
+// the lock once it is committed, and the wait is counted from its own start each time.
+TEST_F(SqliteFiles, WaitsForTheLockWithinTheBusyTimeout) {
+    Connection a, b;
+    for (Connection* c : {&a, &b}) {
+        c->setParam("Database", path("queue.db"));
+        c->setParam("Create", "1");
+        c->setParam("BusyTimeout", "20000");
+        c->open();
+    }
+    a.execute("CREATE TABLE VEXOR.T (A NUMBER(4))");
+    for (int round = 1; round <= 2; ++round) {
+        a.startTransaction();
+        a.execute("INSERT INTO VEXOR.T (A) VALUES (1)");
+        std::thread holder([&a] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            a.commit();
+        });
+        b.startTransaction(); // waits for the commit above
+        b.execute("INSERT INTO VEXOR.T (A) VALUES (2)");
+        b.commit();
+        holder.join();
+        EXPECT_EQ(selectValue(b, "SELECT COUNT(*) FROM VEXOR.T").toInt(), 2 * round);
+    }
 }
 
 } // namespace

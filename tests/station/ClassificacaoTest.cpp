@@ -316,8 +316,9 @@ TEST_F(Classificacao, EspeciesDaFaixaEDoSexo) {
     }
 }
 
-// Within an animal the genders of its band and the species list are read once; typing the band
-// again costs only the band's look-up, and the next animal reads them again.
+// Within an animal the band of a typed code, its genders and the species list are read once;
+// typing the same band again (or confirming) reads nothing, another band reads again, and the
+// next animal reads them again.
 TEST_F(Classificacao, GenerosEEspeciesLidosUmaVezPorAnimal) {
     animalLido(true);
     c.ui[t("edtIdade")].text = t("2");
@@ -335,7 +336,7 @@ TEST_F(Classificacao, GenerosEEspeciesLidosUmaVezPorAnimal) {
     const long long primeira = comandos();
     EXPECT_EQ(primeira, 4); // band, the genders' list emptied and filled, species
     EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
-    EXPECT_EQ(comandos(), 1);
+    EXPECT_EQ(comandos(), 0);
     EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
     c.ui[t("edtIdade")].text = t("1");
     EXPECT_EQ(comandos(), primeira);

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace pcr1::db {
 
@@ -162,7 +163,8 @@ void SqliteBackend::open(const QMap<QString, QString>& params) {
     }
     bool okTimeout = false;
     const int busyMs = params.value(QStringLiteral("BUSYTIMEOUT")).toInt(&okTimeout);
-    sqlite3_busy_timeout(m_db, okTimeout && busyMs > 0 ? busyMs : 15000);
+    m_busyWait.timeoutMs = okTimeout && busyMs > 0 ? busyMs : 15000;
+    sqlite3_busy_handler(m_db, &SqliteBackend::waitWhileBusy, &m_busyWait);
     sqlite3_extended_result_codes(m_db, 1);
     // As Oracle: a double-quoted word is a name, never a text, and LIKE minds letter case.
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -316,6 +318,20 @@ void SqliteBackend::ensureBaseTables() {
         "NULL);",
         nullptr, nullptr, nullptr);
     exec("COMMIT");
+}
+
+// SQLite's own busy timeout naps 25 to 100 ms once a wait goes on, while a registration holds
+// the lock for a few milliseconds: stations queued behind each other would mostly sleep with the
+// database free. Short naps instead (0.1 ms, doubling up to 2 ms), with the same limit.
+int SqliteBackend::waitWhileBusy(void* wait, int attempts) {
+    auto* w = static_cast<BusyWait*>(wait);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        w->since = now;
+    if (now - w->since >= std::chrono::milliseconds(w->timeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min(2000, 100 << std::min(attempts, 5))));
+    return 1;
 }
 
 void SqliteBackend::close() {

@@ -4,6 +4,7 @@
 #include "platform/db/OracleTranslator.h"
 
 #include <QHash>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -68,7 +69,15 @@ private:
     Result run(const SqliteStatement& st, const std::vector<Bind>& binds);
     [[noreturn]] void raise(int rc, const QString& context = QString()) const;
 
+    // Waiting for another connection's lock: the limit, and since when this wait lasts.
+    struct BusyWait {
+        int timeoutMs = 15000;
+        std::chrono::steady_clock::time_point since;
+    };
+    static int waitWhileBusy(void* wait, int attempts);
+
     sqlite3* m_db = nullptr;
+    BusyWait m_busyWait;
     AutonomousState* m_auto = nullptr;
     QString m_path;
     std::unique_ptr<OracleToSqlite> m_translator;
