@@ -450,10 +450,8 @@ TEST_F(TelaTeclas, AReadErrorIsShownInRed) {
     ASSERT_EQ(registros(), 1) << c().ui.textoMensagem().toStdString();
     tela->pacoteLeitor(brincos[0].numero);
     ASSERT_EQ(texto("lblMensagem"), QStringLiteral("Brinco já foi lido"));
-    EXPECT_TRUE(tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))
-                    ->styleSheet()
-                    .contains(QStringLiteral("color: rgb(255,0,0)")))
-        << tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))->styleSheet().toStdString();
+    EXPECT_EQ(tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))->palette().color(QPalette::WindowText),
+              QColor(255, 0, 0));
 }
 
 // The day's grid shows every registration as the station lists them, the newest included.

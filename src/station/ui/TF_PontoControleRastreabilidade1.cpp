@@ -78,8 +78,18 @@ TShiftState shiftDe(const QKeyEvent* e) {
     return s;
 }
 
-QString rgb(const Rgb& c) {
-    return QStringLiteral("rgb(%1,%2,%3)").arg(c.r).arg(c.g).arg(c.b);
+// Colours through the palette, not a style sheet: a style sheet re-polishes the widget and its
+// children on every change, which is most of a render's cost.
+void pintarCores(QWidget* w, const Rgb& fundo, const Rgb& texto) {
+    const QColor f(fundo.r, fundo.g, fundo.b);
+    const QColor t(texto.r, texto.g, texto.b);
+    QPalette p = w->palette();
+    for (QPalette::ColorRole r : {QPalette::Window, QPalette::Base, QPalette::Button})
+        p.setColor(r, f);
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(r, t);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
 }
 
 // A lookup's drop-down that tells when it closes.
@@ -275,7 +285,13 @@ void TF_PontoControleRastreabilidade1::construir() {
     auto* legendaSexo = new QLabel(QStringLiteral("M - Macho\nF - Fêmea"), sexo);
     legendaSexo->setObjectName(n("lblLegendaSexo"));
     legendaSexo->setGeometry(52, 22, 66, 38);
-    legendaSexo->setStyleSheet(QStringLiteral("font-size: 8pt; font-weight: bold; color: rgb(0,0,128);"));
+    QFont fonteLegenda = legendaSexo->font();
+    fonteLegenda.setPointSize(8);
+    fonteLegenda.setBold(true);
+    legendaSexo->setFont(fonteLegenda);
+    QPalette corLegenda = legendaSexo->palette();
+    corLegenda.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    legendaSexo->setPalette(corLegenda);
     atalho(area, "pnlAtalhoIdade", 184, 152);
     QWidget* idade = criar(area, n("pnlEdtIdade"), Painel, 232, 152, 180, 64);
     criar(idade, n("lblTopoIdade"), Rotulo, 4, 2, 172, 18);
@@ -458,13 +474,16 @@ void TF_PontoControleRastreabilidade1::aplicarAparencia() {
         const int fonte = cs->fontSize > 0                ? cs->fontSize
                           : padrao != m_fontePadrao.end() ? padrao->second
                                                           : 14;
-        if (!p.valida || !(p.color == cs->color) || !(p.fontColor == cs->fontColor) || p.fonte != fonte) {
-            w->setStyleSheet(
-                QStringLiteral("#%1 { background-color: %2; color: %3; font-size: %4pt; font-weight: bold; }")
-                    .arg(nome, rgb(cs->color), rgb(cs->fontColor))
-                    .arg(fonte));
+        if (!p.valida || !(p.color == cs->color) || !(p.fontColor == cs->fontColor)) {
+            pintarCores(w, cs->color, cs->fontColor);
             p.color = cs->color;
             p.fontColor = cs->fontColor;
+        }
+        if (!p.valida || p.fonte != fonte) {
+            QFont f = w->font();
+            f.setPointSize(fonte);
+            f.setBold(true);
+            w->setFont(f);
             p.fonte = fonte;
         }
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -562,10 +581,23 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
     }
     const size_t n = g.rows.size();
     const size_t m = m_grade.rows.size();
-    if (n == m + 1 && std::equal(g.rows.begin() + 1, g.rows.end(), m_grade.rows.begin())) {
-        grid->insertRow(0);
-        m_grade.rows.insert(m_grade.rows.begin(), g.rows.front());
-        linhasNovas.push_back(0);
+    // The newest registrations come first and the oldest fall off the end: a registration is
+    // a row inserted at the top (and one removed at the bottom), not every row written again.
+    size_t novasNoTopo = 0;
+    for (size_t k = 1; k <= 3 && n > k && n - k <= m && novasNoTopo == 0; ++k) {
+        if (std::equal(g.rows.begin() + ptrdiff_t(k), g.rows.end(), m_grade.rows.begin()))
+            novasNoTopo = k;
+    }
+    if (novasNoTopo > 0) {
+        for (size_t k = 0; k < novasNoTopo; ++k) {
+            grid->insertRow(int(k));
+            linhasNovas.push_back(int(k));
+        }
+        m_grade.rows.insert(m_grade.rows.begin(), g.rows.begin(), g.rows.begin() + ptrdiff_t(novasNoTopo));
+        if (m_grade.rows.size() > n) {
+            m_grade.rows.resize(n);
+            grid->setRowCount(int(n));
+        }
     } else if (n == m + 1 && std::equal(g.rows.begin(), g.rows.end() - 1, m_grade.rows.begin())) {
         grid->insertRow(int(m));
         m_grade.rows.push_back(g.rows.back());
@@ -612,8 +644,8 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
         const bool acesa = ui[nome].enabled;
         int& pintada = m_lampadas[nome];
         if (pintada != int(acesa) + 1) {
-            m_widgets[nome]->setStyleSheet(acesa ? QStringLiteral("background-color: lime;")
-                                                 : QStringLiteral("background-color: gray;"));
+            const Rgb cor = acesa ? Rgb{0, 255, 0} : Rgb{128, 128, 128};
+            pintarCores(m_widgets[nome], cor, cor);
             pintada = int(acesa) + 1;
         }
     }
@@ -936,6 +968,10 @@ bool TF_PontoControleRastreabilidade1::portaLeitorAberta(int leitor) const {
 }
 
 void TF_PontoControleRastreabilidade1::processarEventos() {
+    // Inside an event the screen is drawn once, at its end: keys and packets that arrive
+    // meanwhile wait their turn in the queue and then meet the fields and focus as drawn.
+    if (m_aninhamento > 0 || m_renderizando)
+        return;
     render();
     QCoreApplication::processEvents();
 }
