@@ -9,7 +9,7 @@
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/ui/LeitoresEstacao.h"
-#include "station/ui/ListaEstacao.h"
+#include "station/ui/WidgetsEstacao.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

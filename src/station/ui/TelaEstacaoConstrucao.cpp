@@ -6,7 +6,7 @@
 #include "station/Identificacao.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
-#include "station/ui/ListaEstacao.h"
+#include "station/ui/WidgetsEstacao.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -93,7 +93,7 @@ QWidget* TF_PontoControleRastreabilidade1::criar(QWidget* pai, const QString& no
         break;
     }
     case Botao:
-        wdg = new QPushButton(pai);
+        wdg = new BotaoEstacao(pai);
         break;
     case Checklist: {
         auto* lw = new QListWidget(pai);

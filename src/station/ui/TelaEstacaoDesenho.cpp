@@ -2,7 +2,7 @@
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 
 #include "dialogs/ArrangeToolbar.h"
-#include "station/ui/ListaEstacao.h"
+#include "station/ui/WidgetsEstacao.h"
 
 #include <QAbstractButton>
 #include <QFontMetrics>
