@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -379,6 +380,34 @@ TEST_F(TelaTeclas, SecondCopyEntryTakesTheSignAsShown) {
             tecla(Qt::Key_Backspace);
             tecla(Qt::Key_Return); // nothing left: ends the entry
         }
+    }
+}
+
+// The second copy's sequence is a whole number: "1.234" pasted is sequence 1234, a decimal
+// fraction is refused.
+TEST_F(TelaTeclas, SecondCopySequenceIsAWholeNumber) {
+    struct Caso {
+        const char* colado;
+        const char* campo;
+    };
+    for (const Caso& caso : {Caso{"1.234", "1234"}, Caso{"12,5", ""}, Caso{" 77 ", "77"}}) {
+        SCOPED_TRACE(caso.colado);
+        QString impressa = QStringLiteral("nada impresso");
+        tela->contexto().imprimirEtiqueta = [&impressa](StationContext& ctx) {
+            impressa = ctx.ui[QStringLiteral("edtSequenciaAbate")].text;
+        };
+        tela->findChild<QAbstractButton*>(QStringLiteral("B_SegundaVia"))->click();
+        QApplication::processEvents();
+        ASSERT_EQ(foco(), QStringLiteral("edtSequenciaAbate"));
+        QApplication::clipboard()->setText(QString::fromLatin1(caso.colado));
+        tecla(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        EXPECT_EQ(texto("edtSequenciaAbate"), QString::fromLatin1(caso.campo));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(impressa, *caso.campo ? QString::fromLatin1(caso.campo) : QStringLiteral("nada impresso"));
+        if (!*caso.campo) {
+            EXPECT_FALSE(tela->findChild<QWidget*>(QStringLiteral("PanelSequenciaAbate"))->isVisible());
+        }
+        abrir();
     }
 }
 
