@@ -18,9 +18,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QWindow>
@@ -501,6 +503,18 @@ TEST_F(TelaTeclas, GeneratedSequencesGridFollowsTheDay) {
     for (const QStringList& l : c().ui.sequenciasGeradas.rows)
         temBrinco = temBrinco || l.contains(brincos[2].numero);
     EXPECT_TRUE(temBrinco);
+
+    // Every header is readable at the screen's size, and nothing scrolls sideways.
+    QApplication::processEvents();
+    QHeaderView* cabecalho = grade->horizontalHeader();
+    int total = 0;
+    for (int col = 0; col < grade->columnCount(); ++col) {
+        EXPECT_GE(cabecalho->sectionSize(col), cabecalho->sectionSizeHint(col))
+            << grade->horizontalHeaderItem(col)->text().toStdString();
+        total += cabecalho->sectionSize(col);
+    }
+    EXPECT_LE(total, grade->viewport()->width());
+    EXPECT_EQ(grade->horizontalScrollBar()->maximum(), 0);
 }
 
 // A reader packet that arrives while a dialog is open waits for it to close and is then

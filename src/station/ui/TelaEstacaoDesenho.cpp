@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -247,15 +248,25 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
                         std::max(m_larguraColuna[size_t(col)], fm.horizontalAdvance(linha[col]) + 12);
             }
         }
-        // Wider than the panel: every column narrows in proportion (long texts are elided)
-        // rather than the operator scrolling sideways.
-        int total = 0;
-        for (int w : m_larguraColuna)
-            total += w;
-        const int cabe = grid->viewport()->width() > 0 ? grid->viewport()->width() : grid->width() - 4;
-        for (int col = 0; col < int(m_larguraColuna.size()); ++col) {
-            const int w = m_larguraColuna[size_t(col)];
-            grid->setColumnWidth(col, total > cabe && total > 0 ? std::max(20, w * cabe / total) : w);
+        // Every header stays readable and nothing scrolls sideways: each column gets at least
+        // what its header needs, and what is left of the panel goes to the columns whose texts
+        // are wider than their header, in proportion (those texts are elided).
+        const int colunas = int(m_larguraColuna.size());
+        std::vector<int> minimo(size_t(colunas), 0);
+        int somaMinimos = 0, somaExtras = 0;
+        for (int col = 0; col < colunas; ++col) {
+            minimo[size_t(col)] = grid->horizontalHeader()->sectionSizeHint(col);
+            somaMinimos += minimo[size_t(col)];
+            somaExtras += std::max(0, m_larguraColuna[size_t(col)] - minimo[size_t(col)]);
+        }
+        // The vertical scroll bar is reserved: a day soon has more rows than the panel shows.
+        const int cabe = grid->width() - 2 * grid->frameWidth() -
+                         grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+        const int sobra = std::max(0, cabe - somaMinimos);
+        for (int col = 0; col < colunas; ++col) {
+            const int extra = std::max(0, m_larguraColuna[size_t(col)] - minimo[size_t(col)]);
+            const int dado = somaExtras <= sobra ? extra : (somaExtras > 0 ? extra * sobra / somaExtras : 0);
+            grid->setColumnWidth(col, minimo[size_t(col)] + dado);
         }
     }
 
