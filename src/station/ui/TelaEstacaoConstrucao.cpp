@@ -249,6 +249,7 @@ void TF_PontoControleRastreabilidade1::construir() {
     m_fontePadrao[n("gridSequenciaGerada")] = 8;
     QFont pequena = grade->font();
     pequena.setPointSize(8);
+    pequena.setBold(false); // plain type, not the panel's bold: room for the columns
     grade->setFont(pequena);
     grade->horizontalHeader()->setFont(pequena);
     grade->horizontalHeader()->setMinimumSectionSize(20);
