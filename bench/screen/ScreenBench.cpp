@@ -90,8 +90,11 @@ struct Tela {
     }
     ~Tela() { tela.close(); }
     bool animal() {
-        for (const char* l : kLeituras)
+        // Each packet comes from the event loop, which then paints what it changed.
+        for (const char* l : kLeituras) {
             tela.pacoteLeitor(QString::fromLatin1(l));
+            QApplication::processEvents();
+        }
         for (int k : {int(Qt::Key_F10), int(Qt::Key_Down), int(Qt::Key_Return), int(Qt::Key_F12)})
             tecla(tela, k);
         return tela.contexto().ui.textoMensagem() == QStringLiteral("CONFIRMADO!") ||

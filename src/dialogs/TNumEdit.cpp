@@ -129,10 +129,20 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste) ||
         event->matches(QKeySequence::Cut)) {
         QLineEdit::keyPressEvent(event);
-        if (integerDigits(text()) > MaxIntegerDigits) {
+        const QChar sep = decimalSeparator();
+        if (integerDigits(text()) > MaxIntegerDigits || (FDecimals == 0 && text().contains(sep))) {
             undo();
             refuse();
+            return;
         }
+        // Pasted text may carry thousands separators or spaces ("1.234"): the field keeps only
+        // the number's own characters, so whoever reads its text reads the number shown.
+        QString limpo;
+        for (const QChar c : text())
+            if ((c.isDigit() && c.unicode() < 128) || c == sep || (c == QLatin1Char('-') && limpo.isEmpty()))
+                limpo += c;
+        if (limpo != text())
+            setText(limpo);
         return;
     }
     const QString typed = event->text();

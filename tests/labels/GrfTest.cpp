@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -359,6 +361,43 @@ TEST(PortDialogs, PrinterChoiceAndPortFile) {
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(ws.read(QStringLiteral("PORT.INI")), QByteArray("[PORTA] ZEBRA2"));
     dialogs::setMessageBoxHandler(nullptr);
+}
+
+// Every caption, list and button of the printer dialogs fits, whole, inside the dialog at the
+// size it opens with.
+TEST(PortDialogs, EveryWidgetFitsItsDialog) {
+    Workstation ws;
+    auto conferir = [](QDialog& dlg) {
+        dlg.show();
+        QApplication::processEvents();
+        const QRect janela = dlg.rect();
+        for (QWidget* w : dlg.findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w) ||
+                                     qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w)))
+                continue;
+            SCOPED_TRACE(w->objectName().toStdString());
+            const QSize dica = w->sizeHint();
+            EXPECT_GE(w->width(), dica.width()) << w->metaObject()->className();
+            EXPECT_GE(w->height(), std::min(dica.height(), w->maximumHeight()));
+            EXPECT_TRUE(janela.contains(QRect(w->mapTo(&dlg, QPoint(0, 0)), w->size())));
+        }
+        dlg.close();
+    };
+    {
+        SCOPED_TRACE("TF_Impressora");
+        QString porta = QStringLiteral("TSPRN");
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TF_Impressora*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            conferir(*dlg);
+        });
+        B_ImpressoraClick(porta, nullptr, [](QWidget*) {});
+    }
+    {
+        SCOPED_TRACE("TF_PortaImpressao7");
+        TF_PortaImpressao7 dlg;
+        conferir(dlg);
+    }
 }
 
 TEST(WidgetPrompts, NoticesGoThroughExibeAvisoAndBoxesThroughTheSharedSeam) {

@@ -60,9 +60,9 @@ TEST_F(ModoRoteiroTest, AnswerOnTheLineAfterTheKeyAndExpectationsHold) {
                                        "wait 10\n"),
                         saida);
     EXPECT_EQ(r, 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("step: 113")));
-    EXPECT_TRUE(saida.contains(QStringLiteral("message: É necessário LER O BRINCO antes !")));
-    EXPECT_TRUE(saida.endsWith(QStringLiteral("ok\n")));
+    EXPECT_TRUE(saida.contains(QStringLiteral("passo: 113")));
+    EXPECT_TRUE(saida.contains(QStringLiteral("mensagem: É necessário LER O BRINCO antes !")));
+    EXPECT_TRUE(saida.endsWith(QStringLiteral("concluído\n")));
 }
 
 TEST_F(ModoRoteiroTest, FailedExpectationsAndUnansweredDialogsFailTheScript) {
@@ -71,11 +71,11 @@ TEST_F(ModoRoteiroTest, FailedExpectationsAndUnansweredDialogsFailTheScript) {
         const char* visto;
     };
     const Caso casos[] = {
-        {"key F2\nexpect message outra coisa\n", "saw \"Selecione o Lote para informar o Brinco!\""},
+        {"key F2\nexpect message outra coisa\n", "visto \"Selecione o Lote para informar o Brinco!\""},
         {"key F3\nexpect step 113\n", "Pesquisa Lote aberto sem resposta"},
         {"key ctrl+shift+D\n", "Alteração Data Abate aberto sem resposta"},
-        {"dance\n", "unknown command dance"},
-        {"key F13\n", "unknown key F13"},
+        {"dance\n", "comando desconhecido dance"},
+        {"key F13\n", "tecla desconhecida F13"},
     };
     for (const auto& c : casos) {
         QString saida;
@@ -108,10 +108,10 @@ TEST_F(ModoRoteiroTest, ClicksDialogsAndUnusedAnswers) {
     };
     const Caso casos[] = {
         {"click B_CarregarGRF\n", 1, "aberto sem resposta"},
-        {"click B_CarregarGRF\nanswer cancel\n", 0, "ok\n"},
-        {"click NaoExiste\n", 1, "no button NaoExiste to click"},
-        {"answer ok\nkey F6\n", 1, "answer never used: ok"},
-        {"expect notice algo\n", 1, "expected notice \"algo\", saw \"\""},
+        {"click B_CarregarGRF\nanswer cancel\n", 0, "concluído\n"},
+        {"click NaoExiste\n", 1, "nenhum botão NaoExiste para clicar"},
+        {"answer ok\nkey F6\n", 1, "resposta nunca usada: ok"},
+        {"expect notice algo\n", 1, "esperado notice \"algo\", visto \"\""},
     };
     for (const auto& c : casos) {
         QString saida;

@@ -246,7 +246,7 @@ TEST(ServidorCaiNoRegistro, EstacaoAvisaNaoGravaNadaEContinua) {
     ASSERT_TRUE(derrubou) << saida.toStdString();
     EXPECT_EQ(estacao->exitCode(), 0) << saida.toStdString();
     // The reason on the technical line, whichever statement met the dropped session.
-    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("technical: Mensagem Técnica: \\S"))))
+    EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("técnica: Mensagem Técnica: \\S"))))
         << saida.toStdString();
 
     auto contar = [&](const char* t) { return db::selectValue(admin, QString::fromUtf8(t)).toInt(); };

@@ -15,11 +15,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QWindow>
@@ -382,6 +385,34 @@ TEST_F(TelaTeclas, SecondCopyEntryTakesTheSignAsShown) {
     }
 }
 
+// The second copy's sequence is a whole number: "1.234" pasted is sequence 1234, a decimal
+// fraction is refused.
+TEST_F(TelaTeclas, SecondCopySequenceIsAWholeNumber) {
+    struct Caso {
+        const char* colado;
+        const char* campo;
+    };
+    for (const Caso& caso : {Caso{"1.234", "1234"}, Caso{"12,5", ""}, Caso{" 77 ", "77"}}) {
+        SCOPED_TRACE(caso.colado);
+        QString impressa = QStringLiteral("nada impresso");
+        tela->contexto().imprimirEtiqueta = [&impressa](StationContext& ctx) {
+            impressa = ctx.ui[QStringLiteral("edtSequenciaAbate")].text;
+        };
+        tela->findChild<QAbstractButton*>(QStringLiteral("B_SegundaVia"))->click();
+        QApplication::processEvents();
+        ASSERT_EQ(foco(), QStringLiteral("edtSequenciaAbate"));
+        QApplication::clipboard()->setText(QString::fromLatin1(caso.colado));
+        tecla(Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        EXPECT_EQ(texto("edtSequenciaAbate"), QString::fromLatin1(caso.campo));
+        tecla(Qt::Key_Return);
+        EXPECT_EQ(impressa, *caso.campo ? QString::fromLatin1(caso.campo) : QStringLiteral("nada impresso"));
+        if (!*caso.campo) {
+            EXPECT_FALSE(tela->findChild<QWidget*>(QStringLiteral("PanelSequenciaAbate"))->isVisible());
+        }
+        abrir();
+    }
+}
+
 // One object per reader port and framer: the one opened at show is the one the port buttons
 // set up.
 TEST_F(TelaTeclas, OneObjectPerReaderPort) {
@@ -450,10 +481,8 @@ TEST_F(TelaTeclas, AReadErrorIsShownInRed) {
     ASSERT_EQ(registros(), 1) << c().ui.textoMensagem().toStdString();
     tela->pacoteLeitor(brincos[0].numero);
     ASSERT_EQ(texto("lblMensagem"), QStringLiteral("Brinco já foi lido"));
-    EXPECT_TRUE(tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))
-                    ->styleSheet()
-                    .contains(QStringLiteral("color: rgb(255,0,0)")))
-        << tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))->styleSheet().toStdString();
+    EXPECT_EQ(tela->findChild<QWidget*>(QStringLiteral("lblMensagem"))->palette().color(QPalette::WindowText),
+              QColor(255, 0, 0));
 }
 
 // The day's grid shows every registration as the station lists them, the newest included.
@@ -474,6 +503,18 @@ TEST_F(TelaTeclas, GeneratedSequencesGridFollowsTheDay) {
     for (const QStringList& l : c().ui.sequenciasGeradas.rows)
         temBrinco = temBrinco || l.contains(brincos[2].numero);
     EXPECT_TRUE(temBrinco);
+
+    // Every header is readable at the screen's size, and nothing scrolls sideways.
+    QApplication::processEvents();
+    QHeaderView* cabecalho = grade->horizontalHeader();
+    int total = 0;
+    for (int col = 0; col < grade->columnCount(); ++col) {
+        EXPECT_GE(cabecalho->sectionSize(col), cabecalho->sectionSizeHint(col))
+            << grade->horizontalHeaderItem(col)->text().toStdString();
+        total += cabecalho->sectionSize(col);
+    }
+    EXPECT_LE(total, grade->viewport()->width());
+    EXPECT_EQ(grade->horizontalScrollBar()->maximum(), 0);
 }
 
 // A reader packet that arrives while a dialog is open waits for it to close and is then

@@ -12,6 +12,8 @@ namespace pcr1::labels {
 TF_Impressora::TF_Impressora(QWidget* owner) : TCF_Single_Form7(owner) {
     setObjectName(QStringLiteral("TF_Impressora"));
     setWindowTitle(QStringLiteral("Configurações de Impressão"));
+    // Wide enough for the toolbar, the port list and the buttons with their whole captions.
+    clientArea()->setMinimumWidth(320);
     auto* outer = new QVBoxLayout(clientArea());
     pnl = new QFrame(clientArea());
     pnl->setObjectName(QStringLiteral("pnl"));

@@ -26,6 +26,8 @@ TF_PortaImpressao7::TF_PortaImpressao7(QWidget* owner) : TCF_Single_Form7(owner)
     placeInToolbar(B_OK, 1);
     placeInToolbar(ToolButton1, 2);
 
+    // Wide enough for the toolbar, the port list and the buttons with their whole captions.
+    clientArea()->setMinimumWidth(320);
     auto* outer = new QVBoxLayout(clientArea());
     GroupBox1 = new QGroupBox(QStringLiteral("Porta"), clientArea());
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));

@@ -156,7 +156,7 @@ void enviarTecla(QWidget* tela, int key, Qt::KeyboardModifiers mods, const QStri
 int runStationScript(db::Connection& connection, const QString& scriptPath, QTextStream& out) {
     QFile f(scriptPath);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        out << "script: cannot open " << scriptPath << "\n";
+        out << "roteiro: não foi possível abrir " << scriptPath << "\n";
         return 2;
     }
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
@@ -171,15 +171,15 @@ int runStationScript(db::Connection& connection, const QString& scriptPath, QTex
         const QString t = ctx.ui.textoMensagemTecnica();
         const int p = ctx.operacaoTela.atalhoAcionado;
         if (m != ultimaMsg) {
-            out << "message: " << m << "\n";
+            out << "mensagem: " << m << "\n";
             ultimaMsg = m;
         }
         if (t != ultimaTec) {
-            out << "technical: " << t << "\n";
+            out << "técnica: " << t << "\n";
             ultimaTec = t;
         }
         if (p != ultimoPasso) {
-            out << "step: " << p << "\n";
+            out << "passo: " << p << "\n";
             ultimoPasso = p;
         }
         out.flush();
@@ -252,7 +252,7 @@ int runStationScript(db::Connection& connection, const QString& scriptPath, QTex
             Qt::KeyboardModifiers mods;
             QString texto;
             if (!lerTecla(arg.trimmed(), key, mods, texto)) {
-                out << "line " << numero << ": unknown key " << arg << "\n";
+                out << "linha " << numero << ": tecla desconhecida " << arg << "\n";
                 ++falhas;
                 continue;
             }
@@ -266,7 +266,7 @@ int runStationScript(db::Connection& connection, const QString& scriptPath, QTex
         } else if (cmd == QLatin1String("click")) {
             auto* b = tela.findChild<QAbstractButton*>(arg.trimmed());
             if (!b || !b->isVisible() || !b->isEnabled()) {
-                out << "line " << numero << ": no button " << arg.trimmed() << " to click\n";
+                out << "linha " << numero << ": nenhum botão " << arg.trimmed() << " para clicar\n";
                 ++falhas;
                 continue;
             }
@@ -293,28 +293,28 @@ int runStationScript(db::Connection& connection, const QString& scriptPath, QTex
             else if (oQue == QLatin1String("notice"))
                 visto = ultimoAviso;
             else {
-                out << "line " << numero << ": unknown expectation " << oQue << "\n";
+                out << "linha " << numero << ": verificação desconhecida " << oQue << "\n";
                 ++falhas;
                 continue;
             }
             if (visto.trimmed() != esperado.trimmed()) {
-                out << "line " << numero << ": expected " << oQue << " \"" << esperado << "\", saw \""
+                out << "linha " << numero << ": esperado " << oQue << " \"" << esperado << "\", visto \""
                     << visto << "\"\n";
                 ++falhas;
             }
         } else {
-            out << "line " << numero << ": unknown command " << cmd << "\n";
+            out << "linha " << numero << ": comando desconhecido " << cmd << "\n";
             ++falhas;
         }
         esperar(0);
         for (const QString& falha : tela.respostas().falhas) {
-            out << "line " << numero << ": " << falha << "\n";
+            out << "linha " << numero << ": " << falha << "\n";
             ++falhas;
         }
         tela.respostas().falhas.clear();
     }
     for (const QString& r : tela.respostas().fila) {
-        out << "answer never used: " << r << "\n";
+        out << "resposta nunca usada: " << r << "\n";
         ++falhas;
     }
     tela.respostas().fila.clear();
@@ -322,12 +322,12 @@ int runStationScript(db::Connection& connection, const QString& scriptPath, QTex
     if (!foto.isEmpty()) {
         esperar(0);
         if (!tela.grab().save(foto, "PNG")) {
-            out << "screenshot: cannot write " << foto << "\n";
+            out << "captura: não foi possível gravar " << foto << "\n";
             ++falhas;
         }
     }
     tela.close();
-    out << (falhas == 0 ? "ok\n" : "failed\n");
+    out << (falhas == 0 ? "concluído\n" : "falhou\n");
     out.flush();
     return falhas == 0 ? 0 : 1;
 }

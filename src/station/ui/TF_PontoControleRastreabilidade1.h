@@ -98,7 +98,10 @@ private:
     void aplicarAparencia();
     void aplicarListas();
     void focoMudou(const QString& nome, bool entra);
+    void ligarFerramentas();
     QWidget* criar(QWidget* pai, const QString& nome, int tipo, int x, int y, int w, int h);
+
+    static constexpr int kLarguraBase = 900;
 
     std::unique_ptr<StationContext> m_ctx;
     std::map<QString, QWidget*> m_widgets;
