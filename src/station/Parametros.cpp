@@ -304,8 +304,7 @@ void FormShow(StationContext& c) {
     CarregarRacas(c); // 7
     CarregarMotivosDesclassificacao(c);
     c.parametroPeriferico = // 8
-        host::LoadPeripheralSettings(c.conn, c.Parametros.defaultCompany.toInt(),
-                                     c.Parametros.estacao.toString());
+        c.modal.perifericos(c.conn, c.Parametros.defaultCompany.toInt(), c.Parametros.estacao.toString());
     const auto& pp = c.parametroPeriferico; // 9
     if (pp.TerminalSemPortaSerial == 0) {
         if (pp.TipoLeitor == QLatin1String("S"))

@@ -4,6 +4,7 @@
 // dialogs and boxes, the reader ports, the label printer, and "let pending events run". The Qt
 // screen implements it for real; tests and the scripted mode queue answers.
 
+#include "station/EstacaoHost.h"
 #include "station/StationState.h"
 
 #include <QString>
@@ -32,6 +33,11 @@ public:
     // Port settings dialog of a reader (1 barcode, 2 RFID). True when confirmed.
     virtual bool dialogoPorta(int leitor) = 0;
 
+    // The workstation's peripheral settings, read once when the screen is shown. The screen's
+    // reader ports own the record (they need all of it) and hand the station what it uses.
+    virtual TParametrizacaoPerifericoEstacao perifericos(db::Connection& conn, int empresa,
+                                                         const QString& estacao) = 0;
+
     // Reader ports (1 barcode, 2 RFID). open may raise pcr1::Error.
     virtual void abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao& p) = 0;
     virtual void fecharPortaLeitor(int leitor) = 0;
@@ -49,6 +55,10 @@ public:
     void exibeAviso(const QString&, int, bool) override {}
     QString inputBox(const QString&, const QString&, const QString& padrao) override { return padrao; }
     bool dialogoPorta(int) override { return false; }
+    TParametrizacaoPerifericoEstacao perifericos(db::Connection& conn, int empresa,
+                                                 const QString& estacao) override {
+        return host::LoadPeripheralSettings(conn, empresa, estacao);
+    }
     void abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) override {
         aberta[leitor & 1] = true;
     }

@@ -32,7 +32,7 @@ TEST(EsperaTrava, EstacaoDesisteAposOLimiteENaoGravaNada) {
     QString saida;
     QElapsedTimer relogio;
     relogio.start();
-    const QRegularExpression desistiu(QStringLiteral("step: 123\n(.*\n)*technical: Mensagem Técnica: \\S"));
+    const QRegularExpression desistiu(QStringLiteral("passo: 123\n(.*\n)*técnica: Mensagem Técnica: \\S"));
     while (!saida.contains(desistiu) && estacao->state() != QProcess::NotRunning &&
            relogio.elapsed() < 120000) {
         estacao->waitForReadyRead(100);

@@ -182,7 +182,7 @@ TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
     Clock::setLocal(nullptr);
 
     EXPECT_EQ(r, 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains(QStringLiteral("message: Animal Não Rastreado!"))) << saida.toStdString();
+    EXPECT_TRUE(saida.contains(QStringLiteral("mensagem: Animal Não Rastreado!"))) << saida.toStdString();
     EXPECT_FALSE(saida.contains(QStringLiteral("Brinco já foi lido"))) << saida.toStdString();
     EXPECT_FALSE(saida.contains(QStringLiteral("D.I.A. Não Localizado!"))) << saida.toStdString();
 }

@@ -11,6 +11,7 @@
 #include "platform/os/Clock.h"
 #include "platform/serial/PacketFramer.h"
 #include "platform/serial/SerialPort.h"
+#include "station/Parametros.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 
 #include <QAbstractButton>
@@ -420,6 +421,28 @@ TEST_F(TelaTeclas, OneObjectPerReaderPort) {
         EXPECT_EQ(tela->findChildren<serial::SerialPort*>(QString::fromLatin1(nome)).size(), 1) << nome;
     for (const char* nome : {"ComDataPacket", "ComDataPacketRFID"})
         EXPECT_EQ(tela->findChildren<serial::PacketFramer*>(QString::fromLatin1(nome)).size(), 1) << nome;
+}
+
+// The workstation's peripheral row is read once when the screen is shown, by the reader ports
+// that need all of it: the screen's show runs no statement more than the station's own show.
+TEST_F(TelaTeclas, ShowReadsThePeripheralRowOnce) {
+    auto contar = [this](const std::function<void()>& f) {
+        const long long antes = conn.stats().statements;
+        f();
+        return conn.stats().statements - antes;
+    };
+    StationModalNulo semTela;
+    StationContext logica(conn, semTela);
+    station::FormCreate(logica, 600);
+    const long long daLogica = contar([&] { FormShow(logica); });
+    TF_PontoControleRastreabilidade1 outra(conn);
+    outra.respostas().scripted = true;
+    const long long daTela = contar([&] {
+        outra.show();
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(daTela, daLogica);
+    outra.close();
 }
 
 // A reader port that cannot be opened is told to the operator in a warning box.

@@ -4,7 +4,6 @@
 #include "peripherals/ui/PortSettingsDialog.h"
 #include "platform/serial/PacketFramer.h"
 #include "platform/serial/SerialPort.h"
-#include "station/StationContext.h"
 
 #include <QWidget>
 
@@ -30,13 +29,29 @@ serial::SerialPort* LeitoresEstacao::porta(int leitor) const {
     return m_portas[leitor == 2 ? 1 : 0];
 }
 
-bool LeitoresEstacao::abrir(int leitor, StationContext& c) {
-    // The station keeps only what it uses of the settings; the ports need the whole record.
-    const TParametrizacaoPeriferico p =
-        LoadPeripheralSettings(c.conn, c.Parametros.defaultCompany.toInt(), c.Parametros.estacao.toString());
+TParametrizacaoPerifericoEstacao LeitoresEstacao::ler(db::Connection& conn, int empresa,
+                                                      const QString& estacao) {
+    m_parametros = LoadPeripheralSettings(conn, empresa, estacao);
+    const TParametrizacaoPeriferico& p = m_parametros;
+    TParametrizacaoPerifericoEstacao e;
+    e.Parametrizado = p.Parametrizado;
+    e.PortaComunicacaoLeitor = p.PortaComunicacaoLeitor;
+    e.TipoLeitor = p.TipoLeitor;
+    e.StringInicioLeitor = p.StringInicioLeitor;
+    e.StringFimLeitor = p.StringFimLeitor;
+    e.AtivaLeitor2 = p.AtivaLeitor2;
+    e.PortaComunicacaoLeitor2 = p.PortaComunicacaoLeitor2;
+    e.TipoLeitor2 = p.TipoLeitor2;
+    e.StringInicioLeitor2 = p.StringInicioLeitor2;
+    e.StringFimLeitor2 = p.StringFimLeitor2;
+    e.TerminalSemPortaSerial = p.TerminalSemPortaSerial;
+    return e;
+}
+
+bool LeitoresEstacao::abrir(int leitor) {
     const int i = leitor == 2 ? 1 : 0;
-    return leitor == 2 ? OpenSecondReaderPort(m_portas[i], m_framers[i], p)
-                       : OpenReaderPort(m_portas[i], m_framers[i], p);
+    return leitor == 2 ? OpenSecondReaderPort(m_portas[i], m_framers[i], m_parametros)
+                       : OpenReaderPort(m_portas[i], m_framers[i], m_parametros);
 }
 
 void LeitoresEstacao::fechar(int leitor) {

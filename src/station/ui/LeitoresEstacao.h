@@ -4,6 +4,9 @@
 // ("ComPortRFID"), each with its packet framer, opened, closed and set up through the
 // peripherals unit. Packets go to the station's handlers through `aoPacote`.
 
+#include "peripherals/U_Rotinas7.h"
+#include "station/StationState.h"
+
 #include <QObject>
 #include <functional>
 
@@ -16,8 +19,6 @@ class PacketFramer;
 
 namespace pcr1::station {
 
-class StationContext;
-
 class LeitoresEstacao : public QObject {
 public:
     // leitor: 1 barcode, 2 RFID.
@@ -26,9 +27,12 @@ public:
     LeitoresEstacao(QWidget* tela, Pacote aoPacote);
     ~LeitoresEstacao() override;
 
-    // Opens a reader as the screen's show does: the workstation's settings of the context's
-    // company and station, the first or second reader's routine. True when it is open.
-    bool abrir(int leitor, StationContext& c);
+    // Reads the workstation's peripheral record (once per show: the ports keep it) and gives
+    // the station's view of it.
+    TParametrizacaoPerifericoEstacao ler(db::Connection& conn, int empresa, const QString& estacao);
+    // Opens a reader with the record read last, the first or second reader's routine. True when
+    // it is open.
+    bool abrir(int leitor);
     void fechar(int leitor);
     bool aberta(int leitor) const;
     // "Leitor CodBar" / "Leitor RFID": close, the settings dialog, PORT.INI, open again.
@@ -40,6 +44,7 @@ private:
     QWidget* m_tela;
     serial::SerialPort* m_portas[2];
     serial::PacketFramer* m_framers[2];
+    TParametrizacaoPeriferico m_parametros;
 };
 
 } // namespace pcr1::station

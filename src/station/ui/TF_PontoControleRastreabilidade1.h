@@ -80,6 +80,8 @@ private:
     void exibeAviso(const QString& texto, int fontSize, bool som) override;
     QString inputBox(const QString& titulo, const QString& prompt, const QString& padrao) override;
     bool dialogoPorta(int leitor) override;
+    TParametrizacaoPerifericoEstacao perifericos(db::Connection& conn, int empresa,
+                                                 const QString& estacao) override;
     void abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao& p) override;
     void fecharPortaLeitor(int leitor) override;
     bool portaLeitorAberta(int leitor) const override;

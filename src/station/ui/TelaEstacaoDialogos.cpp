@@ -78,8 +78,13 @@ bool TF_PontoControleRastreabilidade1::dialogoPorta(int leitor) {
     return m_leitores->configurar(leitor);
 }
 
+TParametrizacaoPerifericoEstacao
+TF_PontoControleRastreabilidade1::perifericos(db::Connection& conn, int empresa, const QString& estacao) {
+    return m_leitores->ler(conn, empresa, estacao);
+}
+
 void TF_PontoControleRastreabilidade1::abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) {
-    m_leitores->abrir(leitor == 2 ? 2 : 1, *m_ctx);
+    m_leitores->abrir(leitor == 2 ? 2 : 1);
 }
 
 void TF_PontoControleRastreabilidade1::fecharPortaLeitor(int leitor) {
