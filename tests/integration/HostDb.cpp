@@ -3,6 +3,8 @@
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
 
+#include <QFileInfo>
+
 namespace pcr1::test {
 
 static const char* const kResources[] = {"EscalaAbate",
@@ -15,12 +17,15 @@ static const char* const kResources[] = {"EscalaAbate",
                                          "CancelaPesoMorto",
                                          "ConsultaSequencial"};
 
-HostDb::HostDb() {
+HostDb::HostDb(const QString& file) {
     hostdb::registerEmbeddedRoutines();
+    const bool exists = QFileInfo::exists(file);
     conn.setDriver(QStringLiteral("SQLite"));
-    conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
+    conn.setParam(QStringLiteral("Database"), file);
+    conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
     conn.open();
-    hostdb::createSchema(conn);
+    if (!exists)
+        hostdb::createSchema(conn);
 }
 
 HostDb::~HostDb() {

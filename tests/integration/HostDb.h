@@ -8,10 +8,12 @@
 
 namespace pcr1::test {
 
-// An embedded host database in memory with the whole schema and the host routines.
+// An embedded host database with the whole schema and the host routines: in memory, or in `file`
+// (created with the schema when missing, opened again as it is) for tests that run a station in another
+// process.
 class HostDb {
 public:
-    HostDb();
+    explicit HostDb(const QString& file = QStringLiteral(":memory:"));
     ~HostDb();
 
     db::Connection conn;
