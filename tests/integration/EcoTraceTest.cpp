@@ -1,5 +1,5 @@
 #include "FakeService.h"
-#include "HostDb.h"
+#include "ServiceHostDb.h"
 
 #include "integration/NamedConnections.h"
 #include "integration/U_FMXEcoTrace.h"
@@ -20,7 +20,7 @@
 using namespace pcr1;
 using namespace pcr1::integration;
 using pcr1::test::FakeServiceSuite;
-using pcr1::test::HostDb;
+using pcr1::test::ServiceHostDb;
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
         FakeServiceSuite::SetUp();
         if (HasFatalFailure())
             return;
-        db = std::make_unique<HostDb>();
+        db = std::make_unique<ServiceHostDb>();
         db->configureService(fake->baseUrl());
     }
     std::unique_ptr<TFMXEcoTrace> client() { return client(db->conn); }
@@ -82,7 +82,7 @@ protected:
             }
         }
     }
-    std::unique_ptr<HostDb> db;
+    std::unique_ptr<ServiceHostDb> db;
 };
 
 TEST_F(EcoTrace, CorrelationAcceptedIsLoggedOnce) {
@@ -610,7 +610,7 @@ TEST_F(EcoTrace, LogSurvivesTheCallersRollbackAndNeverRaises) {
 TEST_F(EcoTrace, StationThatStopsAfterTheAnswerLeavesItsLineToTheNextStart) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("host.db"));
-    db = std::make_unique<HostDb>(path);
+    db = std::make_unique<ServiceHostDb>(path);
     db->configureService(fake->baseUrl());
     db.reset();
     const pid_t station = fork();
@@ -632,7 +632,7 @@ TEST_F(EcoTrace, StationThatStopsAfterTheAnswerLeavesItsLineToTheNextStart) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     ASSERT_EQ(fake->requestsTo(kCorrelacao).size(), 1u);
 
-    db = std::make_unique<HostDb>(path); // the next start
+    db = std::make_unique<ServiceHostDb>(path); // the next start
     EXPECT_EQ(db::selectValue(db->conn, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_FIS.EMPRESA WHERE "
                                                        "CODIGO_EMPRESA = 9"))
                   .toInt(),

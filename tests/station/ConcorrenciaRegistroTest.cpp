@@ -32,16 +32,16 @@ void tamanho(int& processos, int& animais) {
     }
 }
 
-class ConcorrenciaRegistro : public StationDb, public ::testing::WithParamInterface<Banco> {
+class ConcorrenciaRegistro : public StationDb, public ::testing::WithParamInterface<Backend> {
 protected:
     QString caminhoBanco() override {
         if (alvo.isEmpty())
-            alvo = novoBanco(GetParam(), dir, QStringLiteral("estacoes"));
+            alvo = fixtures::newDatabase(GetParam(), dir, QStringLiteral("estacoes"));
         return alvo;
     }
-    Banco banco() const override { return GetParam(); }
+    Backend banco() const override { return GetParam(); }
     void SetUp() override {
-        PCR1_BANCO_DISPONIVEL(GetParam());
+        PCR1_BACKEND_AVAILABLE(GetParam());
         StationDb::SetUp();
         lote(11, 1, 90000);
         sql("UPDATE VEXOR_PEC.LOTE_ABATE SET DATA = TRUNC(SYSDATE)");
@@ -52,8 +52,8 @@ protected:
     QString alvo;
 };
 
-INSTANTIATE_TEST_SUITE_P(Bancos, ConcorrenciaRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
-                         nomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, ConcorrenciaRegistro,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
 
 TEST_P(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLacunas) {
     const QString host = pcr1::test::binDir() + QStringLiteral("/pcr1-host");
@@ -110,10 +110,10 @@ TEST_P(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLac
 // The demo plant, where the species is required and the list to choose it from follows the age
 // band the station read: stations reading and confirming at once each register the species
 // they chose, never one of another station's list.
-class EstacoesComEspecie : public ::testing::TestWithParam<Banco> {};
+class EstacoesComEspecie : public ::testing::TestWithParam<Backend> {};
 
-INSTANTIATE_TEST_SUITE_P(Bancos, EstacoesComEspecie, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
-                         nomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, EstacoesComEspecie, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         fixtures::backendName);
 
 TEST_P(EstacoesComEspecie, CadaEstacaoConfirmaComAEspecieEscolhida) {
     PlantaDemo planta;
@@ -164,7 +164,7 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade
             // The station of the child: its own connection, an animal with a history row.
             qputenv("PCR1_FAULT_POINT", ponto);
             db::Connection c;
-            abrirBanco(c, GetParam(), caminhoBanco());
+            fixtures::openDatabase(c, GetParam(), caminhoBanco());
             StationModalNulo m;
             StationContext e(c, m);
             e.Parametros.defaultCompany = 1;

@@ -60,8 +60,8 @@ private:
 // `atrasoMs` (600 ms: below the client's one-second idle timeout; longer: never in time). montar()
 // skips or fails the test as the plant's macros do; the caller returns when the test is over.
 struct PlantaComServicoLento {
-    void montar(Banco banco, const QString& estacao, int atrasoMs = 600, const QString& ini = {}) {
-        PCR1_BANCO_DISPONIVEL(banco);
+    void montar(Backend banco, const QString& estacao, int atrasoMs = 600, const QString& ini = {}) {
+        PCR1_BACKEND_AVAILABLE(banco);
         const QString programas = PlantaDemo::programasFaltando();
         if (!programas.isEmpty())
             GTEST_SKIP() << programas.toStdString() << " not built";
@@ -87,10 +87,10 @@ struct PlantaComServicoLento {
 
 const QString kConfirmar = QStringLiteral("read G1\nkey F10\nkey Down\nkey Enter\nkey F12");
 
-class ServicoLentoRegistro : public ::testing::TestWithParam<Banco> {};
+class ServicoLentoRegistro : public ::testing::TestWithParam<Backend> {};
 
-INSTANTIATE_TEST_SUITE_P(Bancos, ServicoLentoRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
-                         nomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, ServicoLentoRegistro,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
 
 TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
     PlantaComServicoLento p;
@@ -209,7 +209,7 @@ TEST_P(ServicoLentoRegistro, LeituraDeOutraEstacaoNaoEsperaORegistro) {
 // same animal on a new session.
 TEST(ServidorCaiNoRegistro, EstacaoAvisaNaoGravaNadaEContinua) {
     PlantaComServicoLento p;
-    p.montar(Banco::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"));
+    p.montar(Backend::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"));
     if (!p.pronta())
         return;
     PlantaDemo& planta = p.planta;
