@@ -1,9 +1,13 @@
 #include "hostdb/EmbeddedRoutines.h"
 
+#include "hostdb/ServiceLogJournal.h"
+
 #include "platform/db/SqliteBackend.h"
 #include "platform/os/Clock.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -288,37 +292,33 @@ void concatenaNotaProdutor(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // ---- VEXOR_MAT.PKG_INTEGRACAO_LOG --------------------------------------------------------
 
-// The caller passes the time as "dd/mm/yyyy  hh:mm:ss"; the table keeps a date.
-QString logTime(const Arg& a) {
-    if (a.kind == Arg::Text) {
-        const QString t = QString::fromStdString(a.t).simplified();
-        for (const char* f : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy", "yyyy-MM-dd HH:mm:ss"}) {
-            const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
-            if (d.isValid())
-                return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        }
+QJsonValue jsonOf(const Arg& a) {
+    switch (a.kind) {
+    case Arg::Int:
+        return QJsonValue(double(a.i));
+    case Arg::Real:
+        return QJsonValue(a.d);
+    case Arg::Text:
+        return QJsonValue(QString::fromStdString(a.t));
+    default:
+        return QJsonValue(QJsonValue::Null);
     }
-    return Clock::localNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-// Runs as an autonomous transaction: the row is written on its own, so it survives a
-// rollback of the caller's transaction.
+// Runs as an autonomous transaction: the row is written on its own, so it survives a rollback of
+// the caller's transaction. A ninth value, the record id of the line in this station's journal
+// (ServiceLogJournal), makes the write once-only and closes the record.
 void inserirLogEcotrace(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    std::vector<Arg> a;
-    for (int i = 0; i < argc; ++i)
-        a.push_back(Arg::of(argv[i]));
-    a.resize(8);
-    a[1] = Arg::text(logTime(a[1]));
+    QJsonArray values;
+    for (int i = 0; i < 8; ++i)
+        values.append(i < argc ? jsonOf(Arg::of(argv[i])) : QJsonValue(QJsonValue::Null));
+    const QString record = argc > 8 ? QString::fromStdString(Arg::of(argv[8]).t) : QString();
     sqlite3* db = sqlite3_context_db_handle(ctx);
     guarded(ctx, "INSERIR_LOG_ECOTRACE", [&] {
-        db::SqliteBackend::runAutonomous(db, [a](sqlite3* h) {
-            column(h,
-                   "INSERT INTO \"VEXOR_MAT.INTEGRACAO_LOG\" (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, "
-                   "DATA_HORA, "
-                   "IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO) "
-                   "SELECT COALESCE(MAX(ID_INTEGRACAO_LOG), 0) + 1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8 "
-                   "FROM \"VEXOR_MAT.INTEGRACAO_LOG\"",
-                   a);
+        db::SqliteBackend::runAutonomous(db, [values, record](sqlite3* h) {
+            writeServiceLogLine(h, values, record);
+            if (ServiceLogJournal* journal = record.isEmpty() ? nullptr : ServiceLogJournal::of(h))
+                journal->write(record, "gravado");
         });
         sqlite3_result_null(ctx);
     });
@@ -346,6 +346,7 @@ const Routine kRoutines[] = {
     {"VEXOR_PEC__PKG_ESPECIE_GADO__ESPECIE_GADO", 3, especieGado},
     {"VEXOR_PEC__PKG_NOTA_FISCAL_PRODUTOR__CONCATENA_NOTA_PRODUTOR", 1, concatenaNotaProdutor},
     {"VEXOR_MAT__PKG_INTEGRACAO_LOG__INSERIR_LOG_ECOTRACE", 8, inserirLogEcotrace},
+    {"VEXOR_MAT__PKG_INTEGRACAO_LOG__INSERIR_LOG_ECOTRACE", 9, inserirLogEcotrace},
 };
 
 } // namespace
@@ -363,6 +364,11 @@ void installEmbeddedRoutines(sqlite3* db) {
         (void)rc;
     }
     releaseSession(session);
+    // Log lines a station took with it when it stopped reach the table before anyone reads it.
+    try {
+        replayServiceLogJournals(db);
+    } catch (...) {
+    }
 }
 
 void registerEmbeddedRoutines() {

@@ -304,35 +304,20 @@ BEGIN
 EXCEPTION WHEN others THEN
     RETURN CAST(localtimestamp AS timestamp(0));
 END $$)SQL");
-    // Autonomous: through dblink the row is written by a connection of its own and survives a
-    // rollback of the caller. Without dblink the row goes with the caller's transaction.
+    // Not autonomous by itself: a client that must keep the row through its own rollback calls it on
+    // a second session of its own (the EcoTrace client does). The id comes from a sequence, so
+    // stations logging at the same moment never draw the same one.
     s << QStringLiteral(R"SQL(
 CREATE OR REPLACE FUNCTION VEXOR_MAT.PKG_INTEGRACAO_LOG__INSERIR_LOG_ECOTRACE(
     recurso numeric, data_hora text, identificador text, chave numeric, situacao text,
     json_envio text, json_retorno text, mensagem text) RETURNS void
 LANGUAGE plpgsql AS $$
-DECLARE
-    ins text;
-    sock text;
 BEGIN
-    ins := format('INSERT INTO VEXOR_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, DATA_HORA, '
-        'IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO) '
-        'SELECT COALESCE(MAX(ID_INTEGRACAO_LOG), 0) + 1, %L, %L, %L, %L, %L, %L, %L, %L FROM VEXOR_MAT.INTEGRACAO_LOG',
-        recurso, VEXOR_MAT.PKG_INTEGRACAO_LOG__DATA_HORA(data_hora), NULLIF(identificador, ''), chave,
-        NULLIF(situacao, ''), NULLIF(json_envio, ''), NULLIF(json_retorno, ''), NULLIF(mensagem, ''));
-    IF EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'dblink') THEN
-        sock := split_part(current_setting('unix_socket_directories'), ',', 1);
-        BEGIN
-            PERFORM dblink_exec(format('dbname=%s user=%s host=%s port=%s', quote_literal(current_database()),
-                quote_literal(current_user), quote_literal(btrim(sock)), current_setting('port')), ins);
-        EXCEPTION WHEN others THEN
-            -- The server would not let us in a second time (a password, a full server): the row
-            -- goes with the caller rather than not at all.
-            EXECUTE ins;
-        END;
-    ELSE
-        EXECUTE ins;
-    END IF;
+    INSERT INTO VEXOR_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, DATA_HORA, IDENTIFICADOR,
+        CHAVE, SITUACAO, JSON_ENVIO, JSON_RETORNO, MENSAGEM_RETORNO)
+    VALUES (nextval('VEXOR_MAT.SQ_INTEGRACAO_LOG'), recurso, VEXOR_MAT.PKG_INTEGRACAO_LOG__DATA_HORA(data_hora),
+        NULLIF(identificador, ''), chave, NULLIF(situacao, ''), NULLIF(json_envio, ''), NULLIF(json_retorno, ''),
+        NULLIF(mensagem, ''));
 END $$)SQL");
     return s;
 }
@@ -343,12 +328,6 @@ void createSchemaPostgres(db::Connection& connection) {
     auto* native = dynamic_cast<db::QtSqlBackend*>(connection.currentBackend());
     if (!native)
         throw DbError(QStringLiteral("createSchemaPostgres: a conexão não usa o driver do PostgreSQL"));
-    // dblink ships with the server on Debian; without it (or the right to create it) the log is
-    // not autonomous.
-    try {
-        native->executeNative(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
-    } catch (const DbError&) {
-    }
     // The Oracle DDL goes through the layer's translation; the functions standing in for Oracle's
     // and the host routines are PostgreSQL's own text.
     connection.startTransaction();
@@ -364,12 +343,6 @@ void createSchemaPostgres(db::Connection& connection) {
         connection.rollback();
         throw;
     }
-}
-
-bool postgresLogIsAutonomous(db::Connection& connection) {
-    return db::selectValue(connection,
-                           QStringLiteral("SELECT COUNT(*) N FROM PG_EXTENSION WHERE EXTNAME = 'dblink'"))
-               .toInt() > 0;
 }
 
 } // namespace pcr1::hostdb

@@ -19,12 +19,7 @@ QStringList postgresRoutines();
 
 // Creates schemas, helpers, every table, view, index and sequence (the same Oracle DDL as the
 // embedded database, translated by the connection) and the routines on an open QPSQL
-// connection to an empty database. The integration log writes through dblink when the server
-// has it (its row then survives the caller's rollback); without dblink it writes in the
-// caller's transaction.
+// connection to an empty database. No extension of the server is needed.
 void createSchemaPostgres(db::Connection& connection);
-
-// Whether the log of the integration writes on its own transaction on this database.
-bool postgresLogIsAutonomous(db::Connection& connection);
 
 } // namespace pcr1::hostdb

@@ -1,5 +1,6 @@
 #include "integration/U_FMXEcoTrace.h"
 
+#include "hostdb/ServiceLogJournal.h"
 #include "integration/EcoTraceSettings.h"
 #include "integration/JsonText.h"
 #include "integration/NamedConnections.h"
@@ -97,7 +98,9 @@ const QString kPrefixoEscala =
 
 TFMXEcoTrace::TFMXEcoTrace(const QString&, int) : m_options(ecoTraceHttpOptions()) {}
 
-TFMXEcoTrace::~TFMXEcoTrace() = default;
+TFMXEcoTrace::~TFMXEcoTrace() {
+    fechaRegistroPendente();
+}
 
 void TFMXEcoTrace::setSQLConexao(db::Connection* v) {
     if (v == FSQLConnection && FIsDBX)
@@ -298,6 +301,7 @@ bool TFMXEcoTrace::ExecutaRequisicao(const QString& AToken, const QString& APayl
     }
     m_lastUrl = url;
     const QString prefixo = FIntegracao == TIntegracao::tiEscalaAbate ? kPrefixoEscala : QString();
+    anotaRequisicao(APayload);
     http::Response r;
     try {
         r = http::perform(req, m_options);
@@ -334,6 +338,7 @@ bool TFMXEcoTrace::ExecutaRequisicaoREST(const QString& AToken, const QString& A
     req.method = "GET";
     req.url = url;
     req.headers = {{"Authorization", "Bearer " + AToken.toUtf8()}};
+    anotaRequisicao(APayload);
     http::Response r;
     try {
         r = http::perform(req, m_options);
@@ -388,8 +393,9 @@ bool TFMXEcoTrace::TresTentativas(const QString& APayload,
 // Every exchange is logged, and the row must outlive a rollback of the caller's transaction (the
 // service did receive the request). On a database server the row is written by a second session
 // of the station, which commits it at once: no extension or grant of the server is needed for it.
-// SQLite has its own way (the embedded routine runs the insert on its own as soon as the lock
-// allows). A second session that cannot be opened leaves the row to the caller's.
+// SQLite has its own way: the line goes to a journal beside the database at once and the embedded
+// routine writes it to the table as soon as the lock allows (ServiceLogJournal). A second session
+// that cannot be opened leaves the row to the caller's.
 db::Connection& TFMXEcoTrace::conexaoDoLog() {
     db::Connection& c = conexaoBinding();
     if (c.dialect() == db::Dialect::SQLite || !c.inTransaction())
@@ -404,26 +410,64 @@ db::Connection& TFMXEcoTrace::conexaoDoLog() {
     }
 }
 
+QString TFMXEcoTrace::identificadorDoLog() const {
+    if (FIntegracao == TIntegracao::tiCodigoDeBarra)
+        return FSeqCodBarras + FBandaCodBarras + FLoteCodBarras;
+    return FIdentificador;
+}
+
+// On an embedded database the line a request will log is on disk before the request goes out, so
+// a station that stops before its answer is logged still leaves the line of a request the service
+// may have received (ServiceLogJournal).
+void TFMXEcoTrace::anotaRequisicao(const QString& APayload) {
+    try {
+        fechaRegistroPendente();
+        hostdb::ServiceLogJournal* diario = hostdb::ServiceLogJournal::of(conexaoDoLog());
+        if (!diario)
+            return;
+        const int id = FRecursoAPI ? FRecursoAPI->ULTIMOIDINTEGRACAO() : 0;
+        const QString registro = hostdb::ServiceLogJournal::newRecord();
+        const QJsonArray linha{id,
+                               Clock::localNow().toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")),
+                               identificadorDoLog(),
+                               id,
+                               QStringLiteral("Falha na Execução"),
+                               APayload,
+                               QJsonValue(QJsonValue::Null),
+                               QStringLiteral("Sem resposta registrada: a estação parou antes de receber a "
+                                              "resposta do serviço.")};
+        if (diario->write(registro, "enviado", linha)) {
+            m_diarioLog = diario;
+            m_registroLog = registro;
+        }
+    } catch (...) {
+        // The log never stops an exchange.
+    }
+}
+
+// A request whose answer writes no line (or is never logged): its record is closed.
+void TFMXEcoTrace::fechaRegistroPendente() {
+    if (m_diarioLog && !m_registroLog.isEmpty())
+        m_diarioLog->write(m_registroLog, "sem-linha");
+    m_diarioLog = nullptr;
+    m_registroLog.clear();
+}
+
 void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJSONRetorno) {
+    struct Fecha {
+        TFMXEcoTrace& c;
+        ~Fecha() { c.fechaRegistroPendente(); }
+    } fecha{*this};
     try {
         if (AJSONRetorno.trimmed().isEmpty())
             return;
-        db::Query q(conexaoDoLog());
-        q.setSql(
-            QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(:id_integracao_recurso, "
-                           ":datahora, :identificador, :chave, :situacao, :json_envio, :json_retorno, "
-                           ":mensagem_retorno); END;"));
+        db::Connection& conexao = conexaoDoLog();
         const int id = FRecursoAPI ? FRecursoAPI->ULTIMOIDINTEGRACAO() : 0;
-        q.bind(QStringLiteral("id_integracao_recurso"), Value(id));
-        q.bind(QStringLiteral("chave"), Value(id));
-        q.bind(QStringLiteral("datahora"),
-               Value(Clock::localNow().toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss"))));
-        q.bind(QStringLiteral("json_envio"), Value(AJSONEnvio));
-
+        QJsonValue retorno(QJsonValue::Null);
         QString mensagem, sucesso;
         QJsonObject o;
         if (parseObject(AJSONRetorno.toUtf8(), o)) {
-            q.bind(QStringLiteral("json_retorno"), Value(AJSONRetorno));
+            retorno = AJSONRetorno;
             if (o.contains(QStringLiteral("msg")))
                 mensagem = memberText(o.value(QStringLiteral("msg")));
             else if (FIsDBX)
@@ -438,21 +482,54 @@ void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJ
             if (sucesso.isEmpty())
                 sucesso = QStringLiteral("false");
         } else {
-            q.bindNull(QStringLiteral("json_retorno"), db::FieldType::Text);
             mensagem = AJSONRetorno;
             sucesso = QStringLiteral("false");
         }
         const bool falhou = sucesso == QLatin1String("false");
-        q.bind(QStringLiteral("situacao"),
-               Value(falhou ? QStringLiteral("Falha na Execução") : QStringLiteral("Executada")));
-        QString identificador = FIdentificador;
-        if (FIntegracao == TIntegracao::tiCodigoDeBarra) {
-            identificador = FSeqCodBarras + FBandaCodBarras + FLoteCodBarras;
-            if (!falhou)
-                mensagem = QStringLiteral("Código Solicitado com Sucesso");
+        if (FIntegracao == TIntegracao::tiCodigoDeBarra && !falhou)
+            mensagem = QStringLiteral("Código Solicitado com Sucesso");
+        // The routine's eight values, in its order.
+        const QJsonArray linha{id,
+                               Clock::localNow().toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")),
+                               identificadorDoLog(),
+                               id,
+                               falhou ? QStringLiteral("Falha na Execução") : QStringLiteral("Executada"),
+                               AJSONEnvio,
+                               retorno,
+                               mensagem};
+        // On an embedded database the line goes to the journal first, under the request's record
+        // when there is one; the routine then writes it once and closes the record.
+        QString registro;
+        if (hostdb::ServiceLogJournal* diario = hostdb::ServiceLogJournal::of(conexao)) {
+            registro = m_registroLog.isEmpty() ? hostdb::ServiceLogJournal::newRecord() : m_registroLog;
+            if (diario->write(registro, "linha", linha)) {
+                m_registroLog.clear(); // the routine closes it now
+                m_diarioLog = nullptr;
+            } else {
+                registro.clear();
+            }
         }
-        q.bind(QStringLiteral("identificador"), Value(identificador));
-        q.bind(QStringLiteral("mensagem_retorno"), Value(mensagem));
+        db::Query q(conexao);
+        q.setSql(
+            QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(:id_integracao_recurso, "
+                           ":datahora, :identificador, :chave, :situacao, :json_envio, :json_retorno, "
+                           ":mensagem_retorno") +
+            (registro.isEmpty() ? QString() : QStringLiteral(", :registro")) + QStringLiteral("); END;"));
+        static const char* const kNomes[] = {
+            "id_integracao_recurso", "datahora",        "identificador", "chave", "situacao", "json_envio",
+            "json_retorno",          "mensagem_retorno"};
+        for (int i = 0; i < 8; ++i) {
+            const QString nome = QString::fromLatin1(kNomes[i]);
+            const QJsonValue v = linha.at(i);
+            if (v.isNull())
+                q.bindNull(nome, db::FieldType::Text);
+            else if (v.isDouble())
+                q.bind(nome, Value(v.toInt()));
+            else
+                q.bind(nome, Value(v.toString()));
+        }
+        if (!registro.isEmpty())
+            q.bind(QStringLiteral("registro"), Value(registro));
         q.execute();
     } catch (...) {
         // The log never stops an exchange.

@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+namespace pcr1::hostdb {
+class ServiceLogJournal;
+}
+
 namespace pcr1::integration {
 
 enum class TIntegracao {
@@ -97,6 +101,9 @@ private:
     class TFMXAutenticacao carregarCredenciais(int AIDAPI);
 
     void GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJSONRetorno);
+    QString identificadorDoLog() const;
+    void anotaRequisicao(const QString& APayload);
+    void fechaRegistroPendente();
     db::Connection& conexaoDoLog();
     bool ExecutaRequisicao(const QString& AToken, const QString& APayload);
     bool ExecutaRequisicaoREST(const QString& AToken, const QString& APayload);
@@ -127,6 +134,9 @@ private:
     db::Connection* FSQLConnection = nullptr;
     // The log's own session on a database server (see conexaoDoLog).
     std::unique_ptr<db::Connection> m_sessaoLog;
+    // The journal record of the request under way on an embedded database (see anotaRequisicao).
+    hostdb::ServiceLogJournal* m_diarioLog = nullptr;
+    QString m_registroLog;
     bool FIsDBX = false;
     TIntegracao FIntegracao = TIntegracao::tiCorrelacionamento;
 

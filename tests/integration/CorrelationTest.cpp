@@ -1,5 +1,5 @@
 #include "FakeService.h"
-#include "HostDb.h"
+#include "ServiceHostDb.h"
 
 #include "integration/Correlacionamento.h"
 #include "integration/EcoTraceSettings.h"
@@ -16,13 +16,13 @@
 using namespace pcr1;
 using namespace pcr1::integration;
 using pcr1::test::FakeServiceSuite;
-using pcr1::test::HostDb;
+using pcr1::test::ServiceHostDb;
 
 namespace {
 
 // A lot of 40 heads (two pens) of purchase order 123, lot sequence 1, with two invoices; the
 // registration under test is sequence 15 of the lot, whose first registered sequence is 11.
-void registration(HostDb& db, bool withProperty = true) {
+void registration(ServiceHostDb& db, bool withProperty = true) {
     const char* const rows[] = {
         "INSERT INTO VEXOR_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ, RG_INSCRICAO) VALUES (7, 'Joao', "
         "'11122233344', 'RG9')",
@@ -62,7 +62,7 @@ void registration(HostDb& db, bool withProperty = true) {
 
 class Correlation : public FakeServiceSuite {
 protected:
-    HostDb db;
+    ServiceHostDb db;
 };
 
 TEST_F(Correlation, PostsTheEightMembersOfTheRegistration) {
@@ -180,7 +180,7 @@ TEST_F(Correlation, CaFileOfTheSettingsFileIsEnoughToReachTheService) {
             qunsetenv("PCR1_CONFIG");
             LibrarySettings::setFilePathOverride(c.file);
         }
-        HostDb hostDb;
+        ServiceHostDb hostDb;
         hostDb.configureService(fake->baseUrl());
         registration(hostDb);
         if (c.reaches) {
@@ -197,7 +197,7 @@ TEST_F(Correlation, CaFileOfTheSettingsFileIsEnoughToReachTheService) {
 }
 
 TEST(Resources, LookupByNameInAnyCaseOrById) {
-    HostDb db;
+    ServiceHostDb db;
     db.configureService(QStringLiteral("https://eco.example:8443"));
     db.exec(QStringLiteral(
         "INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) VALUES (7, 'Outra', 'x')"));
@@ -234,7 +234,7 @@ TEST(Resources, LookupByNameInAnyCaseOrById) {
 }
 
 TEST(Resources, CredentialsAndAddressSplitting) {
-    HostDb db;
+    ServiceHostDb db;
     db.configureService(QStringLiteral("https://eco.example:8443"));
     const TFMXAutenticacao a(&db.conn, 1, QStringLiteral("ECOTRACE"), 0);
     EXPECT_EQ(a.CNPJ(), QStringLiteral("12345678000190"));

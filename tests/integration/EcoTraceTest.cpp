@@ -1,21 +1,26 @@
 #include "FakeService.h"
-#include "HostDb.h"
+#include "ServiceHostDb.h"
 
 #include "integration/NamedConnections.h"
 #include "integration/U_FMXEcoTrace.h"
 #include "platform/Error.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace pcr1;
 using namespace pcr1::integration;
 using pcr1::test::FakeServiceSuite;
-using pcr1::test::HostDb;
+using pcr1::test::ServiceHostDb;
 
 namespace {
 
@@ -34,19 +39,21 @@ protected:
         FakeServiceSuite::SetUp();
         if (HasFatalFailure())
             return;
-        db = std::make_unique<HostDb>();
+        db = std::make_unique<ServiceHostDb>();
         db->configureService(fake->baseUrl());
     }
-    std::unique_ptr<TFMXEcoTrace> client() {
+    std::unique_ptr<TFMXEcoTrace> client() { return client(db->conn); }
+    std::unique_ptr<TFMXEcoTrace> client(db::Connection& conn) {
         auto c = std::make_unique<TFMXEcoTrace>(QStringLiteral("127.0.0.1"), fake->port());
-        c->setSQLConexao(&db->conn);
+        c->setSQLConexao(&conn);
         c->setCodigoEmpresaAutenticacao(1);
         c->setIdentificador(QStringLiteral("Lote 123-1 - Sequêncial 15"));
         return c;
     }
-    std::unique_ptr<db::Query> correlationRow() {
+    std::unique_ptr<db::Query> correlationRow() { return correlationRow(db->conn); }
+    std::unique_ptr<db::Query> correlationRow(db::Connection& conn) {
         auto q = std::make_unique<db::Query>(
-            db->conn,
+            conn,
             QStringLiteral("SELECT DATE '2024-05-10' AS data_abate, '12345678000190' AS st_forn_cpf_cnpj, "
                            "'IE 1' AS st_forn_ie, '10,11' AS forn_nfs, '123-1' AS nr_lote_abate, "
                            "15 AS nr_sequencial, 40 AS nr_sequencial_final, 1 AS id_escala_abate FROM DUAL"));
@@ -75,7 +82,7 @@ protected:
             }
         }
     }
-    std::unique_ptr<HostDb> db;
+    std::unique_ptr<ServiceHostDb> db;
 };
 
 TEST_F(EcoTrace, CorrelationAcceptedIsLoggedOnce) {
@@ -594,6 +601,64 @@ TEST_F(EcoTrace, LogSurvivesTheCallersRollbackAndNeverRaises) {
     // A log that cannot be written does not stop the exchange.
     db->exec(QStringLiteral("DROP TABLE VEXOR_MAT.INTEGRACAO_LOG"));
     EXPECT_TRUE(correlate());
+}
+
+// On a database file the line of an exchange waits for the registration's lock in a journal beside
+// the database. A station that stops dead after the service accepted its correlation, before its
+// registration ended, leaves that line to the next start; a registration rolled back keeps the
+// lines of its failed attempts.
+TEST_F(EcoTrace, StationThatStopsAfterTheAnswerLeavesItsLineToTheNextStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("host.db"));
+    db = std::make_unique<ServiceHostDb>(path);
+    db->configureService(fake->baseUrl());
+    db.reset();
+    const pid_t station = fork();
+    ASSERT_GE(station, 0);
+    if (station == 0) {
+        db::Connection c;
+        c.setParam(QStringLiteral("Database"), path);
+        c.open();
+        c.startTransaction();
+        c.execute(
+            QStringLiteral("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (9, 'X')"));
+        auto q = correlationRow(c);
+        const bool sent = client(c)->EnviaCorrelacionamentoAbateEcotraceMETODO(q.get());
+        std::_Exit(sent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(station, &status, 0), station);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(fake->requestsTo(kCorrelacao).size(), 1u);
+
+    db = std::make_unique<ServiceHostDb>(path); // the next start
+    EXPECT_EQ(db::selectValue(db->conn, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_FIS.EMPRESA WHERE "
+                                                       "CODIGO_EMPRESA = 9"))
+                  .toInt(),
+              0);
+    auto log = db->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].situacao, QStringLiteral("Executada"));
+    EXPECT_EQ(log[0].mensagem, QStringLiteral("Executada com sucesso"));
+    EXPECT_EQ(log[0].jsonEnvio, kPayload);
+    expectNoSecrets();
+
+    // A registration that fails its correlation is rolled back; the three attempts stay logged.
+    fake->script({kCorrelacao + QStringLiteral("=status:500:{\"error\":\"Lote inexistente\"}")});
+    db->conn.startTransaction();
+    QString raised;
+    correlate(&raised);
+    db->conn.rollback();
+    log = db->log();
+    ASSERT_EQ(log.size(), 4u);
+    for (size_t i = 1; i < log.size(); ++i)
+        EXPECT_EQ(log[i].situacao, QStringLiteral("Falha na Execução"));
+    // Every line reached the table: the journal of this station holds nothing to replay.
+    const QFileInfo f(path);
+    const auto journals = f.dir().entryInfoList({f.fileName() + QStringLiteral("-servicelog-*.journal")});
+    ASSERT_EQ(journals.size(), 1);
+    EXPECT_EQ(journals[0].size(), 0);
 }
 
 } // namespace

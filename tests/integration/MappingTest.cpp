@@ -1,4 +1,4 @@
-#include "HostDb.h"
+#include "ServiceHostDb.h"
 
 #include "integration/U_DeDadosParaJSON.h"
 #include "platform/Error.h"
@@ -7,7 +7,7 @@
 
 using namespace pcr1;
 using namespace pcr1::integration;
-using pcr1::test::HostDb;
+using pcr1::test::ServiceHostDb;
 
 namespace {
 
@@ -35,7 +35,7 @@ protected:
             m.emplace_back(x.NomeColunaDataSet(), x);
         return m;
     }
-    HostDb db;
+    ServiceHostDb db;
 };
 
 using T = TJSONTipoCampo;

@@ -1,10 +1,9 @@
 #include "LabelsTestSupport.h"
 
-#include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "library/LibrarySettings.h"
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +19,11 @@
 namespace pcr1::labels::test {
 
 LabelsDb::LabelsDb() {
-    hostdb::registerEmbeddedRoutines();
     Global_Library = new TGlobal_Library;
     db::Connection& c = Global_Library->DBXConnection;
-    c.setDriver(QStringLiteral("SQLite"));
-    c.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
-    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
     c.setParam(QStringLiteral("User_Name"), QStringLiteral(" operador "));
     c.setParam(QStringLiteral("Default Company"), QStringLiteral("1"));
-    c.open();
-    hostdb::createSchema(c);
+    fixtures::openHostDb(c, QStringLiteral(":memory:"));
     Global_Library->SetEmpresa(1);
 }
 

@@ -13,7 +13,7 @@ using namespace pcr1;
 
 namespace {
 
-class SaveLogTest : public ::testing::Test {
+class SaveLog : public ::testing::Test {
 protected:
     void SetUp() override {
         lib.setLogFolder(dir.filePath(QStringLiteral("LogPDV")));
@@ -37,7 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(SaveLogTest, InicioAndFimFrameABlockWithoutTimeStamps) {
+TEST_F(SaveLog, InicioAndFimFrameABlockWithoutTimeStamps) {
     const struct {
         const char* msg;
         QByteArray written;
@@ -56,7 +56,7 @@ TEST_F(SaveLogTest, InicioAndFimFrameABlockWithoutTimeStamps) {
     }
 }
 
-TEST_F(SaveLogTest, OneFilePerPrefixAndDayAlwaysAppended) {
+TEST_F(SaveLog, OneFilePerPrefixAndDayAlwaysAppended) {
     lib.SaveLog(QStringLiteral("INICIO"), QString());
     lib.SaveLog(QStringLiteral("um"), QStringLiteral("EcoTrace_"));
     at(QDateTime(QDate(2024, 5, 17), QTime(23, 59, 59)));
@@ -71,7 +71,7 @@ TEST_F(SaveLogTest, OneFilePerPrefixAndDayAlwaysAppended) {
               QByteArray("18/05/2024 00:00:00 - tr\xeas\r\n"));
 }
 
-TEST_F(SaveLogTest, ExistingFileIsAppendedNeverTruncated) {
+TEST_F(SaveLog, ExistingFileIsAppendedNeverTruncated) {
     QDir().mkpath(lib.logFolder());
     {
         QFile f(QDir(lib.logFolder()).filePath(QStringLiteral("Notificacoes_240517.txt")));
@@ -83,7 +83,7 @@ TEST_F(SaveLogTest, ExistingFileIsAppendedNeverTruncated) {
               QByteArray("linha antiga\r\n17/05/2024 14:03:27 - nova\r\n"));
 }
 
-TEST_F(SaveLogTest, FolderThatCannotBeCreatedIsSkippedButAFileThatCannotBeWrittenRaises) {
+TEST_F(SaveLog, FolderThatCannotBeCreatedIsSkippedButAFileThatCannotBeWrittenRaises) {
     // A plain file where the folder should be: no folder can be made there.
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
     {
@@ -105,7 +105,7 @@ TEST_F(SaveLogTest, FolderThatCannotBeCreatedIsSkippedButAFileThatCannotBeWritte
     }
 }
 
-TEST_F(SaveLogTest, DefaultFolderIsLogPdvBesideTheExecutable) {
+TEST_F(SaveLog, DefaultFolderIsLogPdvBesideTheExecutable) {
     TGlobal_Library plain;
     qunsetenv("PCR1_LOG_DIR");
     EXPECT_TRUE(plain.logFolder().endsWith(QStringLiteral("/LogPDV")));

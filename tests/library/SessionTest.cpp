@@ -7,7 +7,7 @@
 #include "platform/Error.h"
 
 #ifdef PCR1_HAVE_FIXTURES
-#include "../fixtures/HostDb.h"
+#include "tests/fixtures/HostDb.h"
 #include "library/U_VEXOR7.h"
 #endif
 

@@ -5,6 +5,7 @@
 #include "integration/U_FMXEcoTrace.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/QtSqlBackend.h"
 #include "platform/db/Query.h"
 #include "tests/fixtures/HostDb.h"
 #include "tests/fixtures/ValueLists.h"
@@ -136,31 +137,27 @@ TEST_F(HostDbOnPostgres, LayoutDateOfUseIsRecorded) {
     EXPECT_TRUE(d.isDateTime()) << d.toString().toStdString();
 }
 
-// The integration log is written on its own: a rollback of the caller keeps the row.
-TEST_F(HostDbOnPostgres, IntegrationLogSurvivesTheCallersRollback) {
+// The log routine writes the line as the caller passed it.
+TEST_F(HostDbOnPostgres, IntegrationLogRoutineWritesTheLine) {
     const QString count =
         QStringLiteral("SELECT COUNT(*) N FROM VEXOR_MAT.INTEGRACAO_LOG WHERE IDENTIFICADOR = :I");
-    const std::vector<db::Bind> id{{QStringLiteral("I"), Value(QStringLiteral("pg-autonomo"))}};
+    const std::vector<db::Bind> id{{QStringLiteral("I"), Value(QStringLiteral("pg-rotina"))}};
     const int before = db::selectValue(pg, count, id).toInt();
-    pg.startTransaction();
     pg.execute(
         QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(:R, :D, :I, :C, :S, :E, "
                        ":T, :M); END;"),
         {{QStringLiteral("R"), Value(1)},
          {QStringLiteral("D"), Value(QStringLiteral("10/03/2026  08:15:30"))},
-         {QStringLiteral("I"), Value(QStringLiteral("pg-autonomo"))},
+         {QStringLiteral("I"), Value(QStringLiteral("pg-rotina"))},
          {QStringLiteral("C"), Value(55)},
          {QStringLiteral("S"), Value(QStringLiteral("ERRO"))},
          {QStringLiteral("E"), Value(QStringLiteral("{\"a\": \"it's\"}"))},
          {QStringLiteral("T"), Value(QString())},
          {QStringLiteral("M"), Value(QStringLiteral("falhou"))}});
-    pg.rollback();
-    if (!hostdb::postgresLogIsAutonomous(pg))
-        GTEST_SKIP() << "dblink is not installed on this server: the log goes with the caller's transaction";
     EXPECT_EQ(db::selectValue(pg, count, id).toInt(), before + 1);
     db::Query q(pg, QStringLiteral("SELECT DATA_HORA, JSON_ENVIO, JSON_RETORNO FROM VEXOR_MAT.INTEGRACAO_LOG "
                                    "WHERE IDENTIFICADOR = :I ORDER BY ID_INTEGRACAO_LOG DESC"));
-    q.bind(QStringLiteral("I"), QStringLiteral("pg-autonomo"));
+    q.bind(QStringLiteral("I"), QStringLiteral("pg-rotina"));
     q.open();
     ASSERT_FALSE(q.eof());
     EXPECT_EQ(q.field(QStringLiteral("DATA_HORA")).toDateTime(),
@@ -169,21 +166,37 @@ TEST_F(HostDbOnPostgres, IntegrationLogSurvivesTheCallersRollback) {
     EXPECT_TRUE(q.field(QStringLiteral("JSON_RETORNO")).isNull());
 }
 
-// Without dblink (the usual plant server: a password, an owner who is no superuser) the client
-// writes the log through a second session: the rows of a failed exchange outlive the rollback of
+// Two stations log at the same moment, each before the other has committed: both lines are kept,
+// each with an id of its own.
+TEST_F(HostDbOnPostgres, StationsLoggingAtOnceDrawDistinctIds) {
+    db::Connection other;
+    openPg(other);
+    // Two equal ids would make the second insert wait for the first one's commit, which this single
+    // thread only gives later: it gives up instead of waiting for ever.
+    auto* native = dynamic_cast<db::QtSqlBackend*>(other.currentBackend());
+    ASSERT_NE(native, nullptr);
+    native->executeNative(QStringLiteral("SET lock_timeout = '3s'"));
+    const QString call =
+        QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(1, '10/03/2026  08:15:30', "
+                       ":I, 1, 'Executada', '{}', NULL, 'ok'); END;");
+    pg.startTransaction();
+    other.startTransaction();
+    pg.execute(call, {{QStringLiteral("I"), Value(QStringLiteral("pg-ao-mesmo-tempo"))}});
+    other.execute(call, {{QStringLiteral("I"), Value(QStringLiteral("pg-ao-mesmo-tempo"))}});
+    other.commit();
+    pg.commit();
+    EXPECT_EQ(db::selectValue(pg,
+                              QStringLiteral("SELECT COUNT(DISTINCT ID_INTEGRACAO_LOG) N FROM "
+                                             "VEXOR_MAT.INTEGRACAO_LOG WHERE IDENTIFICADOR = :I"),
+                              {{QStringLiteral("I"), Value(QStringLiteral("pg-ao-mesmo-tempo"))}})
+                  .toInt(),
+              2);
+}
+
+// The usual plant server (a password, an owner who is no superuser, no extension): the client
+// writes the log through a second session, so the rows of a failed exchange outlive the rollback of
 // the registration they were part of.
-TEST_F(HostDbOnPostgres, ServiceLogOutlivesTheRegistrationsRollbackWithoutDblink) {
-    pg.execute(QStringLiteral("DROP EXTENSION IF EXISTS dblink"));
-    struct Restore {
-        db::Connection& c;
-        ~Restore() {
-            try {
-                c.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS dblink"));
-            } catch (const Error&) {
-            }
-        }
-    } restore{pg};
-    ASSERT_FALSE(hostdb::postgresLogIsAutonomous(pg));
+TEST_F(HostDbOnPostgres, ServiceLogOutlivesTheRegistrationsRollback) {
     const int closedPort = [] {
         QTcpServer s;
         s.listen(QHostAddress::LocalHost, 0);

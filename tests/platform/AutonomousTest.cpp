@@ -24,7 +24,7 @@ void logRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
 }
 
-struct AutonomousTest : ::testing::Test {
+struct Autonomous : ::testing::Test {
     static void SetUpTestSuite() {
         static bool once = false;
         if (!once) {
@@ -48,7 +48,7 @@ struct AutonomousTest : ::testing::Test {
     Connection conn;
 };
 
-TEST_F(AutonomousTest, RowSurvivesRollbackOfTheCallersTransaction) {
+TEST_F(Autonomous, RowSurvivesRollbackOfTheCallersTransaction) {
     conn.startTransaction();
     conn.execute("INSERT INTO DADOS (ID) VALUES (1)");
     conn.execute("SELECT TEST_LOG_ROW('dentro') FROM DUAL");
@@ -58,7 +58,7 @@ TEST_F(AutonomousTest, RowSurvivesRollbackOfTheCallersTransaction) {
     EXPECT_EQ(count("LOG_ROWS"), 1);
 }
 
-TEST_F(AutonomousTest, RunsAfterCommitAndAfterAStatementInAutocommit) {
+TEST_F(Autonomous, RunsAfterCommitAndAfterAStatementInAutocommit) {
     conn.startTransaction();
     conn.execute("SELECT TEST_LOG_ROW('a') FROM DUAL");
     conn.commit();
@@ -67,7 +67,7 @@ TEST_F(AutonomousTest, RunsAfterCommitAndAfterAStatementInAutocommit) {
     EXPECT_EQ(count("LOG_ROWS"), 2);
 }
 
-TEST_F(AutonomousTest, RunsWhenTheCallingStatementFailsAfterCallingIt) {
+TEST_F(Autonomous, RunsWhenTheCallingStatementFailsAfterCallingIt) {
     // The routine runs for the first row; the second row overflows at run time.
     const char* failing =
         "SELECT TEST_LOG_ROW('x') FROM DUAL UNION ALL SELECT ABS(-9223372036854775808) FROM DUAL";

@@ -4,7 +4,7 @@
 #include "../support/TestSupport.h"
 
 #ifdef PCR1_HAVE_FIXTURES
-#include "../fixtures/HostDb.h"
+#include "tests/fixtures/HostDb.h"
 #endif
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 
 namespace pcr1::station::test {
 
-class BotoesEtiquetaTest : public StationDb {};
+class BotoesEtiqueta : public StationDb {};
 
-TEST_F(BotoesEtiquetaTest, LabelButtonsActOnlyWhenAnimalsAreIdentifiedByLabel) {
+TEST_F(BotoesEtiqueta, LabelButtonsActOnlyWhenAnimalsAreIdentifiedByLabel) {
     int impressoes = 0;
     bool ultimaNaImpressao = false;
     ctx->imprimirEtiqueta = [&](StationContext& c) {

@@ -15,7 +15,7 @@ struct Animal {
     int lote = 0;
 };
 
-class CicloRegistro : public ::testing::TestWithParam<Banco> {
+class CicloRegistro : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         PCR1_PLANTA_DEMO(planta, GetParam(), "ESTACAO-CICLO", QString());
@@ -42,8 +42,8 @@ protected:
     db::Connection conn;
 };
 
-INSTANTIATE_TEST_SUITE_P(Bancos, CicloRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
-                         nomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, CicloRegistro, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         fixtures::backendName);
 
 TEST_P(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
     // Documented males of the day's first two lots (16 on the demo plant), in the order of the lot dialog.

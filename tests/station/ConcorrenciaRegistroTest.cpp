@@ -2,8 +2,10 @@
 // registration: the slaughter sequences stay distinct and gapless, and nothing is half-written.
 
 #include "PlantaDemo.h"
+#include "ServicoFalso.h"
 #include "StationFixture.h"
 
+#include "integration/EcoTraceSettings.h"
 #include "station/Registro.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,16 +34,16 @@ void tamanho(int& processos, int& animais) {
     }
 }
 
-class ConcorrenciaRegistro : public StationDb, public ::testing::WithParamInterface<Banco> {
+class ConcorrenciaRegistro : public StationDb, public ::testing::WithParamInterface<Backend> {
 protected:
     QString caminhoBanco() override {
         if (alvo.isEmpty())
-            alvo = novoBanco(GetParam(), dir, QStringLiteral("estacoes"));
+            alvo = fixtures::newDatabase(GetParam(), dir, QStringLiteral("estacoes"));
         return alvo;
     }
-    Banco banco() const override { return GetParam(); }
+    Backend banco() const override { return GetParam(); }
     void SetUp() override {
-        PCR1_BANCO_DISPONIVEL(GetParam());
+        PCR1_BACKEND_AVAILABLE(GetParam());
         StationDb::SetUp();
         lote(11, 1, 90000);
         sql("UPDATE VEXOR_PEC.LOTE_ABATE SET DATA = TRUNC(SYSDATE)");
@@ -52,8 +54,8 @@ protected:
     QString alvo;
 };
 
-INSTANTIATE_TEST_SUITE_P(Bancos, ConcorrenciaRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
-                         nomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, ConcorrenciaRegistro,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
 
 TEST_P(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLacunas) {
     const QString host = pcr1::test::binDir() + QStringLiteral("/pcr1-host");
@@ -110,10 +112,10 @@ TEST_P(ConcorrenciaRegistro, EstacoesSimultaneasGravamSequenciasDistintasESemLac
 // The demo plant, where the species is required and the list to choose it from follows the age
 // band the station read: stations reading and confirming at once each register the species
 // they chose, never one of another station's list.
-class EstacoesComEspecie : public ::testing::TestWithParam<Banco> {};
+class EstacoesComEspecie : public ::testing::TestWithParam<Backend> {};
 
-INSTANTIATE_TEST_SUITE_P(Bancos, EstacoesComEspecie, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
-                         nomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, EstacoesComEspecie, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         fixtures::backendName);
 
 TEST_P(EstacoesComEspecie, CadaEstacaoConfirmaComAEspecieEscolhida) {
     PlantaDemo planta;
@@ -164,7 +166,7 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade
             // The station of the child: its own connection, an animal with a history row.
             qputenv("PCR1_FAULT_POINT", ponto);
             db::Connection c;
-            abrirBanco(c, GetParam(), caminhoBanco());
+            fixtures::openDatabase(c, GetParam(), caminhoBanco());
             StationModalNulo m;
             StationContext e(c, m);
             e.Parametros.defaultCompany = 1;
@@ -192,6 +194,69 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade
         EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA"), falha ? 0 : 1);
         conn.close();
     }
+}
+
+// A station stopped dead after the service accepted its correlation, before its registration
+// ended: the registration is gone, and the next start finds the line of that exchange (on a file
+// through the station's journal, on a server through the log's own session).
+TEST_P(ConcorrenciaRegistro, ProcessoMortoDepoisDaRespostaDoServicoDeixaALinhaDoLog) {
+    ServicoFalso servico;
+    QString erro;
+    const int porta = servico.iniciar(dir, QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate=ok"), &erro);
+    ASSERT_GT(porta, 0) << erro.toStdString();
+    conn.open();
+    sql("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'F', "
+        "'12.345.678/0001-90')");
+    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) VALUES (1, "
+        "'ECOTRACE', 'u@f.com.br', 'segredo-do-teste', :U)",
+        {{QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
+    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+        "STORED_PROCEDURE) VALUES (7, 1, 'EnviaCorrelacionamentoAbate', "
+        "'/Ecotrace/EnviaCorrelacionamentoAbate')");
+    sql("INSERT INTO VEXOR_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ) VALUES (5, 'PECUARISTA', "
+        "'11122233344')");
+    sql("INSERT INTO VEXOR_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO) VALUES (6, 'FAZENDA')");
+    sql("UPDATE VEXOR_PEC.ORDEM_COMPRA_GADO SET ID_PROPRIEDADE_RURAL = 6, ID_ENTIDADE_PROPRIETARIO = 5");
+    conn.close();
+
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        qputenv("PCR1_FAULT_POINT", "before-commit");
+        integration::setEcoTraceCaFile(dir.filePath(QStringLiteral("cert/cert.pem")));
+        db::Connection c;
+        fixtures::openDatabase(c, GetParam(), caminhoBanco());
+        StationModalNulo m;
+        StationContext e(c, m);
+        e.Parametros.defaultCompany = 1;
+        e.setDataAbate(hoje);
+        e.RegistroAbate.idLoteAbate = 11;
+        e.operacaoTela.selecionouLoteAbate = true;
+        e.operacaoTela.leuBrinco = true;
+        e.RegistroAbate.numeroBrinco = QStringLiteral("778");
+        e.RegistroAbate.sexo.value = QStringLiteral("M");
+        e.RegistroAbate.especie.idEspecieGado = 1;
+        e.RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("UE");
+        btnConfirmaClick(e);
+        std::_Exit(1); // the fault point was never reached
+    }
+    int estado = 0;
+    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFEXITED(estado));
+    ASSERT_EQ(WEXITSTATUS(estado), 86);
+
+    conn.open(); // the next start
+    EXPECT_EQ(contar("SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE"), 0);
+    db::Query q(conn, QStringLiteral(
+                          "SELECT SITUACAO, MENSAGEM_RETORNO, IDENTIFICADOR FROM VEXOR_MAT.INTEGRACAO_LOG"));
+    q.open();
+    ASSERT_FALSE(q.eof()) << "no line of the exchange";
+    EXPECT_EQ(q.field(QStringLiteral("SITUACAO")).toString(), QStringLiteral("Executada"));
+    EXPECT_TRUE(q.field(QStringLiteral("IDENTIFICADOR")).toString().startsWith(QStringLiteral("Lote 11-1")))
+        << q.field(QStringLiteral("IDENTIFICADOR")).toString();
+    q.next();
+    EXPECT_TRUE(q.eof()) << "one line only";
+    conn.close();
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace pcr1::station::test {
 
-class ElegibilidadeTest : public StationDb {
+class Elegibilidade : public StationDb {
 protected:
     void SetUp() override {
         StationDb::SetUp();
@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(ElegibilidadeTest, ValidationsFollowTheDestination) {
+TEST_F(Elegibilidade, ValidationsFollowTheDestination) {
     EXPECT_TRUE(a().DIA.validar);
     EXPECT_TRUE(a().sexo.validar);
     EXPECT_FALSE(a().idade.validar);
@@ -54,7 +54,7 @@ TEST_F(ElegibilidadeTest, ValidationsFollowTheDestination) {
     EXPECT_EQ(a().formaClassificacao, QStringLiteral("GTA"));
 }
 
-TEST_F(ElegibilidadeTest, ResultCode) {
+TEST_F(Elegibilidade, ResultCode) {
     struct Caso {
         const char* brinco;
         bool sexoDesclassificado;
@@ -91,7 +91,7 @@ TEST_F(ElegibilidadeTest, ResultCode) {
     EXPECT_EQ(ctx->RegistroAbate.resultadoClassificacao.toString(), QStringLiteral("NE"));
 }
 
-TEST_F(ElegibilidadeTest, HistoryOfAPlainTagInOrderAndOnlyOnce) {
+TEST_F(Elegibilidade, HistoryOfAPlainTagInOrderAndOnlyOnce) {
     ctx->RegistroAbate.numeroBrinco = QStringLiteral("105000123456789");
     a().DIA.desclassificado = true;
     a().sexo.desclassificado = true;
@@ -112,7 +112,7 @@ TEST_F(ElegibilidadeTest, HistoryOfAPlainTagInOrderAndOnlyOnce) {
     EXPECT_EQ(historico(), esperado);
 }
 
-TEST_F(ElegibilidadeTest, HistoryOfAnAnimalWithoutEarTag) {
+TEST_F(Elegibilidade, HistoryOfAnAnimalWithoutEarTag) {
     // SB with documents in the lot's GTAs: entry 2 only; the plain-tag entries are skipped.
     sql("INSERT INTO VEXOR_PEC.GTA (ID_GTA, ID_RECEBIMENTO_GADO, FAIXA1_M) VALUES (1, 11, 10)");
     sql("INSERT INTO VEXOR_PEC.DIA (ID_DIA, ID_GTA, NUMERO_DIA) VALUES (1, 1, '1050001234567890')");
@@ -127,7 +127,7 @@ TEST_F(ElegibilidadeTest, HistoryOfAnAnimalWithoutEarTag) {
     EXPECT_EQ(historico(), QStringList{QStringLiteral("SB/NE/CAL")});
 }
 
-TEST_F(ElegibilidadeTest, ChronologyEntryAlwaysCarriesAResult) {
+TEST_F(Elegibilidade, ChronologyEntryAlwaysCarriesAResult) {
     sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, ATIVO, "
         "VISIB_CALHA) VALUES (20, 'CRONO', 'CRONO', 1, 1)");
     sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
@@ -156,14 +156,14 @@ TEST_F(ElegibilidadeTest, ChronologyEntryAlwaysCarriesAResult) {
     }
 }
 
-TEST_F(ElegibilidadeTest, RegistrarAnomaliaTakesANullPointAsCal) {
+TEST_F(Elegibilidade, RegistrarAnomaliaTakesANullPointAsCal) {
     RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QString());
     RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QStringLiteral("CAL"));
     RegistrarAnomalia(*ctx, 500, QStringLiteral("NE"), QStringLiteral("X1"), QStringLiteral("CUR"));
     EXPECT_EQ(historico(), (QStringList{QStringLiteral("X1/NE/CAL"), QStringLiteral("X1/NE/CUR")}));
 }
 
-TEST_F(ElegibilidadeTest, LotDataIsRefreshed) {
+TEST_F(Elegibilidade, LotDataIsRefreshed) {
     ctx->operacaoTela.selecionouLoteAbate = true;
     AtualizarDadosLote(*ctx);
     EXPECT_EQ(ctx->RegistroAbate.quantidadeCbLote.toDouble(), 10.0);

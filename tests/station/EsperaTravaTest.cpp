@@ -15,7 +15,7 @@ namespace {
 // embedded database locks the whole file, so there the station already stops at the read.)
 TEST(EsperaTrava, EstacaoDesisteAposOLimiteENaoGravaNada) {
     PlantaDemo planta;
-    PCR1_PLANTA_DEMO(planta, Banco::PostgreSQL, "ESTACAO-TRAVA",
+    PCR1_PLANTA_DEMO(planta, Backend::PostgreSQL, "ESTACAO-TRAVA",
                      QStringLiteral("[Database]\nBusyTimeoutMs=300\n"));
     planta.desligarServico();
 

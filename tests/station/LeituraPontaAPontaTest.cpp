@@ -2,13 +2,12 @@
 // real station screen on the demo plant and pre-fills the classification.
 
 #include "hostdb/DemoSeed.h"
-#include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
 #include "platform/os/Clock.h"
 #include "station/ui/StationEntry.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
+#include "tests/fixtures/HostDb.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -61,12 +60,9 @@ TEST(LeituraPontaAPonta, BrincoDoSimuladorPreencheAClassificacao) {
     const QString pty = QString::fromUtf8(sim.readLine()).trimmed();
     ASSERT_TRUE(pty.startsWith(QStringLiteral("/dev/"))) << pty.toStdString();
 
-    hostdb::registerEmbeddedRoutines();
     db::Connection conn;
-    conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
-    conn.open();
-    hostdb::createSchema(conn);
-    hostdb::seedDemo(conn, kHojeDemo, {QString::fromLatin1(kEstacao)});
+    fixtures::openHostDb(conn, QStringLiteral(":memory:"), fixtures::HostDb::Demo, kHojeDemo,
+                         {QString::fromLatin1(kEstacao)});
     db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:E); END;"),
                 {{QStringLiteral("E"), Value(hostdb::demo::kCompany)}});
     db::execute(conn,
@@ -127,15 +123,10 @@ TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
     QTemporaryDir dir;
     const QString banco = dir.filePath(QStringLiteral("host.db"));
     Clock::setLocal([] { return QDateTime(kHojeDemo, QTime(8, 0)); });
-    hostdb::registerEmbeddedRoutines();
     QString numero;
     {
         db::Connection c;
-        c.setParam(QStringLiteral("Database"), banco);
-        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
-        c.open();
-        hostdb::createSchema(c);
-        hostdb::seedDemo(c, kHojeDemo, {QString::fromLatin1(kEstacao)});
+        fixtures::openHostDb(c, banco, fixtures::HostDb::Demo, kHojeDemo, {QString::fromLatin1(kEstacao)});
         db::Query q(c);
         q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
         q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));

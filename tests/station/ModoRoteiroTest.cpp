@@ -10,7 +10,7 @@
 namespace pcr1::station::test {
 
 // The scripted mode runs the real screen on the library's connection.
-class ModoRoteiroTest : public StationDb {
+class ModoRoteiro : public StationDb {
 protected:
     QString caminhoBanco() override { return dir.filePath(QStringLiteral("host.db")); }
     void SetUp() override {
@@ -48,7 +48,7 @@ protected:
     TGlobal_Library* anterior = nullptr;
 };
 
-TEST_F(ModoRoteiroTest, AnswerOnTheLineAfterTheKeyAndExpectationsHold) {
+TEST_F(ModoRoteiro, AnswerOnTheLineAfterTheKeyAndExpectationsHold) {
     QString saida;
     const int r = rodar(QStringLiteral("# the second lot of the day\n"
                                        "key F3\n"
@@ -65,7 +65,7 @@ TEST_F(ModoRoteiroTest, AnswerOnTheLineAfterTheKeyAndExpectationsHold) {
     EXPECT_TRUE(saida.endsWith(QStringLiteral("concluído\n")));
 }
 
-TEST_F(ModoRoteiroTest, FailedExpectationsAndUnansweredDialogsFailTheScript) {
+TEST_F(ModoRoteiro, FailedExpectationsAndUnansweredDialogsFailTheScript) {
     struct Caso {
         const char* roteiro;
         const char* visto;
@@ -84,7 +84,7 @@ TEST_F(ModoRoteiroTest, FailedExpectationsAndUnansweredDialogsFailTheScript) {
     }
 }
 
-TEST_F(ModoRoteiroTest, AnswerQueuedBeforeTheKeyAndReadsOfCommands) {
+TEST_F(ModoRoteiro, AnswerQueuedBeforeTheKeyAndReadsOfCommands) {
     QString saida;
     const int r = rodar(QStringLiteral("answer row 1\n"
                                        "key F3\n"
@@ -100,7 +100,7 @@ TEST_F(ModoRoteiroTest, AnswerQueuedBeforeTheKeyAndReadsOfCommands) {
 
 // Buttons are clicked by name; a dialog they open with no answer is cancelled and fails the
 // script instead of hanging it; an answer left unused fails it too.
-TEST_F(ModoRoteiroTest, ClicksDialogsAndUnusedAnswers) {
+TEST_F(ModoRoteiro, ClicksDialogsAndUnusedAnswers) {
     struct Caso {
         const char* roteiro;
         int resultado;

@@ -6,7 +6,7 @@
 
 namespace pcr1::station::test {
 
-class NavegacaoTest : public StationDb {
+class Navegacao : public StationDb {
 protected:
     void tecla(int key, TShiftState s = {}) { FormKeyDown(*ctx, key, s); }
     void caracteres(const QString& texto) {
@@ -25,7 +25,7 @@ protected:
 };
 
 // Each step checks its own precondition and falls back with a message.
-TEST_F(NavegacaoTest, FallBacksWithoutLotOrEarTag) {
+TEST_F(Navegacao, FallBacksWithoutLotOrEarTag) {
     struct Caso {
         int tecla;
         bool comLote;
@@ -48,7 +48,7 @@ TEST_F(NavegacaoTest, FallBacksWithoutLotOrEarTag) {
     }
 }
 
-TEST_F(NavegacaoTest, F1AndF11HiddenLeaveEveryFieldDisabled) {
+TEST_F(Navegacao, F1AndF11HiddenLeaveEveryFieldDisabled) {
     ctx->operacaoTela.selecionouLoteAbate = true;
     ctx->operacaoTela.leuBrinco = true;
     for (int k : {VK_F1, VK_F11}) {
@@ -63,7 +63,7 @@ TEST_F(NavegacaoTest, F1AndF11HiddenLeaveEveryFieldDisabled) {
     }
 }
 
-TEST_F(NavegacaoTest, CycleFromShowThroughF3ToTheEarTagStep) {
+TEST_F(Navegacao, CycleFromShowThroughF3ToTheEarTagStep) {
     lote(11, 1, 10);
     ctx->operacaoTela.atalhoAcionado = PassoInicio;
     ExecutarPasso(*ctx);
@@ -87,7 +87,7 @@ TEST_F(NavegacaoTest, CycleFromShowThroughF3ToTheEarTagStep) {
     EXPECT_FALSE(ctx->ui["btnConfirma"].enabled);
 }
 
-TEST_F(NavegacaoTest, ScheduleModeTakesTheLotAndSaysSo) {
+TEST_F(Navegacao, ScheduleModeTakesTheLotAndSaysSo) {
     lote(11, 1, 10);
     ctx->Parametros.utilizaSeqLoteAutomatica = 1;
     tecla(VK_F3);
@@ -96,7 +96,7 @@ TEST_F(NavegacaoTest, ScheduleModeTakesTheLotAndSaysSo) {
     EXPECT_EQ(modal.semResposta, 0);
 }
 
-TEST_F(NavegacaoTest, FullLotIsClosedAtTheNextAnimal) {
+TEST_F(Navegacao, FullLotIsClosedAtTheNextAnimal) {
     lote(11, 1, 2);
     registro(1, 11, 1);
     registro(2, 11, 2);
@@ -111,7 +111,7 @@ TEST_F(NavegacaoTest, FullLotIsClosedAtTheNextAnimal) {
     EXPECT_FALSE(ctx->ui["btnConfirma"].enabled);
 }
 
-TEST_F(NavegacaoTest, NextAnimalInALotWithRoomWaitsForTheEarTag) {
+TEST_F(Navegacao, NextAnimalInALotWithRoomWaitsForTheEarTag) {
     lote(11, 1, 5);
     registro(1, 11, 1);
     modal.lotes.push_back(0);
@@ -125,7 +125,7 @@ TEST_F(NavegacaoTest, NextAnimalInALotWithRoomWaitsForTheEarTag) {
 }
 
 // A wedge reader types X, the code and Enter; the code is handled as a read.
-TEST_F(NavegacaoTest, WedgeProtocolCollectsTheCodeAfterX) {
+TEST_F(Navegacao, WedgeProtocolCollectsTheCodeAfterX) {
     caracteres(QStringLiteral("xf5"));
     EXPECT_EQ(ctx->vCodigoBarraUSB, QStringLiteral("xf5"));
     QChar enter(13);
@@ -140,7 +140,7 @@ TEST_F(NavegacaoTest, WedgeProtocolCollectsTheCodeAfterX) {
     EXPECT_EQ(a, QChar(u'a'));
 }
 
-TEST_F(NavegacaoTest, CtrlShiftDChangesTheSlaughterDateOrFallsBackToTheServerDate) {
+TEST_F(Navegacao, CtrlShiftDChangesTheSlaughterDateOrFallsBackToTheServerDate) {
     const TShiftState cs{true, true, false};
     modal.entradas.push_back(QStringLiteral("05/03/2026"));
     tecla(68, cs);
@@ -155,7 +155,7 @@ TEST_F(NavegacaoTest, CtrlShiftDChangesTheSlaughterDateOrFallsBackToTheServerDat
     EXPECT_EQ(ctx->dataAbate(), QDate(2026, 1, 1));
 }
 
-TEST_F(NavegacaoTest, EnterWithoutSecondCopyHidesTheEntryAndPrintsNothing) {
+TEST_F(Navegacao, EnterWithoutSecondCopyHidesTheEntryAndPrintsNothing) {
     int impressoes = 0;
     ctx->imprimirEtiqueta = [&](StationContext&) { ++impressoes; };
     ctx->segundaVia = true;
@@ -173,7 +173,7 @@ TEST_F(NavegacaoTest, EnterWithoutSecondCopyHidesTheEntryAndPrintsNothing) {
 }
 
 // Reader commands: whole-code commands first, then value prefixes, then "DM".
-TEST_F(NavegacaoTest, ReaderCommandsSelectStepsAndValues) {
+TEST_F(Navegacao, ReaderCommandsSelectStepsAndValues) {
     ctx->operacaoTela.selecionouLoteAbate = true;
     struct Caso {
         const char* codigo;
@@ -210,7 +210,7 @@ TEST_F(NavegacaoTest, ReaderCommandsSelectStepsAndValues) {
 
 // A reading whose number a field cannot hold leaves the field as it was, like one that is not a
 // number.
-TEST_F(NavegacaoTest, ReaderNumbersOutOfRangeAreRefused) {
+TEST_F(Navegacao, ReaderNumbersOutOfRangeAreRefused) {
     ctx->operacaoTela.selecionouLoteAbate = true;
     const struct {
         QString codigo;
@@ -232,7 +232,7 @@ TEST_F(NavegacaoTest, ReaderNumbersOutOfRangeAreRefused) {
     }
 }
 
-TEST_F(NavegacaoTest, DmReadsCollectCheckedMotives) {
+TEST_F(Navegacao, DmReadsCollectCheckedMotives) {
     auto& motivos = ctx->ui.lookups["dblkDesclassificacao"];
     motivos.setRows({{QStringLiteral("SIGLA"), db::FieldType::Text}},
                     {{Value("HEMAT")}, {Value("CONTUS")}, {Value("FRAT")}});
@@ -247,7 +247,7 @@ TEST_F(NavegacaoTest, DmReadsCollectCheckedMotives) {
 }
 
 // Any sequence of keys and codes, with or without a lot, leaves a usable state.
-TEST_F(NavegacaoTest, ArbitraryInputNeverBreaksTheState) {
+TEST_F(Navegacao, ArbitraryInputNeverBreaksTheState) {
     lote(11, 1, 3);
     const QString codigos[] = {QString(),
                                QStringLiteral("X"),
@@ -270,7 +270,7 @@ TEST_F(NavegacaoTest, ArbitraryInputNeverBreaksTheState) {
     EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);
 }
 
-TEST_F(NavegacaoTest, MessageTimerClearsTheRfidError) {
+TEST_F(Navegacao, MessageTimerClearsTheRfidError) {
     ctx->operacaoTela.erroLeituraRFID = true;
     ctx->ui.mensagem(QStringLiteral("O Identificador RFID já foi lido neste lote!"));
     ctx->ui.timerLimpaMensagem = true;

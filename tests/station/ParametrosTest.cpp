@@ -4,9 +4,9 @@
 
 namespace pcr1::station::test {
 
-class ParametrosTest : public StationDb {};
+class Parametros : public StationDb {};
 
-TEST_F(ParametrosTest, LoadsTheCompanyRowTheReaderTypeAndTheFixedMotives) {
+TEST_F(Parametros, LoadsTheCompanyRowTheReaderTypeAndTheFixedMotives) {
     sql("UPDATE VEXOR_PEC.PARAMETROS SET PONTO_LEITURA_CRACHA_RASTREAB = 1, METODO_IDENTIFICA_ANIMAL_ABATE = "
         "'E', "
         "TOLERANCIA_MES = NULL, NAO_ALTERA_CLASSIF_PONTO_ANT = NULL, UTILIZA_SEQ_ESCALA_ABATE = 1 "
@@ -30,7 +30,7 @@ TEST_F(ParametrosTest, LoadsTheCompanyRowTheReaderTypeAndTheFixedMotives) {
     EXPECT_EQ(ctx->RegistroAbate.anomalias.raca.siglaMotivo, QStringLiteral("R#D.I.A."));
 }
 
-TEST_F(ParametrosTest, MissingRowLeavesEverythingNull) {
+TEST_F(Parametros, MissingRowLeavesEverythingNull) {
     sql("DELETE FROM VEXOR_PEC.PARAMETROS");
     CarregarParametros(*ctx);
     EXPECT_TRUE(ctx->Parametros.utilizaSeqLoteAutomatica.isNull());
@@ -40,7 +40,7 @@ TEST_F(ParametrosTest, MissingRowLeavesEverythingNull) {
     EXPECT_FALSE(ctx->ui["pnlGeneroCarimbo"].visible);
 }
 
-TEST_F(ParametrosTest, LayoutByParameters) {
+TEST_F(Parametros, LayoutByParameters) {
     const auto& l = layoutPadrao();
     struct Caso {
         Value genero, carimbo, tipificacao;
@@ -83,7 +83,7 @@ TEST_F(ParametrosTest, LayoutByParameters) {
     }
 }
 
-TEST_F(ParametrosTest, SequencesPanelWidensTheScreenOnce) {
+TEST_F(Parametros, SequencesPanelWidensTheScreenOnce) {
     ctx->ui.formWidth = 900;
     ctx->Parametros.exibi_quadro_sequencia_gerada = 1;
     ExibirQuadroSequencias(*ctx);
@@ -98,7 +98,7 @@ TEST_F(ParametrosTest, SequencesPanelWidensTheScreenOnce) {
 
 // After an animal registered under an identification code, the classification carries over
 // unless the parameter asks to clear it; after a plain ear tag it is always cleared.
-TEST_F(ParametrosTest, LimparAnimalCarryOver) {
+TEST_F(Parametros, LimparAnimalCarryOver) {
     struct Caso {
         const char* vDIAOld;
         Value limpa;
@@ -136,7 +136,7 @@ TEST_F(ParametrosTest, LimparAnimalCarryOver) {
     }
 }
 
-TEST_F(ParametrosTest, LimparTagRFID) {
+TEST_F(Parametros, LimparTagRFID) {
     ctx->RegistroAbate.tagRFID = QStringLiteral("ABC");
     ctx->operacaoTela.erroLeituraRFID = true;
     LimparTagRFID(*ctx);
@@ -145,7 +145,7 @@ TEST_F(ParametrosTest, LimparTagRFID) {
     EXPECT_FALSE(ctx->operacaoTela.erroLeituraRFID);
 }
 
-TEST_F(ParametrosTest, FormShowWithALabelStationAtThe2ndPoint) {
+TEST_F(Parametros, FormShowWithALabelStationAtThe2ndPoint) {
     sql("UPDATE VEXOR_PEC.PARAMETROS SET PONTO_LEITURA_CRACHA_RASTREAB = 2, METODO_IDENTIFICA_ANIMAL_ABATE = "
         "'E'");
     FormShow(*ctx);
@@ -159,7 +159,7 @@ TEST_F(ParametrosTest, FormShowWithALabelStationAtThe2ndPoint) {
     EXPECT_EQ(modal.semResposta, 0);
 }
 
-TEST_F(ParametrosTest, FormShowHidesCarregarGrfOnlyWhenThePackagesCannotBeRead) {
+TEST_F(Parametros, FormShowHidesCarregarGrfOnlyWhenThePackagesCannotBeRead) {
     FormShow(*ctx);
     EXPECT_TRUE(ctx->ui["B_CarregarGRF"].visible);
     sql("DROP TABLE VEXOR_PCP.PACOTE_GRF");

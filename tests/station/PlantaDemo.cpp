@@ -1,7 +1,6 @@
 #include "PlantaDemo.h"
 
 #include "PgTestServer.h"
-#include "hostdb/EmbeddedRoutines.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
@@ -11,48 +10,12 @@
 
 namespace pcr1::station::test {
 
-std::string nomeBanco(const ::testing::TestParamInfo<Banco>& info) {
-    return info.param == Banco::SQLite ? "SQLite" : "PostgreSQL";
-}
-
-QString bancoIndisponivel(Banco banco, bool* obrigatorio) {
-    *obrigatorio = false;
-    if (banco == Banco::SQLite)
-        return {};
-    if (pcr1::test::pgServer())
-        return {};
-    *obrigatorio = pcr1::test::PgServer::requiredByEnvironment();
-    return QStringLiteral("PostgreSQL: ") + pcr1::test::pgServerError();
-}
-
-QString novoBanco(Banco banco, const QTemporaryDir& pasta, const QString& nome) {
-    if (banco == Banco::SQLite)
-        return pasta.filePath(nome + QStringLiteral(".db"));
-    QString erro;
-    const QString url = pcr1::test::pgNewDatabase(nome.toLower().remove(QLatin1Char('-')), &erro);
-    if (url.isEmpty())
-        throw Error(QStringLiteral("PostgreSQL: ") + erro);
-    return url;
-}
-
-void abrirBanco(db::Connection& c, Banco banco, const QString& alvo) {
-    if (banco == Banco::SQLite) {
-        hostdb::registerEmbeddedRoutines();
-        c.setDriver(QStringLiteral("SQLite"));
-        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
-    } else {
-        c.setDriver(QStringLiteral("QPSQL"));
-    }
-    c.setParam(QStringLiteral("Database"), alvo);
-    c.open();
-}
-
-QStringList argumentosHost(Banco banco, const QString& alvo, const QString& roteiro) {
+QStringList argumentosHost(Backend banco, const QString& alvo, const QString& roteiro) {
     QStringList args{QStringLiteral("--db"),     alvo,
                      QStringLiteral("--lib"),    pcr1::test::libDir() + QStringLiteral("/libpcr1.so"),
                      QStringLiteral("--script"), roteiro};
     // The login's user is the server's account, as at a plant.
-    if (banco == Banco::PostgreSQL)
+    if (banco == Backend::PostgreSQL)
         args << QStringLiteral("--user") << pcr1::test::pgServer()->user();
     return args;
 }
@@ -67,11 +30,11 @@ QString PlantaDemo::programasFaltando() {
     return falta.join(QStringLiteral(", "));
 }
 
-QString PlantaDemo::criar(Banco banco, const QString& estacao, const QString& ini) {
+QString PlantaDemo::criar(Backend banco, const QString& estacao, const QString& ini) {
     m_banco = banco;
     m_estacao = estacao;
     try {
-        m_alvo = novoBanco(banco, m_dir, QStringLiteral("demo"));
+        m_alvo = fixtures::newDatabase(banco, m_dir, QStringLiteral("demo"));
     } catch (const Error& e) {
         return e.message();
     }

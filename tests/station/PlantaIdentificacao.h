@@ -4,12 +4,11 @@
 // (lot 400, order 100, receiving 200, GTA 600) for destination "UE" on 17/05/2024, age bands,
 // breeds, genders and species, and a context on it waiting for the ear tag (step F2).
 
-#include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/HostRows.h"
-#include "hostdb/Schema.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "station/StationContext.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,13 +16,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Readable values in failure messages.
-namespace pcr1 {
-static inline void PrintTo(const Value& v, std::ostream* os) {
-    *os << v.debugString().toStdString();
-}
-} // namespace pcr1
 
 namespace pcr1::station::test {
 
@@ -73,21 +65,9 @@ inline QString t(const char* s) {
     return QString::fromUtf8(s);
 }
 
-// The host schema in a private in-memory database.
-struct BancoEmMemoria {
-    db::Connection conn;
-    BancoEmMemoria() {
-        hostdb::registerEmbeddedRoutines();
-        conn.setDriver(QStringLiteral("SQLite"));
-        conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
-        conn.open();
-        hostdb::createSchema(conn);
-    }
-};
-
 struct Planta {
-    BancoEmMemoria banco;
-    db::Connection& conn = banco.conn;
+    fixtures::HostDb banco; // the host schema in a private in-memory database
+    db::Connection& conn = banco.connection();
     ModalGravador modal;
     std::unique_ptr<StationContext> ctx;
 

@@ -4,11 +4,11 @@
 
 namespace pcr1::station::test {
 
-class SelecaoLoteTest : public StationDb {};
+class SelecaoLote : public StationDb {};
 
 // Lots of 10 and 5 heads: the schedule gives the first lot, the second after 10 registrations
 // of the day, none after 15.
-TEST_F(SelecaoLoteTest, ScheduleFollowsTheRunningSumOfHeads) {
+TEST_F(SelecaoLote, ScheduleFollowsTheRunningSumOfHeads) {
     lote(11, 1, 10);
     lote(12, 2, 5);
     struct Caso {
@@ -26,7 +26,7 @@ TEST_F(SelecaoLoteTest, ScheduleFollowsTheRunningSumOfHeads) {
     }
 }
 
-TEST_F(SelecaoLoteTest, ScheduleCountsOnlyTheCompanyWhenSequencesArePerCompany) {
+TEST_F(SelecaoLote, ScheduleCountsOnlyTheCompanyWhenSequencesArePerCompany) {
     lote(11, 1, 10);
     lote(12, 2, 5);
     for (int i = 0; i < 10; ++i)
@@ -39,7 +39,7 @@ TEST_F(SelecaoLoteTest, ScheduleCountsOnlyTheCompanyWhenSequencesArePerCompany) 
     EXPECT_EQ(ctx->RegistroAbate.idLoteAbate, Value(12));
 }
 
-TEST_F(SelecaoLoteTest, ManualChoiceCopiesTheRowAndCancelKeepsTheLot) {
+TEST_F(SelecaoLote, ManualChoiceCopiesTheRowAndCancelKeepsTheLot) {
     lote(11, 1, 10);
     lote(12, 2, 5, 1, 2);
     registro(3000, 12, 1);
@@ -58,7 +58,7 @@ TEST_F(SelecaoLoteTest, ManualChoiceCopiesTheRowAndCancelKeepsTheLot) {
     EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);
 }
 
-TEST_F(SelecaoLoteTest, IdentificationCodesComeFromTheViewOrKeepTheirValues) {
+TEST_F(SelecaoLote, IdentificationCodesComeFromTheViewOrKeepTheirValues) {
     lote(11, 1, 10, 1, 1);
     lote(12, 2, 10, 1, 2);
     sql("INSERT INTO VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE (ID_SIGLA_IDENT_RASTREABILIDADE, "

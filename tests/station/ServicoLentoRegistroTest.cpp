@@ -4,6 +4,7 @@
 // And a server that drops a station's session in the middle of that wait.
 
 #include "PlantaDemo.h"
+#include "ServicoFalso.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "tests/support/TestSupport.h"
@@ -23,45 +24,12 @@
 namespace pcr1::station::test {
 namespace {
 
-// The fake EcoTrace service on a free port, answering as `roteiro` says (its --script), stopped
-// with the test.
-class ServicoFalso {
-public:
-    ~ServicoFalso() {
-        m_p.kill();
-        m_p.waitForFinished(5000);
-    }
-    // The port, or 0 (and the service's output in `erro`) when it did not come up.
-    int iniciar(const QTemporaryDir& dir, const QString& roteiro, QString* erro) {
-        const QString pronto = dir.filePath(QStringLiteral("servico.pronto"));
-        m_p.setProcessChannelMode(QProcess::MergedChannels);
-        m_p.start(pcr1::test::binDir() + QStringLiteral("/pcr1-fake-ecotrace"),
-                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--cert-dir"),
-                   dir.filePath(QStringLiteral("cert")), QStringLiteral("--record"),
-                   dir.filePath(QStringLiteral("servico.jsonl")), QStringLiteral("--ready-file"), pronto,
-                   QStringLiteral("--script"), roteiro});
-        for (int i = 0; i < 300 && m_p.state() != QProcess::NotRunning; ++i) {
-            QFile f(pronto);
-            if (f.open(QIODevice::ReadOnly))
-                for (const QByteArray& l : f.readAll().split('\n'))
-                    if (l.startsWith("PORT "))
-                        return l.mid(5).toInt();
-            QThread::msleep(50);
-        }
-        *erro = QString::fromUtf8(m_p.readAll());
-        return 0;
-    }
-
-private:
-    QProcess m_p;
-};
-
 // The demo plant for a station whose EcoTrace service (the fake one) answers each correlation in
 // `atrasoMs` (600 ms: below the client's one-second idle timeout; longer: never in time). montar()
 // skips or fails the test as the plant's macros do; the caller returns when the test is over.
 struct PlantaComServicoLento {
-    void montar(Banco banco, const QString& estacao, int atrasoMs = 600, const QString& ini = {}) {
-        PCR1_BANCO_DISPONIVEL(banco);
+    void montar(Backend banco, const QString& estacao, int atrasoMs = 600, const QString& ini = {}) {
+        PCR1_BACKEND_AVAILABLE(banco);
         const QString programas = PlantaDemo::programasFaltando();
         if (!programas.isEmpty())
             GTEST_SKIP() << programas.toStdString() << " not built";
@@ -87,10 +55,10 @@ struct PlantaComServicoLento {
 
 const QString kConfirmar = QStringLiteral("read G1\nkey F10\nkey Down\nkey Enter\nkey F12");
 
-class ServicoLentoRegistro : public ::testing::TestWithParam<Banco> {};
+class ServicoLentoRegistro : public ::testing::TestWithParam<Backend> {};
 
-INSTANTIATE_TEST_SUITE_P(Bancos, ServicoLentoRegistro, ::testing::Values(Banco::SQLite, Banco::PostgreSQL),
-                         nomeBanco);
+INSTANTIATE_TEST_SUITE_P(Bancos, ServicoLentoRegistro,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
 
 TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
     PlantaComServicoLento p;
@@ -209,7 +177,7 @@ TEST_P(ServicoLentoRegistro, LeituraDeOutraEstacaoNaoEsperaORegistro) {
 // same animal on a new session.
 TEST(ServidorCaiNoRegistro, EstacaoAvisaNaoGravaNadaEContinua) {
     PlantaComServicoLento p;
-    p.montar(Banco::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"));
+    p.montar(Backend::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"));
     if (!p.pronta())
         return;
     PlantaDemo& planta = p.planta;

@@ -1,8 +1,5 @@
 #include "StationFixture.h"
 
-#include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
-#include "hostdb/postgresql/PostgresSchema.h"
 #include "platform/db/Query.h"
 #include "station/Parametros.h"
 
@@ -13,11 +10,8 @@ void StationDb::sql(const QString& s, const std::vector<db::Bind>& binds) {
 }
 
 void StationDb::SetUp() {
-    abrirBanco(conn, banco(), caminhoBanco());
-    if (banco() == Banco::SQLite)
-        hostdb::createSchema(conn);
-    else
-        hostdb::createSchemaPostgres(conn);
+    fixtures::openDatabase(conn, banco(), caminhoBanco());
+    fixtures::createHostSchema(conn);
     sql("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;");
     sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (1)");
     sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (2)");

@@ -49,7 +49,7 @@ protected:
     void SetUp() override;
     // Where the database lives (a file or a server for tests that open a second connection on it).
     virtual QString caminhoBanco() { return QStringLiteral(":memory:"); }
-    virtual Banco banco() const { return Banco::SQLite; }
+    virtual Backend banco() const { return Backend::SQLite; }
 
     void sql(const QString& s, const std::vector<db::Bind>& binds = {});
     // A lot of `cabecas` heads of males in one pen, on `data` (default: the fixture's day).

@@ -12,7 +12,7 @@
 
 namespace pcr1::station::test {
 
-class TelaEstacaoTest : public StationDb {
+class TelaEstacao : public StationDb {
 protected:
     void SetUp() override {
         StationDb::SetUp();
@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<TF_PontoControleRastreabilidade1> tela;
 };
 
-TEST_F(TelaEstacaoTest, ShowsTheScreenAndChoosesALotWithF3) {
+TEST_F(TelaEstacao, ShowsTheScreenAndChoosesALotWithF3) {
     mostrar();
     EXPECT_EQ(tela->windowTitle(), QStringLiteral("Ponto de Controle da Rastreabilidade #1"));
     EXPECT_EQ(tela->contexto().ui.formHeight, 742);
@@ -83,7 +83,7 @@ TEST_F(TelaEstacaoTest, ShowsTheScreenAndChoosesALotWithF3) {
     ASSERT_TRUE(tela->grab().save(caminho));
 }
 
-TEST_F(TelaEstacaoTest, KeyEventsReachTheStepController) {
+TEST_F(TelaEstacao, KeyEventsReachTheStepController) {
     mostrar();
     tecla(Qt::Key_F6);
     EXPECT_EQ(texto("lblMensagem"), QStringLiteral("É necessário LER O BRINCO antes !"));
@@ -99,7 +99,7 @@ TEST_F(TelaEstacaoTest, KeyEventsReachTheStepController) {
     EXPECT_TRUE(tela->contexto().dataAbate().isValid());
 }
 
-TEST_F(TelaEstacaoTest, WedgeReaderTypingAtScreenLevel) {
+TEST_F(TelaEstacao, WedgeReaderTypingAtScreenLevel) {
     mostrar();
     for (QChar c : QStringLiteral("XF6"))
         tecla(c.isLetter() ? Qt::Key_A + (c.unicode() - 'A') : c.unicode(), Qt::NoModifier, QString(c));

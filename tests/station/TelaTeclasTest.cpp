@@ -3,8 +3,6 @@
 
 #include "dialogs/ModalSeam.h"
 #include "hostdb/DemoSeed.h"
-#include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "peripherals/U_Rotinas7.h"
 #include "peripherals/ui/PortSettingsDialog.h"
 #include "platform/db/Query.h"
@@ -13,6 +11,7 @@
 #include "platform/serial/SerialPort.h"
 #include "station/Parametros.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,11 +45,8 @@ protected:
     void SetUp() override {
         Clock::setLocal([] { return QDateTime(kDiaDemo, QTime(8, 0)); });
         qputenv("ClientName", kEstacaoDemo);
-        hostdb::registerEmbeddedRoutines();
-        conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
-        conn.open();
-        hostdb::createSchema(conn);
-        hostdb::seedDemo(conn, kDiaDemo, {QString::fromLatin1(kEstacaoDemo)});
+        fixtures::openHostDb(conn, QStringLiteral(":memory:"), fixtures::HostDb::Demo, kDiaDemo,
+                             {QString::fromLatin1(kEstacaoDemo)});
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
         // The service is another suite's business: registrations here skip the call.
         db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));

@@ -1,8 +1,10 @@
 #pragma once
 
-// How GoogleTest shows Qt values in failure messages: as text, not as raw object bytes.
+// How GoogleTest shows Qt values and the layer's Value in failure messages: as text, not as raw object bytes.
 // tests/CMakeLists.txt force-includes this header into every source that links the support
 // library, so each translation unit instantiates gtest's printers for these types the same way.
+
+#include "platform/db/Value.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,3 +22,9 @@ inline std::ostream& operator<<(std::ostream& os, const QString& s) {
     return os << s.toStdString();
 }
 QT_END_NAMESPACE
+
+namespace pcr1 {
+inline void PrintTo(const Value& v, std::ostream* os) {
+    *os << v.debugString().toStdString();
+}
+} // namespace pcr1

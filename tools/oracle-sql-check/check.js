@@ -28,8 +28,6 @@ const Lexer = g.PlSqlLexer;
 const TEST_ONLY = new Map([
     ['SELECT FROM WHERE', 'deliberately broken: a test checks the database\'s own syntax error'],
     ['PRAGMA journal_mode = DELETE', 'SQLite only: a test turns WAL off to make a read-only file'],
-    ['DROP EXTENSION IF EXISTS dblink', 'PostgreSQL only: a test takes dblink away to prove the log needs no extension'],
-    ['CREATE EXTENSION IF NOT EXISTS dblink', 'PostgreSQL only: the same test gives dblink back'],
 ]);
 
 const EXCEPTIONS = [

@@ -2,19 +2,21 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QString>
 #include <vector>
 
 namespace pcr1::test {
 
-// An embedded host database in memory with the whole schema and the host routines.
-class HostDb {
+// The shared host database fixture (in memory, or in `file`: created with the schema when missing,
+// opened again as it is, for tests that run a station in another process) with the rows of the
+// EcoTrace service and a reader of its integration log.
+class ServiceHostDb : public fixtures::HostDb {
 public:
-    HostDb();
-    ~HostDb();
+    explicit ServiceHostDb(const QString& file = QStringLiteral(":memory:"));
 
-    db::Connection conn;
+    db::Connection& conn;
 
     void exec(const QString& sql, const std::vector<db::Bind>& binds = {});
     // The EcoTrace API row (id 1, named "EcoTrace"), company 1 with a punctuated CNPJ, and one

@@ -1,7 +1,4 @@
-#include "HostDb.h"
-
-#include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
+#include "ServiceHostDb.h"
 
 namespace pcr1::test {
 
@@ -15,23 +12,13 @@ static const char* const kResources[] = {"EscalaAbate",
                                          "CancelaPesoMorto",
                                          "ConsultaSequencial"};
 
-HostDb::HostDb() {
-    hostdb::registerEmbeddedRoutines();
-    conn.setDriver(QStringLiteral("SQLite"));
-    conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
-    conn.open();
-    hostdb::createSchema(conn);
-}
+ServiceHostDb::ServiceHostDb(const QString& file) : fixtures::HostDb(file), conn(connection()) {}
 
-HostDb::~HostDb() {
-    conn.close();
-}
-
-void HostDb::exec(const QString& sql, const std::vector<db::Bind>& binds) {
+void ServiceHostDb::exec(const QString& sql, const std::vector<db::Bind>& binds) {
     conn.execute(sql, binds);
 }
 
-void HostDb::configureService(const QString& url, const QString& user, const QString& password) {
+void ServiceHostDb::configureService(const QString& url, const QString& user, const QString& password) {
     exec(QStringLiteral("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) "
                         "VALUES (1, 'Frigorifico Teste', '12.345.678/0001-90')"));
     exec(QStringLiteral("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) "
@@ -44,7 +31,7 @@ void HostDb::configureService(const QString& url, const QString& user, const QSt
         setResource(QString::fromLatin1(r), QStringLiteral("/Ecotrace/") + QString::fromLatin1(r), id++);
 }
 
-void HostDb::setResource(const QString& name, const QString& address, int id) {
+void ServiceHostDb::setResource(const QString& name, const QString& address, int id) {
     removeResource(name);
     exec(QStringLiteral("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
                         "NOME_RECURSO, STORED_PROCEDURE) VALUES (:ID, 1, :N, :SP)"),
@@ -53,12 +40,12 @@ void HostDb::setResource(const QString& name, const QString& address, int id) {
           {QStringLiteral("SP"), Value(address)}});
 }
 
-void HostDb::removeResource(const QString& name) {
+void ServiceHostDb::removeResource(const QString& name) {
     exec(QStringLiteral("DELETE FROM VEXOR_MAT.INTEGRACAO_RECURSO WHERE NOME_RECURSO = :N"),
          {{QStringLiteral("N"), Value(name)}});
 }
 
-std::vector<HostDb::LogRow> HostDb::log() {
+std::vector<ServiceHostDb::LogRow> ServiceHostDb::log() {
     db::Query q(conn,
                 QStringLiteral("SELECT ID_INTEGRACAO_RECURSO, IDENTIFICADOR, CHAVE, SITUACAO, JSON_ENVIO, "
                                "JSON_RETORNO, MENSAGEM_RETORNO FROM VEXOR_MAT.INTEGRACAO_LOG "
