@@ -128,8 +128,6 @@ __attribute__((constructor)) void pcr1Load() {
         pcr1::createSearchDialogs();
         // The reader ports' warnings reach the operator as boxes, through the one modal door.
         pcr1::InstallPeripheralWarningBoxes();
-        // 4. Every date text of the library reads day/month/four-digit year.
-        pcr1::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
 #ifdef PCR1_HAS_EMBEDDED_ROUTINES
         // The embedded database answers the host's stored routines from our code.
         pcr1::hostdb::registerEmbeddedRoutines();
