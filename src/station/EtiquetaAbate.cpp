@@ -28,8 +28,8 @@ void B_SegundaViaClick(StationContext& c) {
     if (!ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E"))
         return;
     c.segundaVia = true;
-    c.ui["PanelSequenciaAbate"].visible = true;
-    c.ui["edtSequenciaAbate"].fontColor = cores::azul;
+    c.ui[QStringLiteral("PanelSequenciaAbate")].visible = true;
+    c.ui[QStringLiteral("edtSequenciaAbate")].fontColor = cores::azul;
     c.ui.focar(QStringLiteral("edtSequenciaAbate"), true);
 }
 

@@ -59,10 +59,10 @@ bool loteEsgotado(const TRegistroAbate& r) {
 
 void mostrarLote(StationContext& c) {
     const auto& r = c.RegistroAbate;
-    c.ui["lblDescricaoLote"].text = r.sequenciaLote.toString();
-    c.ui["lblDescricaoQtd"].text =
+    c.ui[QStringLiteral("lblDescricaoLote")].text = r.sequenciaLote.toString();
+    c.ui[QStringLiteral("lblDescricaoQtd")].text =
         r.quantidadeCbAbatidaLote.toString() + QStringLiteral(" - ") + r.quantidadeCbLote.toString();
-    c.ui["lblDescricaoDestino"].text = r.destino.siglaDestinoRebaixada.toString();
+    c.ui[QStringLiteral("lblDescricaoDestino")].text = r.destino.siglaDestinoRebaixada.toString();
 }
 
 void ativarCampo(StationContext& c, const char* painel, const char* campo) {
@@ -148,12 +148,12 @@ void ResetarPaineis(StationContext& c) {
         pintar(ui, f.painel, f.campo, false);
         ui[nome(f.painel)].enabled = false;
     }
-    ui["pnlAguardandoBrinco"].visible = false;
+    ui[QStringLiteral("pnlAguardandoBrinco")].visible = false;
     // A message shown keeps its colour (an error stays red); every new message sets its own.
-    if (ui["lblMensagem"].text.isEmpty())
-        ui["lblMensagem"].fontColor = cores::branco;
-    ui["pnlCracha"].enabled = ehUm(c.Parametros.pontoLeituraCracha);
-    ui["pnlAvisoPontoCracha"].visible = c.Parametros.pontoLeituraCracha == Value(2);
+    if (ui[QStringLiteral("lblMensagem")].text.isEmpty())
+        ui[QStringLiteral("lblMensagem")].fontColor = cores::branco;
+    ui[QStringLiteral("pnlCracha")].enabled = ehUm(c.Parametros.pontoLeituraCracha);
+    ui[QStringLiteral("pnlAvisoPontoCracha")].visible = c.Parametros.pontoLeituraCracha == Value(2);
     ajustarTipificacaoQualidade(c);
     ++ui.revision;
 }
@@ -176,7 +176,7 @@ void HabilitarConfirmacao(StationContext& c) {
     bool pode = !op.erroLeituraRFID && op.selecionouLoteAbate && op.leuBrinco && !loteEsgotado(r);
     if (ehUm(c.Parametros.pontoLeituraCracha) && ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "C"))
         pode = pode && op.leuCracha;
-    c.ui["btnConfirma"].enabled = pode;
+    c.ui[QStringLiteral("btnConfirma")].enabled = pode;
     DestacarAtalhos(c);
 }
 
@@ -206,7 +206,7 @@ void DestacarAtalhos(StationContext& c) {
         destaque = atalhoDe(passo);
         break;
     default:
-        if (passo == VK_F12 || ui["btnConfirma"].enabled)
+        if (passo == VK_F12 || ui[QStringLiteral("btnConfirma")].enabled)
             destaque = atalhoDe(VK_F12);
         break;
     }
@@ -250,7 +250,7 @@ void ExecutarPasso(StationContext& c) {
         ui.limparMensagens();
         LimparAnimal(c);
         c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
-        ui["pnlAguardandoBrinco"].visible = true;
+        ui[QStringLiteral("pnlAguardandoBrinco")].visible = true;
         if (!vDIAOldCodigo)
             limparCamposClassificacao(c, false);
         if (!ehUm(p.utilizaSeqLoteAutomatica))
@@ -267,13 +267,13 @@ void ExecutarPasso(StationContext& c) {
         op.atalhoAcionado = VK_F2;
         break;
     case VK_F1:
-        if (!ui["pnlTipificacaoQualidade"].visible)
+        if (!ui[QStringLiteral("pnlTipificacaoQualidade")].visible)
             return;
         passoComBrinco(c, AtivarTipificacao, true);
         break;
     case VK_F2:
         if (op.selecionouLoteAbate) {
-            ui["pnlAguardandoBrinco"].visible = false;
+            ui[QStringLiteral("pnlAguardandoBrinco")].visible = false;
             ativarCampo(c, "pnlEdtBrinco", "edtBrinco");
         } else {
             op.atalhoAcionado = VK_F3;
@@ -290,7 +290,7 @@ void ExecutarPasso(StationContext& c) {
         }
         if (op.selecionouLoteAbate && !ehTexto(p.tipo_leitor, "L")) {
             op.atalhoAcionado = VK_F2;
-            ui["pnlAguardandoBrinco"].visible = true;
+            ui[QStringLiteral("pnlAguardandoBrinco")].visible = true;
             CalcularSequenciaAbate(c);
             c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
             if (!c.SiglaRastreabilidade.contem(c.vDIAOld))
@@ -340,17 +340,19 @@ void ExecutarPasso(StationContext& c) {
         passoComBrinco(c, AtivarDesclassificacao, true);
         break;
     case VK_F9:
-        if (!ui["pnlGeneroCarimbo"].visible || !ui["pnlGeneroContainer"].visible)
+        if (!ui[QStringLiteral("pnlGeneroCarimbo")].visible ||
+            !ui[QStringLiteral("pnlGeneroContainer")].visible)
             return;
         AtivarGenero(c);
         break;
     case VK_F10:
-        if (!ui["pnlGeneroCarimbo"].visible || !ui["pnlCarimboContainer"].visible)
+        if (!ui[QStringLiteral("pnlGeneroCarimbo")].visible ||
+            !ui[QStringLiteral("pnlCarimboContainer")].visible)
             return;
         passoComBrinco(c, AtivarCarimbo, true);
         break;
     case VK_F11:
-        if (!ui["pnlTipificacaoQualidade"].visible)
+        if (!ui[QStringLiteral("pnlTipificacaoQualidade")].visible)
             return;
         passoComBrinco(c, AtivarQualidade, true);
         break;
@@ -415,21 +417,23 @@ void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
         } else if (p0 == QLatin1Char('R')) {
             const auto [ok, n] = comando(VK_F7);
             if (ok) {
-                ui.lookups["dblkRaca"].selectWhere(QStringLiteral("CODIGO_RACA"), Value(n));
+                ui.lookups[QStringLiteral("dblkRaca")].selectWhere(QStringLiteral("CODIGO_RACA"), Value(n));
                 ValidarRaca(c);
             }
             tratado = true;
         } else if (p0 == QLatin1Char('T')) {
             const auto [ok, n] = comando(VK_F1);
             if (ok) {
-                ui.lookups["DBLkTipificacao"].selectWhere(QStringLiteral("ID_TIPIFICACAO_CARCACA"), Value(n));
+                ui.lookups[QStringLiteral("DBLkTipificacao")].selectWhere(
+                    QStringLiteral("ID_TIPIFICACAO_CARCACA"), Value(n));
                 CapturarTipificacao(c, true);
             }
             tratado = true;
         } else if (p0 == QLatin1Char('Q')) {
             const auto [ok, n] = comando(VK_F11);
             if (ok) {
-                ui.lookups["DBLkQualidade"].selectWhere(QStringLiteral("ID_QUALIDADE_CARCACA"), Value(n));
+                ui.lookups[QStringLiteral("DBLkQualidade")].selectWhere(
+                    QStringLiteral("ID_QUALIDADE_CARCACA"), Value(n));
                 CapturarQualidade(c, true);
             }
             tratado = true;
@@ -437,7 +441,8 @@ void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
             const auto [ok, n] = comando(VK_F9);
             if (ok) {
                 CarregarEspecies(c);
-                ui.lookups["DBLkGenero"].selectWhere(QStringLiteral("ID_ESPECIE_GADO"), Value(n));
+                ui.lookups[QStringLiteral("DBLkGenero")].selectWhere(QStringLiteral("ID_ESPECIE_GADO"),
+                                                                     Value(n));
                 CapturarGenero(c);
             }
             tratado = true;
@@ -450,7 +455,7 @@ void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
         if (ui.desclassificacoes.size() > 8)
             ui.desclassificacoes.clear();
         const QString sigla = codigo.mid(2).trimmed();
-        const auto& motivos = ui.lookups["dblkDesclassificacao"];
+        const auto& motivos = ui.lookups[QStringLiteral("dblkDesclassificacao")];
         const int col = motivos.columnIndex(QStringLiteral("SIGLA"));
         if (col >= 0)
             for (const auto& row : motivos.rows)
@@ -513,8 +518,9 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
         return;
     }
     if (shift.ctrl && shift.shift && (key == 68 || key == 100)) {
-        const QString r = c.modal.inputBox(QStringLiteral("Alteração Data Abate"),
-                                           QStringLiteral("Data Abate:"), c.ui["edtDataAbate"].text);
+        const QString r =
+            c.modal.inputBox(QStringLiteral("Alteração Data Abate"), QStringLiteral("Data Abate:"),
+                             c.ui[QStringLiteral("edtDataAbate")].text);
         if (!r.trimmed().isEmpty()) {
             const QDate d = lerDataCurta(r);
             c.setDataAbate(d.isValid() ? d : host::ServerDateTime(c.conn).date());
@@ -524,14 +530,14 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
     }
     if (key == VK_RETURN) {
         bool ok = false;
-        const double seq = c.ui["edtSequenciaAbate"].text.trimmed().toDouble(&ok);
+        const double seq = c.ui[QStringLiteral("edtSequenciaAbate")].text.trimmed().toDouble(&ok);
         if (ok && seq > 0) {
             if (c.imprimirEtiqueta)
                 c.imprimirEtiqueta(c);
             return;
         }
-        c.ui["PanelSequenciaAbate"].visible = false;
-        c.ui["edtSequenciaAbate"].text.clear();
+        c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
+        c.ui[QStringLiteral("edtSequenciaAbate")].text.clear();
         c.segundaVia = false;
         ++c.ui.revision;
     }

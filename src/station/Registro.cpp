@@ -194,14 +194,14 @@ void ImprimirEtiquetaAbate(StationContext& c) {
     s.idRegistroAbate = c.RegistroAbate.idRegistroAbate;
     s.numeroCracha = crachaDoRegistro(c);
     s.dataAbate = c.dataAbate();
-    const QString seq = c.ui["edtSequenciaAbate"].text.trimmed();
+    const QString seq = c.ui[QStringLiteral("edtSequenciaAbate")].text.trimmed();
     if (!seq.isEmpty())
         s.sequenciaSegundaVia = Value(seq.toDouble());
     s.segundaVia = c.segundaVia;
     s.ultimaEtiqueta = c.ultimaEtiqueta;
     s.endSecondCopyEntry = [&c] {
-        c.ui["edtSequenciaAbate"].text.clear();
-        c.ui["PanelSequenciaAbate"].visible = false;
+        c.ui[QStringLiteral("edtSequenciaAbate")].text.clear();
+        c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
         ++c.ui.revision;
     };
     labels::CallbackLabelPrompts prompts;
@@ -237,7 +237,7 @@ void btnConfirmaClick(StationContext& c) {
     const auto confirmar = [&] {
         // 1
         if (r.numeroBrinco.isNull() || r.numeroBrinco.toString().isEmpty())
-            r.numeroBrinco = Value(ui["edtBrinco"].text);
+            r.numeroBrinco = Value(ui[QStringLiteral("edtBrinco")].text);
         c.vDIAOld = r.numeroBrinco.toString();
         // 2: a tag already in the lot blocks confirming until the message timer clears it.
         if (op.erroLeituraRFID) {
@@ -267,7 +267,7 @@ void btnConfirmaClick(StationContext& c) {
             return parar(c, VK_F5);
         }
         if (ehUm(p.pontoLeituraCracha) && r.idade.idFaixa.isNull()) {
-            const QString idade = ui["edtIdade"].text;
+            const QString idade = ui[QStringLiteral("edtIdade")].text;
             if (idade.trimmed().isEmpty())
                 mensagem(c, "Informe a IDADE para poder CONFIRMAR!");
             else if (!IdadeCadastrada(c, idade))
@@ -449,7 +449,7 @@ void CalcularSequenciaAbate(StationContext& c) {
         c.codigoPaisEmpresa = host::ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
     if (*c.codigoPaisEmpresa == Value(5860))
         r.numeroBrinco = QString::number(qint64(r.sequenciaAbate.toDouble()));
-    c.ui["lblDescricaoSeqAbate"].text = r.sequenciaAbate.toString();
+    c.ui[QStringLiteral("lblDescricaoSeqAbate")].text = r.sequenciaAbate.toString();
     ++c.ui.revision;
 }
 
@@ -514,7 +514,7 @@ constexpr int kLinhasSequenciasGeradas = 100;
 
 void AtualizarSequenciasGeradas(StationContext& c, bool somenteNovas) {
     auto& ui = c.ui;
-    if (!ui["pnlSequenciaGerada"].visible)
+    if (!ui[QStringLiteral("pnlSequenciaGerada")].visible)
         return;
     auto& g = ui.sequenciasGeradas;
     auto& listadas = c.sequenciasListadas;
