@@ -31,6 +31,7 @@
 
 #include <QDate>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -110,6 +111,17 @@ public:
         double empresa = -1;
         double ultimoRegistro = 0;
     } sequenciasListadas;
+
+    // Reads that arrive while the ambiguous short-number notice is open wait for it to close, so
+    // that no read runs half-way inside another.
+    struct LeituraRetida {
+        bool rfid = false;
+        QString pacote;
+    };
+    struct LeiturasRetidas {
+        int avisosAbertos = 0;
+        std::deque<LeituraRetida> fila;
+    } leiturasRetidas;
 
     // Observers of the scripted mode and the screen: called after message or step changes.
     std::function<void()> aoMudar;
