@@ -548,7 +548,7 @@ void edtBrincoKeyDown(StationContext& c, int& key, TShiftState) {
 }
 
 void edtBrincoChange(StationContext& c) {
-    c.operacaoTela.leuBrinco = false;
+    c.campoMudou(kBrinco);
 }
 
 void edtBrincoEnter(StationContext& c) {
@@ -576,7 +576,7 @@ void edtCrachaKeyDown(StationContext& c, int& key, TShiftState) {
 }
 
 void edtCrachaChange(StationContext& c) {
-    c.operacaoTela.leuCracha = false;
+    c.campoMudou(kCracha);
 }
 
 void edtCrachaEnter(StationContext& c) {

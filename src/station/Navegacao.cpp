@@ -9,6 +9,7 @@
 #include "station/Parametros.h"
 #include "station/Registro.h"
 #include "station/SelecaoLote.h"
+#include "station/SlaughterLabel.h"
 
 #include <cmath>
 
@@ -532,8 +533,7 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
         bool ok = false;
         const double seq = c.ui[QStringLiteral("edtSequenciaAbate")].text.trimmed().toDouble(&ok);
         if (ok && seq > 0) {
-            if (c.imprimirEtiqueta)
-                c.imprimirEtiqueta(c);
+            emitirEtiqueta(c);
             return;
         }
         c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;

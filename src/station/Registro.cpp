@@ -1,7 +1,6 @@
 #include "station/Registro.h"
 
 #include "integration/Correlacionamento.h"
-#include "labels/SlaughterLabel.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -11,6 +10,7 @@
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
+#include "station/SlaughterLabel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,16 +62,6 @@ void travarSequencia(StationContext& c) {
 }
 
 // The CRACHA column: with labels issued here the slaughter sequence, at least four digits.
-Value crachaDoRegistro(const StationContext& c) {
-    const auto& p = c.Parametros;
-    const auto& r = c.RegistroAbate;
-    if (ehTexto(p.metodoIdentificaAnimalAbate, "E") && ehUm(p.pontoLeituraCracha)) {
-        const qint64 seq = qint64(r.sequenciaAbate.toDouble());
-        return Value(QString::number(seq).rightJustified(4, QLatin1Char('0')));
-    }
-    return r.numeroCracha;
-}
-
 Value inteiro(const Value& v) {
     return v.isNull() ? Value() : Value::ofInteger(v.toInt64(), Value::Type::Int32);
 }
@@ -167,9 +157,6 @@ void desfazer(StationContext& c) {
     }
 }
 
-// The notice a label stopped at, for the screen to say why after a committed registration.
-QString avisoDaEtiqueta;
-
 // The registration is committed but its label is not out: the screen says both, and how to print it.
 void etiquetaNaoImpressa(StationContext& c, const QString& motivo) {
     c.ui.mensagem(QStringLiteral("REGISTRADO na sequência ") + c.RegistroAbate.sequenciaAbate.toString() +
@@ -181,52 +168,6 @@ void etiquetaNaoImpressa(StationContext& c, const QString& motivo) {
 }
 
 } // namespace
-
-void ImprimirEtiquetaAbate(StationContext& c) {
-    const auto& p = c.Parametros;
-    labels::SlaughterLabelState s;
-    s.defaultCompany = p.defaultCompany;
-    s.metodoIdentificaAnimalAbate = p.metodoIdentificaAnimalAbate;
-    s.idLayoutEtqIdentificaAbate = p.idLayoutEtqIdentificaAbate;
-    s.layout_etiqueta_ativo = p.layout_etiqueta_ativo;
-    s.novo_layout = p.novo_layout;
-    s.portaImpressora = p.portaImpressora;
-    s.idRegistroAbate = c.RegistroAbate.idRegistroAbate;
-    s.numeroCracha = crachaDoRegistro(c);
-    s.dataAbate = c.dataAbate();
-    const QString seq = c.ui[QStringLiteral("edtSequenciaAbate")].text.trimmed();
-    if (!seq.isEmpty())
-        s.sequenciaSegundaVia = Value(seq.toDouble());
-    s.segundaVia = c.segundaVia;
-    s.ultimaEtiqueta = c.ultimaEtiqueta;
-    s.endSecondCopyEntry = [&c] {
-        c.ui[QStringLiteral("edtSequenciaAbate")].text.clear();
-        c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
-        ++c.ui.revision;
-    };
-    labels::CallbackLabelPrompts prompts;
-    const auto aviso = [&c](const QString& t) { c.modal.exibeAviso(t, 15, false); };
-    prompts.onNotice = [&](const QString& t) {
-        avisoDaEtiqueta = t;
-        aviso(t);
-    };
-    prompts.onMessage = aviso;
-    prompts.onError = aviso;
-    prompts.onWarning = aviso;
-    prompts.onInformation = aviso;
-    struct Devolve {
-        StationContext& c;
-        labels::SlaughterLabelState& s;
-        ~Devolve() {
-            c.segundaVia = s.segundaVia;
-            c.ultimaEtiqueta = s.ultimaEtiqueta;
-        }
-    } devolve{c, s};
-    if (c.ultimaEtiqueta)
-        labels::PrintLastLabel(s, prompts);
-    else
-        labels::PrintSlaughterLabel(s, prompts);
-}
 
 void btnConfirmaClick(StationContext& c) {
     auto& r = c.RegistroAbate;
@@ -353,11 +294,8 @@ void btnConfirmaClick(StationContext& c) {
             if (ehTexto(p.metodoIdentificaAnimalAbate, "E")) {
                 // Until the label is out the animal stays here, and registered.
                 c.registroSemEtiqueta = r.idRegistroAbate;
-                avisoDaEtiqueta.clear();
-                if (c.imprimirEtiqueta)
-                    c.imprimirEtiqueta(c);
-                else
-                    ImprimirEtiquetaAbate(c);
+                c.avisoDaEtiqueta.clear();
+                emitirEtiqueta(c);
             }
             c.registroSemEtiqueta = Value();
             op.atalhoAcionado = PassoProximoAnimal;
@@ -368,8 +306,8 @@ void btnConfirmaClick(StationContext& c) {
             if (!comitado)
                 desfazer(c);
             else
-                etiquetaNaoImpressa(c, avisoDaEtiqueta.isEmpty() ? QStringLiteral("etiqueta não impressa")
-                                                                 : avisoDaEtiqueta);
+                etiquetaNaoImpressa(c, c.avisoDaEtiqueta.isEmpty() ? QStringLiteral("etiqueta não impressa")
+                                                                   : c.avisoDaEtiqueta);
         } catch (const std::exception& e) {
             if (!comitado) {
                 desfazer(c);

@@ -13,7 +13,7 @@
 //   CamposCaptura    stamp, typification, quality, manual disqualification
 //   Elegibilidade    lot data, GTA counts, validations, result code, history
 //   Registro         confirmation and the day's sequences
-//   EtiquetaAbate    the slaughter label's record for the labels area
+//   SlaughterLabel   the station's label routine and label buttons, over the labels area's
 //   EstacaoHost      shared utilities and peripherals as the station uses them
 //   ui/              the Qt screen, the lot dialog, the reader ports, the entry point
 //
@@ -80,13 +80,19 @@ public:
 
     // Text of a field set by the program; runs the field's change handler when it differs.
     void definirTexto(const QString& controle, const QString& texto);
+    // What a change of a field's text means, typed or set: an ear tag or badge changed is no
+    // longer the one read.
+    void campoMudou(const QString& controle);
 
     // Let pending window events run.
     void processarEventos();
 
     // Prints the label of the registration (second copy when segundaVia, repetition when
-    // ultimaEtiqueta). Wired to the label unit by whoever builds the context; may raise.
+    // ultimaEtiqueta) in place of the station's label routine, when set; may raise.
     std::function<void(StationContext&)> imprimirEtiqueta;
+    // The notice the last label stopped at, for the screen to say why after a committed
+    // registration.
+    QString avisoDaEtiqueta;
 
     // Registration committed whose label failed (null otherwise): confirming the same animal
     // again must not register it twice.

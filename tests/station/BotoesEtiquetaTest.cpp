@@ -1,6 +1,6 @@
 #include "StationFixture.h"
 
-#include "station/EtiquetaAbate.h"
+#include "station/SlaughterLabel.h"
 
 namespace pcr1::station::test {
 

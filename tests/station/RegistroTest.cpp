@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "station/Registro.h"
+#include "station/SlaughterLabel.h"
 
 #include <functional>
 
@@ -346,7 +347,7 @@ TEST_F(Registro, EtiquetaQueNaoSaiDepoisDoRegistroDizQueORegistroFoiFeitoEComoIm
          QStringLiteral("Impressora desligada")},
         {"layout inativo (aviso)", "BR0002",
          [](StationContext& c) {
-             c.imprimirEtiqueta = ImprimirEtiquetaAbate;
+             c.imprimirEtiqueta = PrintSlaughterLabel;
              c.Parametros.idLayoutEtqIdentificaAbate = 1;
              c.Parametros.layout_etiqueta_ativo = 0;
          },
