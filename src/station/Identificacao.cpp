@@ -5,6 +5,7 @@
 #include "station/Classificacao.h"
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
 

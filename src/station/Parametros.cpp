@@ -5,6 +5,7 @@
 #include "station/Classificacao.h"
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Registro.h"
 
 namespace pcr1::station {
@@ -14,8 +15,6 @@ namespace {
 // Design sizes of the parts the parameters rearrange.
 constexpr int kLarguraPainelSequencias = 263;
 constexpr int kLarguraRFID = 128;
-constexpr int kAlturaComTipificacao = 742;
-constexpr int kAlturaSemTipificacao = 664;
 
 void definirGeometria(StationUi& ui, const char* nome, int left, int width) {
     auto& c = ui[QString::fromLatin1(nome)];
@@ -165,14 +164,6 @@ void AjustarLayoutParametros(StationContext& c) {
 
     ajustarTipificacaoQualidade(c);
     ++ui.revision;
-}
-
-void ajustarTipificacaoQualidade(StationContext& c) {
-    const bool mostra = ehUm(c.Parametros.NaoAlteraClassifPontoAnt);
-    c.ui[QStringLiteral("pnlTipificacaoQualidade")].visible = mostra;
-    c.ui[QStringLiteral("pnlAtalhoTipificacao")].visible = mostra;
-    c.ui[QStringLiteral("pnlAtalhoQualidade")].visible = mostra;
-    c.ui.formHeight = mostra ? kAlturaComTipificacao : kAlturaSemTipificacao;
 }
 
 void ExibirQuadroSequencias(StationContext& c) {

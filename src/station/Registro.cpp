@@ -9,6 +9,7 @@
 #include "station/Elegibilidade.h"
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Parametros.h"
 #include "station/SlaughterLabel.h"
 

@@ -3,25 +3,30 @@
 // The station's working context: the state records, the connection, the presentation model,
 // the modal interface. Every logic unit is a set of free routines taking a StationContext&.
 //
-// The units, each a set of routines on this context:
-//   StationState.h, StationUi.h/.cpp, StationModal.h   records, presentation model, modal door
-//   Parametros       parameters, layout, clearing, FormCreate/Show/Close
+// The units, each a set of routines on this context, from the top down. A unit includes only
+// those below it, except for the runs of the step controller (a field handing over its key,
+// FormShow's first steps, the next animal after a confirmation, the lot of a label reader) and
+// the clearing of the RFID entry after a confirmation:
+//   Navegacao        the step controller (ExecutarPasso), keys, ProcessarLeitura, message timer
+//   Pesquisas        the handling common to the five lookups
 //   SelecaoLote      lot dialog and schedule, identification codes
-//   Navegacao        ExecutarPasso, keys, ProcessarLeitura, message timer
-//   Identificacao    ear tag, badge, RFID and their fields
-//   Classificacao    sex, age, breed, species, lookup key rules
-//   CamposCaptura    stamp, typification, quality, manual disqualification
-//   Elegibilidade    lot data, GTA counts, validations, result code, history
+//   Identificacao    ear tag, badge, RFID and their fields; reads held while a notice is open
+//   Parametros       parameters, layout, clearing, FormCreate/Show/Close
 //   Registro         confirmation and the day's sequences
 //   SlaughterLabel   the station's label routine and label buttons, over the labels area's
+//   Elegibilidade    lot data, GTA counts, validations, result code, history
+//   Classificacao    sex, age, breed, species
+//   CamposCaptura    stamp, typification, quality, manual disqualification
+//   Paineis          painting of the panels: current step, anomalies, what may be confirmed
 //   EstacaoHost      shared utilities and peripherals as the station uses them
+//   StationState.h, StationUi.h/.cpp, StationModal.h   records, presentation model, modal door
 //   ui/              the Qt screen, the lot dialog, the reader ports, the entry point
 //
 // Conventions:
 // - Logic never touches widgets: it reads and writes `ui` (text, enabled, visible, colours,
 //   focus, lookups, check list, message lines) and calls `modal` for anything modal.
-// - Text of a field changed by the program goes through definirTexto(), so the field's change
-//   handler runs as it would for a typed change (edtBrincoChange clears leuBrinco, ...).
+// - Text of a field changed by the program goes through definirTexto(), so what the change
+//   means (campoMudou) holds as it would for a typed change (edtBrincoChange clears leuBrinco).
 // - Database errors are not caught unless a routine says so; the screen shows them at the top
 //   of the event. SilentAbort ends an event without a message.
 

@@ -2,6 +2,7 @@
 
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Parametros.h"
 
 namespace pcr1::station::test {

@@ -14,6 +14,7 @@
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
+#include "station/Pesquisas.h"
 #include "station/Registro.h"
 #include "station/SlaughterLabel.h"
 #include "station/ui/EtiquetaVisualizada.h"
