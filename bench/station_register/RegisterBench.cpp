@@ -383,7 +383,7 @@ void BM_ConfirmacaoNoDia(benchmark::State& state, Motor motor) {
         Banco banco = novoBanco(motor, QStringLiteral("dia%1").arg(state.range(0)), 0);
         registrosDoDia(banco.arquivo, state.range(0));
         Estacao e(banco);
-        e.ctx->ui["pnlSequenciaGerada"].visible = true;
+        e.ctx->ui[QStringLiteral("pnlSequenciaGerada")].visible = true;
         AtualizarSequenciasGeradas(*e.ctx); // as choosing the lot does
         confirmarACadaVolta(state, e);
     } catch (const Error& erro) {
