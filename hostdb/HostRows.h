@@ -12,8 +12,16 @@ class Connection;
 
 namespace pcr1::hostdb {
 
+// A column name of a row. Rows are written with their names as plain literals ({"ID_LOTE", 1}):
+// names are ASCII identifiers, taken as Latin-1.
+class ColumnName : public QString {
+public:
+    ColumnName(const char* name) : QString(QString::fromLatin1(name)) {}
+    ColumnName(const QString& name) : QString(name) {}
+};
+
 // Column values of one row, in column order. A null Value writes NULL.
-using Row = std::vector<std::pair<QString, Value>>;
+using Row = std::vector<std::pair<ColumnName, Value>>;
 
 // INSERT INTO table (columns) VALUES (:binds), in Oracle SQL through the layer.
 void insertRow(db::Connection& connection, const QString& table, const Row& row);

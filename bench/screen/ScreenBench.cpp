@@ -12,6 +12,7 @@
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
+#include "station/Pesquisas.h"
 #include "station/ui/StationEntry.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 

@@ -34,6 +34,7 @@
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
+#include "station/Pesquisas.h"
 #include "station/Registro.h"
 
 #ifdef PCR1_BENCH_POSTGRES
@@ -364,7 +365,7 @@ struct Estacao {
         ctx->operacaoTela.leuBrinco = true;
         r.numeroBrinco = QString::number(1000000 + proximoBrinco());
         r.sexo.value = QStringLiteral("M");
-        ctx->ui["edtIdade"].text = QStringLiteral("2");
+        ctx->ui[QStringLiteral("edtIdade")].text = QStringLiteral("2");
         CarregarFaixaIdade(*ctx);
     }
     // F12; what it alone spends is added to `gasto`.
@@ -622,7 +623,7 @@ void BM_ConfirmacaoNoDia(benchmark::State& state, Motor motor) {
 #endif
             registrosDoDia(banco.arquivo, state.range(0));
         Estacao e(banco);
-        e.ctx->ui["pnlSequenciaGerada"].visible = true;
+        e.ctx->ui[QStringLiteral("pnlSequenciaGerada")].visible = true;
         AtualizarSequenciasGeradas(*e.ctx); // as choosing the lot does
         confirmarACadaVolta(state, e);
     } catch (const Error& erro) {

@@ -17,11 +17,6 @@ namespace pcr1 {
 TGlobal_Library* Global_Library = nullptr;
 
 namespace {
-QString& shortDateFormatStore() {
-    static QString format = QStringLiteral("dd/MM/yyyy");
-    return format;
-}
-
 void runSetEmpresa(db::Connection& c, double company) {
     db::Query q(c, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:empresa); END;"));
     q.bind(QStringLiteral("empresa"), Value(company));
@@ -113,13 +108,6 @@ void TGlobal_Library::SaveLog(const QString& msg, const QString& Nome) {
     f.close();
     if (f.error() != QFileDevice::NoError)
         fail(QStringLiteral("fechar"));
-}
-
-QString shortDateFormat() {
-    return shortDateFormatStore();
-}
-void setShortDateFormat(const QString& format) {
-    shortDateFormatStore() = format;
 }
 
 db::Connection& mainConnection() {

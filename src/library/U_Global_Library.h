@@ -37,8 +37,4 @@ extern TGlobal_Library* Global_Library;
 // The main connection; raises an error when the library has no session object.
 db::Connection& mainConnection();
 
-// Short date format of every date text of the library, set at load.
-QString shortDateFormat();
-void setShortDateFormat(const QString& format);
-
 } // namespace pcr1

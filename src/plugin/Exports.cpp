@@ -152,10 +152,8 @@ __attribute__((constructor)) void pcr1Load() {
         pcr1::Global_Library = new pcr1::TGlobal_Library();
         // 3. The search dialogs, hidden; they live until LibExit.
         pcr1::createSearchDialogs(&pcr1::Global_Library->DBXConnection);
-        // 4. Every date text of the library reads day/month/four-digit year.
-        pcr1::setShortDateFormat(QStringLiteral("dd/MM/yyyy"));
 #ifdef PCR1_HAS_EMBEDDED_ROUTINES
-        // 5. The embedded database answers the host's stored routines from our code.
+        // 4. The embedded database answers the host's stored routines from our code.
         pcr1::hostdb::registerEmbeddedRoutines();
 #endif
     });

@@ -1,8 +1,8 @@
 #include "station/CamposCaptura.h"
 
 #include "platform/db/Query.h"
-#include "station/Classificacao.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 
 namespace pcr1::station {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Classification: sex, age band, breed, species; the key rules common to every lookup.
+// Classification: sex, age band, breed, species.
 
 #include "station/StationContext.h"
 
@@ -43,21 +43,8 @@ void edtIdadeKeyDown(StationContext& c, int& key, TShiftState shift);
 void edtIdadeEnter(StationContext& c);
 void edtIdadeExit(StationContext& c);
 
-// Common lookup handling for dblkRaca, DBLkGenero, dblkCarimbo, DBLkTipificacao, DBLkQualidade:
-// `lookup` is the control name. KeyDown may change `key` (0 = consumed); `ch` is the character
-// of the key, when it has one. CloseUp runs when the drop-down closes.
-void LookupKeyDown(StationContext& c, const QString& lookup, int& key, QChar ch, TShiftState shift);
-void LookupEnter(StationContext& c, const QString& lookup);
-void LookupExit(StationContext& c, const QString& lookup);
-void LookupCloseUp(StationContext& c, const QString& lookup);
-
-// Helpers shared by the identification and capture units.
-
-// Panel that holds a field (a field takes the focus only while its panel is enabled).
-QString painelDoCampo(const QString& campo);
-// Resumes the screen-level keys and hands a key pressed in a field to the step controller:
-// Enter as "no step", a function key as its own step.
-void entregarTecla(StationContext& c, int key);
+// The disqualification mode of the station is the automatic one (2).
+bool modoAutomatico(const StationContext& c);
 
 // Q_Idade: with mes 1 the band holding `meses`, with mes 0 the band of `codigo`; all null when
 // none.
@@ -69,8 +56,5 @@ FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const 
 std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, const Value& idIdade);
 // Rebuilds scratch list 10 with the genders that admit the band (emptied when the band is null).
 void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa);
-// Moves a lookup to the first row whose shown column begins with `texto`, ignoring case;
-// returns that row, or -1 (selection unchanged).
-int PosicionarPesquisa(LookupState& l, const QString& texto);
 
 } // namespace pcr1::station

@@ -143,10 +143,10 @@ void AtualizarDadosLote(StationContext& c) {
             r.destino.motivoDesclassCronologia = f("MOTIVO_DESCLASS_CRONOLOGIA");
             r.qtdeFemeaRecebimento = f("QTDE_FEMEA");
             r.qtdeMachoRecebimento = f("QTDE_MACHO");
-            c.ui["lblDescricaoLote"].text = r.sequenciaLote.toString();
-            c.ui["lblDescricaoQtd"].text =
+            c.ui[QStringLiteral("lblDescricaoLote")].text = r.sequenciaLote.toString();
+            c.ui[QStringLiteral("lblDescricaoQtd")].text =
                 r.quantidadeCbAbatidaLote.toString() + QStringLiteral(" - ") + r.quantidadeCbLote.toString();
-            c.ui["lblDescricaoDestino"].text = f("SIGLA_DESTINO_REBAIXADA").toString();
+            c.ui[QStringLiteral("lblDescricaoDestino")].text = f("SIGLA_DESTINO_REBAIXADA").toString();
         }
         lerContagensGta(c, q);
     } else {

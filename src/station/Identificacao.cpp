@@ -5,10 +5,9 @@
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
-
-#include <deque>
 
 namespace pcr1::station {
 
@@ -33,24 +32,15 @@ const char* const kDocumentoDoLote =
 const char* const kNaoRegistrado =
     "   AND NOT EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE RA WHERE RA.ID_DIA = D.ID_DIA)";
 
-// Reads that arrive while the ambiguous short-number notice is open wait for it to close, so
-// that no read runs half-way inside another.
-struct LeituraPendente {
-    StationContext* c;
-    bool rfid;
-    QString pacote;
-};
-int g_avisoAberto = 0;
-std::deque<LeituraPendente> g_pendentes;
-
-void processarPendentes() {
-    while (!g_pendentes.empty() && g_avisoAberto == 0) {
-        const LeituraPendente p = g_pendentes.front();
-        g_pendentes.pop_front();
+void processarPendentes(StationContext& c) {
+    auto& retidas = c.leiturasRetidas;
+    while (!retidas.fila.empty() && retidas.avisosAbertos == 0) {
+        const StationContext::LeituraRetida p = retidas.fila.front();
+        retidas.fila.pop_front();
         if (p.rfid)
-            ComDataPacketRFIDPacket(*p.c, p.pacote);
+            ComDataPacketRFIDPacket(c, p.pacote);
         else
-            ComDataPacketPacket(*p.c, p.pacote);
+            ComDataPacketPacket(c, p.pacote);
     }
 }
 
@@ -324,18 +314,18 @@ QString NormalizarBrinco(StationContext& c, const QString& codigo) {
         const Resultado14 r14 = consultar14Digitos(c, texto);
         if (r14.achou) {
             if (r14.qtdeData > 1) {
-                ++g_avisoAberto;
+                ++c.leiturasRetidas.avisosAbertos;
                 try {
                     c.modal.exibeAviso(
                         QStringLiteral("Operação não permitida! \rIdentificado mais de um brinco com o "
                                        "número informado.\rInforme o brinco inteiro."),
                         15, false);
                 } catch (...) {
-                    --g_avisoAberto;
+                    --c.leiturasRetidas.avisosAbertos;
                     throw;
                 }
-                --g_avisoAberto;
-                processarPendentes();
+                --c.leiturasRetidas.avisosAbertos;
+                processarPendentes(c);
                 throw SilentAbort();
             }
             resultado = r14.numero;
@@ -525,8 +515,8 @@ void ProcessarTagRFID(StationContext& c, const QString& pacote) {
 }
 
 void ComDataPacketPacket(StationContext& c, const QString& pacote) {
-    if (g_avisoAberto > 0) {
-        g_pendentes.push_back({&c, false, pacote});
+    if (c.leiturasRetidas.avisosAbertos > 0) {
+        c.leiturasRetidas.fila.push_back({false, pacote});
         return;
     }
     if (c.operacaoTela.atalhoAcionado == VK_F2)
@@ -535,8 +525,8 @@ void ComDataPacketPacket(StationContext& c, const QString& pacote) {
 }
 
 void ComDataPacketRFIDPacket(StationContext& c, const QString& pacote) {
-    if (g_avisoAberto > 0) {
-        g_pendentes.push_back({&c, true, pacote});
+    if (c.leiturasRetidas.avisosAbertos > 0) {
+        c.leiturasRetidas.fila.push_back({true, pacote});
         return;
     }
     ProcessarTagRFID(c, pacote);
@@ -559,7 +549,7 @@ void edtBrincoKeyDown(StationContext& c, int& key, TShiftState) {
 }
 
 void edtBrincoChange(StationContext& c) {
-    c.operacaoTela.leuBrinco = false;
+    c.campoMudou(kBrinco);
 }
 
 void edtBrincoEnter(StationContext& c) {
@@ -587,7 +577,7 @@ void edtCrachaKeyDown(StationContext& c, int& key, TShiftState) {
 }
 
 void edtCrachaChange(StationContext& c) {
-    c.operacaoTela.leuCracha = false;
+    c.campoMudou(kCracha);
 }
 
 void edtCrachaEnter(StationContext& c) {

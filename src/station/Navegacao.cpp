@@ -6,9 +6,11 @@
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
 #include "station/Identificacao.h"
+#include "station/Paineis.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
 #include "station/SelecaoLote.h"
+#include "station/SlaughterLabel.h"
 
 #include <cmath>
 
@@ -19,50 +21,16 @@ namespace {
 const QString kLerBrinco = QStringLiteral("É necessário LER O BRINCO antes !");
 const QString kLerBrincoF4 = QStringLiteral("É necessário LER O BRINCO antes!");
 
-struct Campo {
-    const char* painel;
-    const char* campo;
-};
-const Campo kCampos[] = {{"pnlEdtBrinco", "edtBrinco"},
-                         {"pnlEdtCracha", "edtCracha"},
-                         {"pnlEdtIdentificadorRFID", "edtIdentificadorRFID"},
-                         {"pnlEdtSexo", "edtSexo"},
-                         {"pnlEdtIdade", "edtIdade"},
-                         {"pnlEdtRaca", "dblkRaca"},
-                         {"pnlEdtGenero", "DBLkGenero"},
-                         {"pnlEdtCarimbo", "dblkCarimbo"},
-                         {"pnlEdtDesclassificacao", "dblkDesclassificacao"},
-                         {"pnlEdtTipificacao", "DBLkTipificacao"},
-                         {"pnlEdtQualidade", "DBLkQualidade"}};
-
 QString nome(const char* n) {
     return QString::fromLatin1(n);
 }
 
-void pintar(StationUi& ui, const char* painel, const char* campo, bool anomalia) {
-    for (const char* n : {painel, campo}) {
-        auto& c = ui[nome(n)];
-        c.color = anomalia ? cores::vermelho : cores::faceBotao;
-        c.fontColor = anomalia ? cores::branco : cores::azul;
-    }
-}
-
-QString atalhoDe(int passo) {
-    if (passo >= VK_F1 && passo <= VK_F12)
-        return StationUi::atalhos()[passo - VK_F1];
-    return {};
-}
-
-bool loteEsgotado(const TRegistroAbate& r) {
-    return Value::compare(r.quantidadeCbAbatidaLote, r.quantidadeCbLote) >= 0;
-}
-
 void mostrarLote(StationContext& c) {
     const auto& r = c.RegistroAbate;
-    c.ui["lblDescricaoLote"].text = r.sequenciaLote.toString();
-    c.ui["lblDescricaoQtd"].text =
+    c.ui[QStringLiteral("lblDescricaoLote")].text = r.sequenciaLote.toString();
+    c.ui[QStringLiteral("lblDescricaoQtd")].text =
         r.quantidadeCbAbatidaLote.toString() + QStringLiteral(" - ") + r.quantidadeCbLote.toString();
-    c.ui["lblDescricaoDestino"].text = r.destino.siglaDestinoRebaixada.toString();
+    c.ui[QStringLiteral("lblDescricaoDestino")].text = r.destino.siglaDestinoRebaixada.toString();
 }
 
 void ativarCampo(StationContext& c, const char* painel, const char* campo) {
@@ -130,99 +98,10 @@ void depoisDoBrinco(StationContext& c) {
 
 } // namespace
 
-void FecharListas(StationContext& c) {
-    for (auto& [n, l] : c.ui.lookups)
-        l.dropDownOpen = false;
-}
-
-void ResetarPaineis(StationContext& c) {
-    auto& ui = c.ui;
-    for (const QString& a : StationUi::atalhos()) {
-        ui[a].color = cores::prata;
-    }
-    for (const char* n : {"pnlLote", "lblDescricaoLote", "lblDescricaoQtd", "lblDescricaoDestino"}) {
-        ui[nome(n)].color = cores::faceBotao;
-        ui[nome(n)].fontColor = cores::azul;
-    }
-    for (const auto& f : kCampos) {
-        pintar(ui, f.painel, f.campo, false);
-        ui[nome(f.painel)].enabled = false;
-    }
-    ui["pnlAguardandoBrinco"].visible = false;
-    // A message shown keeps its colour (an error stays red); every new message sets its own.
-    if (ui["lblMensagem"].text.isEmpty())
-        ui["lblMensagem"].fontColor = cores::branco;
-    ui["pnlCracha"].enabled = ehUm(c.Parametros.pontoLeituraCracha);
-    ui["pnlAvisoPontoCracha"].visible = c.Parametros.pontoLeituraCracha == Value(2);
-    ajustarTipificacaoQualidade(c);
-    ++ui.revision;
-}
-
-void PintarAnomalias(StationContext& c) {
-    const auto& a = c.RegistroAbate.anomalias;
-    auto& ui = c.ui;
-    pintar(ui, "pnlEdtBrinco", "edtBrinco", a.DIA.conta());
-    pintar(ui, "pnlEdtSexo", "edtSexo", a.sexo.conta() || a.sexoRecebimento.conta());
-    pintar(ui, "pnlEdtIdade", "edtIdade", a.idade.conta() || a.cronologia.conta());
-    pintar(ui, "pnlEdtRaca", "dblkRaca", a.raca.conta());
-    pintar(ui, "pnlEdtDesclassificacao", "dblkDesclassificacao", a.desclassificadoCanaleta);
-    ++ui.revision;
-    c.processarEventos();
-}
-
-void HabilitarConfirmacao(StationContext& c) {
-    const auto& op = c.operacaoTela;
-    const auto& r = c.RegistroAbate;
-    bool pode = !op.erroLeituraRFID && op.selecionouLoteAbate && op.leuBrinco && !loteEsgotado(r);
-    if (ehUm(c.Parametros.pontoLeituraCracha) && ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "C"))
-        pode = pode && op.leuCracha;
-    c.ui["btnConfirma"].enabled = pode;
-    DestacarAtalhos(c);
-}
-
-void DestacarAtalhos(StationContext& c) {
-    auto& ui = c.ui;
-    for (int k : {VK_F3, VK_F2, VK_F4, VK_F5, VK_F6, VK_F7, VK_F9, VK_F12})
-        ui[atalhoDe(k)].color = cores::prata;
-    const int passo = c.operacaoTela.atalhoAcionado;
-    QString destaque;
-    switch (passo) {
-    case PassoInicio:
-        destaque = atalhoDe(VK_F3);
-        break;
-    case PassoProximoAnimal:
-        destaque = atalhoDe(VK_F2);
-        break;
-    case VK_F1:
-    case VK_F2:
-    case VK_F3:
-    case VK_F4:
-    case VK_F5:
-    case VK_F6:
-    case VK_F7:
-    case VK_F9:
-    case VK_F10:
-    case VK_F11:
-        destaque = atalhoDe(passo);
-        break;
-    default:
-        if (passo == VK_F12 || ui["btnConfirma"].enabled)
-            destaque = atalhoDe(VK_F12);
-        break;
-    }
-    if (!destaque.isEmpty())
-        ui[destaque].color = cores::amareloClaro;
-
-    const auto& op = c.operacaoTela;
-    bool pronto = op.selecionouLoteAbate && op.leuBrinco && !loteEsgotado(c.RegistroAbate);
-    if (ehUm(c.Parametros.pontoLeituraCracha))
-        pronto = pronto && op.leuCracha;
-    if (c.parametroPeriferico.AtivaLeitor2 == 1)
-        pronto = pronto && !op.erroLeituraRFID;
-    if (pronto)
-        for (int k : {VK_F12, VK_F5, VK_F6, VK_F7, VK_F9, VK_F1, VK_F11})
-            ui[atalhoDe(k)].color = cores::amareloClaro;
-    ++ui.revision;
+void entregarTecla(StationContext& c, int key) {
+    c.ui.keyPreview = true;
+    c.operacaoTela.atalhoAcionado = key == VK_RETURN ? PassoNenhum : key;
+    ExecutarPasso(c);
 }
 
 void ExecutarPasso(StationContext& c) {
@@ -250,7 +129,7 @@ void ExecutarPasso(StationContext& c) {
         ui.limparMensagens();
         LimparAnimal(c);
         c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
-        ui["pnlAguardandoBrinco"].visible = true;
+        ui[QStringLiteral("pnlAguardandoBrinco")].visible = true;
         if (!vDIAOldCodigo)
             limparCamposClassificacao(c, false);
         if (!ehUm(p.utilizaSeqLoteAutomatica))
@@ -267,13 +146,13 @@ void ExecutarPasso(StationContext& c) {
         op.atalhoAcionado = VK_F2;
         break;
     case VK_F1:
-        if (!ui["pnlTipificacaoQualidade"].visible)
+        if (!ui[QStringLiteral("pnlTipificacaoQualidade")].visible)
             return;
         passoComBrinco(c, AtivarTipificacao, true);
         break;
     case VK_F2:
         if (op.selecionouLoteAbate) {
-            ui["pnlAguardandoBrinco"].visible = false;
+            ui[QStringLiteral("pnlAguardandoBrinco")].visible = false;
             ativarCampo(c, "pnlEdtBrinco", "edtBrinco");
         } else {
             op.atalhoAcionado = VK_F3;
@@ -290,7 +169,7 @@ void ExecutarPasso(StationContext& c) {
         }
         if (op.selecionouLoteAbate && !ehTexto(p.tipo_leitor, "L")) {
             op.atalhoAcionado = VK_F2;
-            ui["pnlAguardandoBrinco"].visible = true;
+            ui[QStringLiteral("pnlAguardandoBrinco")].visible = true;
             CalcularSequenciaAbate(c);
             c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
             if (!c.SiglaRastreabilidade.contem(c.vDIAOld))
@@ -340,17 +219,19 @@ void ExecutarPasso(StationContext& c) {
         passoComBrinco(c, AtivarDesclassificacao, true);
         break;
     case VK_F9:
-        if (!ui["pnlGeneroCarimbo"].visible || !ui["pnlGeneroContainer"].visible)
+        if (!ui[QStringLiteral("pnlGeneroCarimbo")].visible ||
+            !ui[QStringLiteral("pnlGeneroContainer")].visible)
             return;
         AtivarGenero(c);
         break;
     case VK_F10:
-        if (!ui["pnlGeneroCarimbo"].visible || !ui["pnlCarimboContainer"].visible)
+        if (!ui[QStringLiteral("pnlGeneroCarimbo")].visible ||
+            !ui[QStringLiteral("pnlCarimboContainer")].visible)
             return;
         passoComBrinco(c, AtivarCarimbo, true);
         break;
     case VK_F11:
-        if (!ui["pnlTipificacaoQualidade"].visible)
+        if (!ui[QStringLiteral("pnlTipificacaoQualidade")].visible)
             return;
         passoComBrinco(c, AtivarQualidade, true);
         break;
@@ -415,21 +296,23 @@ void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
         } else if (p0 == QLatin1Char('R')) {
             const auto [ok, n] = comando(VK_F7);
             if (ok) {
-                ui.lookups["dblkRaca"].selectWhere(QStringLiteral("CODIGO_RACA"), Value(n));
+                ui.lookups[QStringLiteral("dblkRaca")].selectWhere(QStringLiteral("CODIGO_RACA"), Value(n));
                 ValidarRaca(c);
             }
             tratado = true;
         } else if (p0 == QLatin1Char('T')) {
             const auto [ok, n] = comando(VK_F1);
             if (ok) {
-                ui.lookups["DBLkTipificacao"].selectWhere(QStringLiteral("ID_TIPIFICACAO_CARCACA"), Value(n));
+                ui.lookups[QStringLiteral("DBLkTipificacao")].selectWhere(
+                    QStringLiteral("ID_TIPIFICACAO_CARCACA"), Value(n));
                 CapturarTipificacao(c, true);
             }
             tratado = true;
         } else if (p0 == QLatin1Char('Q')) {
             const auto [ok, n] = comando(VK_F11);
             if (ok) {
-                ui.lookups["DBLkQualidade"].selectWhere(QStringLiteral("ID_QUALIDADE_CARCACA"), Value(n));
+                ui.lookups[QStringLiteral("DBLkQualidade")].selectWhere(
+                    QStringLiteral("ID_QUALIDADE_CARCACA"), Value(n));
                 CapturarQualidade(c, true);
             }
             tratado = true;
@@ -437,7 +320,8 @@ void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
             const auto [ok, n] = comando(VK_F9);
             if (ok) {
                 CarregarEspecies(c);
-                ui.lookups["DBLkGenero"].selectWhere(QStringLiteral("ID_ESPECIE_GADO"), Value(n));
+                ui.lookups[QStringLiteral("DBLkGenero")].selectWhere(QStringLiteral("ID_ESPECIE_GADO"),
+                                                                     Value(n));
                 CapturarGenero(c);
             }
             tratado = true;
@@ -450,7 +334,7 @@ void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
         if (ui.desclassificacoes.size() > 8)
             ui.desclassificacoes.clear();
         const QString sigla = codigo.mid(2).trimmed();
-        const auto& motivos = ui.lookups["dblkDesclassificacao"];
+        const auto& motivos = ui.lookups[QStringLiteral("dblkDesclassificacao")];
         const int col = motivos.columnIndex(QStringLiteral("SIGLA"));
         if (col >= 0)
             for (const auto& row : motivos.rows)
@@ -513,8 +397,9 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
         return;
     }
     if (shift.ctrl && shift.shift && (key == 68 || key == 100)) {
-        const QString r = c.modal.inputBox(QStringLiteral("Alteração Data Abate"),
-                                           QStringLiteral("Data Abate:"), c.ui["edtDataAbate"].text);
+        const QString r =
+            c.modal.inputBox(QStringLiteral("Alteração Data Abate"), QStringLiteral("Data Abate:"),
+                             c.ui[QStringLiteral("edtDataAbate")].text);
         if (!r.trimmed().isEmpty()) {
             const QDate d = lerDataCurta(r);
             c.setDataAbate(d.isValid() ? d : ServerDateTime(c.conn).date());
@@ -524,14 +409,13 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
     }
     if (key == VK_RETURN) {
         bool ok = false;
-        const double seq = c.ui["edtSequenciaAbate"].text.trimmed().toDouble(&ok);
+        const double seq = c.ui[QStringLiteral("edtSequenciaAbate")].text.trimmed().toDouble(&ok);
         if (ok && seq > 0) {
-            if (c.imprimirEtiqueta)
-                c.imprimirEtiqueta(c);
+            emitirEtiqueta(c);
             return;
         }
-        c.ui["PanelSequenciaAbate"].visible = false;
-        c.ui["edtSequenciaAbate"].text.clear();
+        c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
+        c.ui[QStringLiteral("edtSequenciaAbate")].text.clear();
         c.segundaVia = false;
         ++c.ui.revision;
     }
@@ -568,7 +452,7 @@ void TimerLimpaMensagemTimer(StationContext& c) {
     c.operacaoTela.erroLeituraRFID = false;
     c.ui.timerLimpaMensagem = false;
     c.definirTexto(QStringLiteral("edtIdentificadorRFID"), QString());
-    pintar(c.ui, "pnlEdtIdentificadorRFID", "edtIdentificadorRFID", false);
+    pintarCampo(c.ui, "pnlEdtIdentificadorRFID", "edtIdentificadorRFID", false);
     HabilitarConfirmacao(c);
 }
 

@@ -6,6 +6,7 @@
 #include "station/Classificacao.h"
 #include "station/EstacaoHost.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Registro.h"
 
 namespace pcr1::station {
@@ -15,8 +16,6 @@ namespace {
 // Design sizes of the parts the parameters rearrange.
 constexpr int kLarguraPainelSequencias = 263;
 constexpr int kLarguraRFID = 128;
-constexpr int kAlturaComTipificacao = 742;
-constexpr int kAlturaSemTipificacao = 664;
 
 void definirGeometria(StationUi& ui, const char* nome, int left, int width) {
     auto& c = ui[QString::fromLatin1(nome)];
@@ -42,11 +41,11 @@ void aplicarLayoutPadrao(StationUi& ui) {
     definirGeometria(ui, "pnlEdtCarimbo", -1, l.carimboContainerWidth - 10 - l.atalhoWidth - 8);
     definirGeometria(ui, "dblkCarimbo", -1, l.carimboContainerWidth - 20 - l.atalhoWidth - 8);
     definirGeometria(ui, "pnlAtalhoCarimbo", -1, l.atalhoWidth);
-    ui["pnlGeneroContainer"].visible = true;
-    ui["pnlCarimboContainer"].visible = true;
-    ui["pnlGeneroCarimbo"].visible = true;
-    ui["pnlCracha"].width = l.crachaWidth;
-    ui["pnlAvisoPontoCracha"].width = l.crachaWidth;
+    ui[QStringLiteral("pnlGeneroContainer")].visible = true;
+    ui[QStringLiteral("pnlCarimboContainer")].visible = true;
+    ui[QStringLiteral("pnlGeneroCarimbo")].visible = true;
+    ui[QStringLiteral("pnlCracha")].width = l.crachaWidth;
+    ui[QStringLiteral("pnlAvisoPontoCracha")].width = l.crachaWidth;
 }
 
 void CarregarParametros(StationContext& c) {
@@ -135,49 +134,41 @@ void AjustarLayoutParametros(StationContext& c) {
 
     // Species and reception stamp share the bottom panel.
     if (!ehUm(p.informar_veiculo_ponto1) && !ehUm(p.informa_genero_primeiro_ponto)) {
-        ui["pnlGeneroCarimbo"].visible = false;
+        ui[QStringLiteral("pnlGeneroCarimbo")].visible = false;
     } else if (p.informa_genero_primeiro_ponto != zero && p.informar_veiculo_ponto1 == zero) {
-        ui["pnlCarimboContainer"].visible = false;
-        ui["pnlAtalhoCarimbo"].visible = false;
-        ui["pnlEdtGenero"].width += l.carimboContainerWidth;
-        ui["DBLkGenero"].width += l.carimboContainerWidth;
-        ui["pnlGeneroContainer"].width += l.carimboContainerWidth + 10;
+        ui[QStringLiteral("pnlCarimboContainer")].visible = false;
+        ui[QStringLiteral("pnlAtalhoCarimbo")].visible = false;
+        ui[QStringLiteral("pnlEdtGenero")].width += l.carimboContainerWidth;
+        ui[QStringLiteral("DBLkGenero")].width += l.carimboContainerWidth;
+        ui[QStringLiteral("pnlGeneroContainer")].width += l.carimboContainerWidth + 10;
     } else if (p.informa_genero_primeiro_ponto == zero) {
-        ui["pnlGeneroContainer"].visible = false;
-        ui["pnlAtalhoGenero"].visible = false;
-        ui["pnlCarimboContainer"].left = l.racaLeft;
-        ui["pnlEdtCarimbo"].width += l.generoContainerWidth + 3;
-        ui["dblkCarimbo"].width += l.generoContainerWidth - 7;
-        ui["pnlCarimboContainer"].width += l.generoContainerWidth + 3;
+        ui[QStringLiteral("pnlGeneroContainer")].visible = false;
+        ui[QStringLiteral("pnlAtalhoGenero")].visible = false;
+        ui[QStringLiteral("pnlCarimboContainer")].left = l.racaLeft;
+        ui[QStringLiteral("pnlEdtCarimbo")].width += l.generoContainerWidth + 3;
+        ui[QStringLiteral("dblkCarimbo")].width += l.generoContainerWidth - 7;
+        ui[QStringLiteral("pnlCarimboContainer")].width += l.generoContainerWidth + 3;
     }
 
     c.operacaoTela.erroLeituraRFID = false;
 
     const bool rfid = c.parametroPeriferico.AtivaLeitor2 == 1;
-    ui["pnlIdentificadorRFIDContainer"].visible = rfid;
-    ui["btnLeitorRFID"].visible = rfid;
-    ui["btnLeitorRFID"].enabled = rfid;
-    ui["lampLeitorRFID"].visible = rfid;
+    ui[QStringLiteral("pnlIdentificadorRFIDContainer")].visible = rfid;
+    ui[QStringLiteral("btnLeitorRFID")].visible = rfid;
+    ui[QStringLiteral("btnLeitorRFID")].enabled = rfid;
+    ui[QStringLiteral("lampLeitorRFID")].visible = rfid;
     if (!rfid) {
-        ui["pnlCracha"].width = l.crachaWidth + kLarguraRFID;
-        ui["pnlAvisoPontoCracha"].width = l.crachaWidth + kLarguraRFID;
+        ui[QStringLiteral("pnlCracha")].width = l.crachaWidth + kLarguraRFID;
+        ui[QStringLiteral("pnlAvisoPontoCracha")].width = l.crachaWidth + kLarguraRFID;
     }
 
     ajustarTipificacaoQualidade(c);
     ++ui.revision;
 }
 
-void ajustarTipificacaoQualidade(StationContext& c) {
-    const bool mostra = ehUm(c.Parametros.NaoAlteraClassifPontoAnt);
-    c.ui["pnlTipificacaoQualidade"].visible = mostra;
-    c.ui["pnlAtalhoTipificacao"].visible = mostra;
-    c.ui["pnlAtalhoQualidade"].visible = mostra;
-    c.ui.formHeight = mostra ? kAlturaComTipificacao : kAlturaSemTipificacao;
-}
-
 void ExibirQuadroSequencias(StationContext& c) {
     auto& ui = c.ui;
-    auto& painel = ui["pnlSequenciaGerada"];
+    auto& painel = ui[QStringLiteral("pnlSequenciaGerada")];
     const int semPainel = painel.visible ? ui.formWidth - kLarguraPainelSequencias : ui.formWidth;
     painel.width = kLarguraPainelSequencias;
     if (ehUm(c.Parametros.exibi_quadro_sequencia_gerada)) {
@@ -285,8 +276,8 @@ void abrirTestaMetodo(StationContext& c) {
 }
 
 void atualizarLampadas(StationContext& c) {
-    c.ui["lampLeitorCodBar"].enabled = c.modal.portaLeitorAberta(1);
-    c.ui["lampLeitorRFID"].enabled = c.modal.portaLeitorAberta(2);
+    c.ui[QStringLiteral("lampLeitorCodBar")].enabled = c.modal.portaLeitorAberta(1);
+    c.ui[QStringLiteral("lampLeitorRFID")].enabled = c.modal.portaLeitorAberta(2);
     ++c.ui.revision;
 }
 
@@ -297,9 +288,9 @@ void FormShow(StationContext& c) {
     c.setDataAbate(ServerDateTime(c.conn).date()); // 3
     c.segundaVia = false;                          // 4
     c.ultimaEtiqueta = false;
-    ui["PanelSequenciaAbate"].visible = false;
-    CarregarParametros(c);       // 5
-    ui["B_Impressora"].visible = // 6
+    ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
+    CarregarParametros(c);                       // 5
+    ui[QStringLiteral("B_Impressora")].visible = // 6
         ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E") && ehUm(c.Parametros.pontoLeituraCracha);
     CarregarRacas(c); // 7
     CarregarMotivosDesclassificacao(c);
@@ -316,11 +307,11 @@ void FormShow(StationContext& c) {
     ReconstruirListaDesclassificacao(c);                                             // 10
     ExibirQuadroSequencias(c);                                                       // 11
     if (c.Parametros.metodoIdentificaAnimalAbate.toString() != QLatin1String("C")) { // 12
-        ui["lblTopoCracha"].text = QStringLiteral("Etiqueta");
-        ui["pnlAtalhoCracha"].text.clear();
+        ui[QStringLiteral("lblTopoCracha")].text = QStringLiteral("Etiqueta");
+        ui[QStringLiteral("pnlAtalhoCracha")].text.clear();
     } else {
-        ui["lblTopoCracha"].text = QStringLiteral("Crachá");
-        ui["pnlAtalhoCracha"].text = QStringLiteral("F4");
+        ui[QStringLiteral("lblTopoCracha")].text = QStringLiteral("Crachá");
+        ui[QStringLiteral("pnlAtalhoCracha")].text = QStringLiteral("F4");
     }
     try { // 13
         CarregarLegendaIdade(c);
@@ -345,7 +336,7 @@ void FormShow(StationContext& c) {
         qGrf.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(c.FLayout_EXP_GRF));
         qGrf.open();
     } catch (const std::exception&) {
-        ui["B_CarregarGRF"].visible = false;
+        ui[QStringLiteral("B_CarregarGRF")].visible = false;
     }
     ++ui.revision;
 }

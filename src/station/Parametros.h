@@ -37,8 +37,6 @@ struct LayoutPadrao {
 const LayoutPadrao& layoutPadrao();
 void aplicarLayoutPadrao(StationUi& ui);
 
-// Shows or hides typification and quality and sets the screen's height (742 / 664).
-void ajustarTipificacaoQualidade(StationContext& c);
 // Clears the fields of the animal shown when the last ear tag was not an identification code.
 void limparCamposClassificacao(StationContext& c, bool comBrinco);
 void abrirTestaMetodo(StationContext& c);

@@ -1,7 +1,6 @@
 #include "station/Registro.h"
 
 #include "integration/Correlacionamento.h"
-#include "labels/SlaughterLabel.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
@@ -10,7 +9,9 @@
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Parametros.h"
+#include "station/SlaughterLabel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,16 +67,6 @@ void travarSequencia(StationContext& c) {
 }
 
 // The CRACHA column: with labels issued here the slaughter sequence, at least four digits.
-Value crachaDoRegistro(const StationContext& c) {
-    const auto& p = c.Parametros;
-    const auto& r = c.RegistroAbate;
-    if (ehTexto(p.metodoIdentificaAnimalAbate, "E") && ehUm(p.pontoLeituraCracha)) {
-        const qint64 seq = qint64(r.sequenciaAbate.toDouble());
-        return Value(QString::number(seq).rightJustified(4, QLatin1Char('0')));
-    }
-    return r.numeroCracha;
-}
-
 Value inteiro(const Value& v) {
     return v.isNull() ? Value() : Value::ofInteger(v.toInt64(), Value::Type::Int32);
 }
@@ -171,9 +162,6 @@ void desfazer(StationContext& c) {
     }
 }
 
-// The notice a label stopped at, for the screen to say why after a committed registration.
-QString avisoDaEtiqueta;
-
 // The registration is committed but its label is not out: the screen says both, and how to print it.
 void etiquetaNaoImpressa(StationContext& c, const QString& motivo) {
     c.ui.mensagem(QStringLiteral("REGISTRADO na sequência ") + c.RegistroAbate.sequenciaAbate.toString() +
@@ -186,52 +174,6 @@ void etiquetaNaoImpressa(StationContext& c, const QString& motivo) {
 
 } // namespace
 
-void ImprimirEtiquetaAbate(StationContext& c) {
-    const auto& p = c.Parametros;
-    labels::SlaughterLabelState s;
-    s.defaultCompany = p.defaultCompany;
-    s.metodoIdentificaAnimalAbate = p.metodoIdentificaAnimalAbate;
-    s.idLayoutEtqIdentificaAbate = p.idLayoutEtqIdentificaAbate;
-    s.layout_etiqueta_ativo = p.layout_etiqueta_ativo;
-    s.novo_layout = p.novo_layout;
-    s.portaImpressora = p.portaImpressora;
-    s.idRegistroAbate = c.RegistroAbate.idRegistroAbate;
-    s.numeroCracha = crachaDoRegistro(c);
-    s.dataAbate = c.dataAbate();
-    const QString seq = c.ui["edtSequenciaAbate"].text.trimmed();
-    if (!seq.isEmpty())
-        s.sequenciaSegundaVia = Value(seq.toDouble());
-    s.segundaVia = c.segundaVia;
-    s.ultimaEtiqueta = c.ultimaEtiqueta;
-    s.endSecondCopyEntry = [&c] {
-        c.ui["edtSequenciaAbate"].text.clear();
-        c.ui["PanelSequenciaAbate"].visible = false;
-        ++c.ui.revision;
-    };
-    labels::CallbackLabelPrompts prompts;
-    const auto aviso = [&c](const QString& t) { c.modal.exibeAviso(t, 15, false); };
-    prompts.onNotice = [&](const QString& t) {
-        avisoDaEtiqueta = t;
-        aviso(t);
-    };
-    prompts.onMessage = aviso;
-    prompts.onError = aviso;
-    prompts.onWarning = aviso;
-    prompts.onInformation = aviso;
-    struct Devolve {
-        StationContext& c;
-        labels::SlaughterLabelState& s;
-        ~Devolve() {
-            c.segundaVia = s.segundaVia;
-            c.ultimaEtiqueta = s.ultimaEtiqueta;
-        }
-    } devolve{c, s};
-    if (c.ultimaEtiqueta)
-        labels::PrintLastLabel(c.conn, s, prompts);
-    else
-        labels::PrintSlaughterLabel(c.conn, s, prompts);
-}
-
 void btnConfirmaClick(StationContext& c) {
     auto& r = c.RegistroAbate;
     auto& op = c.operacaoTela;
@@ -241,7 +183,7 @@ void btnConfirmaClick(StationContext& c) {
     const auto confirmar = [&] {
         // 1
         if (r.numeroBrinco.isNull() || r.numeroBrinco.toString().isEmpty())
-            r.numeroBrinco = Value(ui["edtBrinco"].text);
+            r.numeroBrinco = Value(ui[QStringLiteral("edtBrinco")].text);
         c.vDIAOld = r.numeroBrinco.toString();
         // 2: a tag already in the lot blocks confirming until the message timer clears it.
         if (op.erroLeituraRFID) {
@@ -271,7 +213,7 @@ void btnConfirmaClick(StationContext& c) {
             return parar(c, VK_F5);
         }
         if (ehUm(p.pontoLeituraCracha) && r.idade.idFaixa.isNull()) {
-            const QString idade = ui["edtIdade"].text;
+            const QString idade = ui[QStringLiteral("edtIdade")].text;
             if (idade.trimmed().isEmpty())
                 mensagem(c, "Informe a IDADE para poder CONFIRMAR!");
             else if (!IdadeCadastrada(c, idade))
@@ -357,11 +299,8 @@ void btnConfirmaClick(StationContext& c) {
             if (ehTexto(p.metodoIdentificaAnimalAbate, "E")) {
                 // Until the label is out the animal stays here, and registered.
                 c.registroSemEtiqueta = r.idRegistroAbate;
-                avisoDaEtiqueta.clear();
-                if (c.imprimirEtiqueta)
-                    c.imprimirEtiqueta(c);
-                else
-                    ImprimirEtiquetaAbate(c);
+                c.avisoDaEtiqueta.clear();
+                emitirEtiqueta(c);
             }
             c.registroSemEtiqueta = Value();
             op.atalhoAcionado = PassoProximoAnimal;
@@ -372,8 +311,8 @@ void btnConfirmaClick(StationContext& c) {
             if (!comitado)
                 desfazer(c);
             else
-                etiquetaNaoImpressa(c, avisoDaEtiqueta.isEmpty() ? QStringLiteral("etiqueta não impressa")
-                                                                 : avisoDaEtiqueta);
+                etiquetaNaoImpressa(c, c.avisoDaEtiqueta.isEmpty() ? QStringLiteral("etiqueta não impressa")
+                                                                   : c.avisoDaEtiqueta);
         } catch (const std::exception& e) {
             if (!comitado) {
                 desfazer(c);
@@ -474,7 +413,7 @@ void calcularSequencia(StationContext& c, bool idRegistro) {
         c.codigoPaisEmpresa = ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
     if (*c.codigoPaisEmpresa == Value(5860))
         r.numeroBrinco = QString::number(qint64(r.sequenciaAbate.toDouble()));
-    c.ui["lblDescricaoSeqAbate"].text = r.sequenciaAbate.toString();
+    c.ui[QStringLiteral("lblDescricaoSeqAbate")].text = r.sequenciaAbate.toString();
     ++c.ui.revision;
 }
 
@@ -540,7 +479,7 @@ constexpr int kLinhasSequenciasGeradas = 100;
 
 void AtualizarSequenciasGeradas(StationContext& c, bool somenteNovas) {
     auto& ui = c.ui;
-    if (!ui["pnlSequenciaGerada"].visible)
+    if (!ui[QStringLiteral("pnlSequenciaGerada")].visible)
         return;
     auto& g = ui.sequenciasGeradas;
     auto& listadas = c.sequenciasListadas;

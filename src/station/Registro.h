@@ -20,9 +20,4 @@ void EnviarCorrelacionamento(StationContext& c);
 // (a list of another date or company is reopened).
 void AtualizarSequenciasGeradas(StationContext& c, bool somenteNovas = false);
 
-// The station's label routine (the default of StationContext::imprimirEtiqueta): the label of the
-// registration just made, the second copy (segundaVia) or the last label (ultimaEtiqueta). Notices
-// go to ExibeAviso; may raise.
-void ImprimirEtiquetaAbate(StationContext& c);
-
 } // namespace pcr1::station

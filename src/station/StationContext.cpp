@@ -1,13 +1,8 @@
 #include "station/StationContext.h"
 
-#include "station/Identificacao.h"
-#include "station/Registro.h"
-
 namespace pcr1::station {
 
-StationContext::StationContext(db::Connection& connection, StationModal& m) : conn(connection), modal(m) {
-    imprimirEtiqueta = ImprimirEtiquetaAbate;
-}
+StationContext::StationContext(db::Connection& connection, StationModal& m) : conn(connection), modal(m) {}
 
 void StationContext::setDataAbate(const QDate& d) {
     m_dataAbate = d;
@@ -20,10 +15,14 @@ void StationContext::definirTexto(const QString& controle, const QString& texto)
         return;
     ctl.text = texto;
     ++ui.revision;
+    campoMudou(controle);
+}
+
+void StationContext::campoMudou(const QString& controle) {
     if (controle == QLatin1String("edtBrinco"))
-        edtBrincoChange(*this);
+        operacaoTela.leuBrinco = false;
     else if (controle == QLatin1String("edtCracha"))
-        edtCrachaChange(*this);
+        operacaoTela.leuCracha = false;
 }
 
 void StationContext::processarEventos() {

@@ -3,25 +3,30 @@
 // The station's working context: the state records, the connection, the presentation model,
 // the modal interface. Every logic unit is a set of free routines taking a StationContext&.
 //
-// The units, each a set of routines on this context:
-//   StationState.h, StationUi.h/.cpp, StationModal.h   records, presentation model, modal door
-//   Parametros       parameters, layout, clearing, FormCreate/Show/Close
+// The units, each a set of routines on this context, from the top down. A unit includes only
+// those below it, except for the runs of the step controller (a field handing over its key,
+// FormShow's first steps, the next animal after a confirmation, the lot of a label reader) and
+// the clearing of the RFID entry after a confirmation:
+//   Navegacao        the step controller (ExecutarPasso), keys, ProcessarLeitura, message timer
+//   Pesquisas        the handling common to the five lookups
 //   SelecaoLote      lot dialog and schedule, identification codes
-//   Navegacao        ExecutarPasso, keys, ProcessarLeitura, message timer
-//   Identificacao    ear tag, badge, RFID and their fields
-//   Classificacao    sex, age, breed, species, lookup key rules
-//   CamposCaptura    stamp, typification, quality, manual disqualification
-//   Elegibilidade    lot data, GTA counts, validations, result code, history
+//   Identificacao    ear tag, badge, RFID and their fields; reads held while a notice is open
+//   Parametros       parameters, layout, clearing, FormCreate/Show/Close
 //   Registro         confirmation and the day's sequences
-//   EtiquetaAbate    the slaughter label's record for the labels area
+//   SlaughterLabel   the station's label routine and label buttons, over the labels area's
+//   Elegibilidade    lot data, GTA counts, validations, result code, history
+//   Classificacao    sex, age, breed, species
+//   CamposCaptura    stamp, typification, quality, manual disqualification
+//   Paineis          painting of the panels: current step, anomalies, what may be confirmed
 //   EstacaoHost      shared utilities and peripherals as the station uses them
+//   StationState.h, StationUi.h/.cpp, StationModal.h   records, presentation model, modal door
 //   ui/              the Qt screen, the lot dialog, the reader ports, the entry point
 //
 // Conventions:
 // - Logic never touches widgets: it reads and writes `ui` (text, enabled, visible, colours,
 //   focus, lookups, check list, message lines) and calls `modal` for anything modal.
-// - Text of a field changed by the program goes through definirTexto(), so the field's change
-//   handler runs as it would for a typed change (edtBrincoChange clears leuBrinco, ...).
+// - Text of a field changed by the program goes through definirTexto(), so what the change
+//   means (campoMudou) holds as it would for a typed change (edtBrincoChange clears leuBrinco).
 // - Database errors are not caught unless a routine says so; the screen shows them at the top
 //   of the event. SilentAbort ends an event without a message.
 
@@ -31,6 +36,7 @@
 
 #include <QDate>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -79,13 +85,19 @@ public:
 
     // Text of a field set by the program; runs the field's change handler when it differs.
     void definirTexto(const QString& controle, const QString& texto);
+    // What a change of a field's text means, typed or set: an ear tag or badge changed is no
+    // longer the one read.
+    void campoMudou(const QString& controle);
 
     // Let pending window events run.
     void processarEventos();
 
     // Prints the label of the registration (second copy when segundaVia, repetition when
-    // ultimaEtiqueta). Wired to the label unit by whoever builds the context; may raise.
+    // ultimaEtiqueta) in place of the station's label routine, when set; may raise.
     std::function<void(StationContext&)> imprimirEtiqueta;
+    // The notice the last label stopped at, for the screen to say why after a committed
+    // registration.
+    QString avisoDaEtiqueta;
 
     // Registration committed whose label failed (null otherwise): confirming the same animal
     // again must not register it twice.
@@ -115,6 +127,17 @@ public:
         double empresa = -1;
         double ultimoRegistro = 0;
     } sequenciasListadas;
+
+    // Reads that arrive while the ambiguous short-number notice is open wait for it to close, so
+    // that no read runs half-way inside another.
+    struct LeituraRetida {
+        bool rfid = false;
+        QString pacote;
+    };
+    struct LeiturasRetidas {
+        int avisosAbertos = 0;
+        std::deque<LeituraRetida> fila;
+    } leiturasRetidas;
 
     // Observers of the scripted mode and the screen: called after message or step changes.
     std::function<void()> aoMudar;

@@ -78,52 +78,52 @@ StationUi::StationUi() {
     for (const char* n : {"lblDescricaoLote", "lblDescricaoQtd", "lblDescricaoDestino", "edtBrinco",
                           "edtCracha", "edtIdentificadorRFID"})
         (*this)[QString::fromLatin1(n)].text = QStringLiteral("?");
-    (*this)["pnlAguardandoBrinco"].text = QStringLiteral("Aguardando Leitura de Brinco ...");
-    (*this)["pnlAguardandoBrinco"].visible = false;
-    (*this)["pnlAvisoPontoCracha"].text = QStringLiteral("Exec no Ponto de Ctrl #2");
-    (*this)["pnlAvisoPontoCracha"].visible = false;
-    (*this)["btnConfirma"].text = QStringLiteral("Confirma");
-    (*this)["btnConfirma"].enabled = false;
-    (*this)["PanelSequenciaAbate"].visible = false;
-    (*this)["pnlSequenciaGerada"].visible = false;
-    (*this)["lblTopoSequenciasGeradas"].text = QStringLiteral("Sequências Geradas");
-    auto& msg = (*this)["lblMensagem"];
+    (*this)[QStringLiteral("pnlAguardandoBrinco")].text = QStringLiteral("Aguardando Leitura de Brinco ...");
+    (*this)[QStringLiteral("pnlAguardandoBrinco")].visible = false;
+    (*this)[QStringLiteral("pnlAvisoPontoCracha")].text = QStringLiteral("Exec no Ponto de Ctrl #2");
+    (*this)[QStringLiteral("pnlAvisoPontoCracha")].visible = false;
+    (*this)[QStringLiteral("btnConfirma")].text = QStringLiteral("Confirma");
+    (*this)[QStringLiteral("btnConfirma")].enabled = false;
+    (*this)[QStringLiteral("PanelSequenciaAbate")].visible = false;
+    (*this)[QStringLiteral("pnlSequenciaGerada")].visible = false;
+    (*this)[QStringLiteral("lblTopoSequenciasGeradas")].text = QStringLiteral("Sequências Geradas");
+    auto& msg = (*this)[QStringLiteral("lblMensagem")];
     msg.fontColor = cores::branco;
     msg.color = cores::cinzaMensagem;
     msg.fontSize = 22;
-    auto& tec = (*this)["lblMensagemTecnica"];
+    auto& tec = (*this)[QStringLiteral("lblMensagemTecnica")];
     tec.fontColor = cores::branco;
     tec.color = cores::cinzaMensagem;
     tec.fontSize = 11;
 
     // Toolbar (object name -> caption); tags are the screen's.
-    (*this)["B_Sair"].text = QStringLiteral("Sair");
-    (*this)["btnLeitorRFID"].text = QStringLiteral("Leitor RFID");
-    (*this)["B_Porta"].text = QStringLiteral("Leitor CodBar");
-    (*this)["B_SegundaVia"].text = QStringLiteral("Segunda Via");
-    (*this)["B_UltimaEtiqueta"].text = QStringLiteral("Ultima Etiqueta");
-    (*this)["B_Impressora"].text = QStringLiteral("Impressora");
-    (*this)["B_CarregarGRF"].text = QStringLiteral("Carregar GRF");
+    (*this)[QStringLiteral("B_Sair")].text = QStringLiteral("Sair");
+    (*this)[QStringLiteral("btnLeitorRFID")].text = QStringLiteral("Leitor RFID");
+    (*this)[QStringLiteral("B_Porta")].text = QStringLiteral("Leitor CodBar");
+    (*this)[QStringLiteral("B_SegundaVia")].text = QStringLiteral("Segunda Via");
+    (*this)[QStringLiteral("B_UltimaEtiqueta")].text = QStringLiteral("Ultima Etiqueta");
+    (*this)[QStringLiteral("B_Impressora")].text = QStringLiteral("Impressora");
+    (*this)[QStringLiteral("B_CarregarGRF")].text = QStringLiteral("Carregar GRF");
     for (const char* n : {"btnLeitorRFID", "B_Porta", "B_SegundaVia", "B_UltimaEtiqueta", "B_Impressora",
                           "B_CarregarGRF", "B_Sair"}) {
         (*this)[QString::fromLatin1(n)].fontSize = 9;
         (*this)[QString::fromLatin1(n)].fontColor = cores::preto;
     }
-    (*this)["lampLeitorRFID"].enabled = false;
-    (*this)["lampLeitorCodBar"].enabled = false;
+    (*this)[QStringLiteral("lampLeitorRFID")].enabled = false;
+    (*this)[QStringLiteral("lampLeitorCodBar")].enabled = false;
 
     for (const char* n : {"dblkRaca", "DBLkGenero", "dblkCarimbo", "DBLkTipificacao", "DBLkQualidade"}) {
         auto& l = lookups[QString::fromLatin1(n)];
         l.listField = QStringLiteral("DESCRICAO");
     }
-    lookups["dblkRaca"].keyField = QStringLiteral("ID_RACA");
-    lookups["DBLkGenero"].keyField = QStringLiteral("ID_ESPECIE_GADO");
-    lookups["dblkCarimbo"].keyField = QStringLiteral("ID_RECEBIMENTO_GADO");
-    lookups["dblkCarimbo"].listField = QStringLiteral("CARIMBO_RECEPCAO");
-    lookups["DBLkTipificacao"].keyField = QStringLiteral("ID_TIPIFICACAO_CARCACA");
-    lookups["DBLkQualidade"].keyField = QStringLiteral("ID_QUALIDADE_CARCACA");
-    lookups["dblkDesclassificacao"].keyField = QStringLiteral("SIGLA");
-    lookups["dblkDesclassificacao"].listField = QStringLiteral("SIGLA");
+    lookups[QStringLiteral("dblkRaca")].keyField = QStringLiteral("ID_RACA");
+    lookups[QStringLiteral("DBLkGenero")].keyField = QStringLiteral("ID_ESPECIE_GADO");
+    lookups[QStringLiteral("dblkCarimbo")].keyField = QStringLiteral("ID_RECEBIMENTO_GADO");
+    lookups[QStringLiteral("dblkCarimbo")].listField = QStringLiteral("CARIMBO_RECEPCAO");
+    lookups[QStringLiteral("DBLkTipificacao")].keyField = QStringLiteral("ID_TIPIFICACAO_CARCACA");
+    lookups[QStringLiteral("DBLkQualidade")].keyField = QStringLiteral("ID_QUALIDADE_CARCACA");
+    lookups[QStringLiteral("dblkDesclassificacao")].keyField = QStringLiteral("SIGLA");
+    lookups[QStringLiteral("dblkDesclassificacao")].listField = QStringLiteral("SIGLA");
 
     sequenciasGeradas.captions = {QStringLiteral("Seq."),   QStringLiteral("Lote"),
                                   QStringLiteral("Brinco"), QStringLiteral("Habilitação"),

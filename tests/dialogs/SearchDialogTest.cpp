@@ -66,7 +66,8 @@ TEST_F(SearchDialog, ContainsUpperCaseComparesTheUpperCasedColumnWithThePattern)
     EXPECT_EQ(whereLine, QStringLiteral("WHERE Upper(\"NOME\") LIKE :VALOR_PESQUISA "));
     EXPECT_EQ(TF_PesquisaGlobal7::Predicado(QStringLiteral("Contendo"), QStringLiteral("AB")).valor,
               QStringLiteral("%AB%"));
-    EXPECT_EQ(found, (QStringList{"ABACATE", "CABRA", "LABRADOR"}));
+    EXPECT_EQ(found,
+              (QStringList{QStringLiteral("ABACATE"), QStringLiteral("CABRA"), QStringLiteral("LABRADOR")}));
     EXPECT_TRUE(gridHasFocus);
     EXPECT_EQ(v.toInt(), 1);
 }
@@ -107,14 +108,14 @@ TEST_F(SearchDialog, SearchTextIsMatchedLiterallyAndChangesNothing) {
         bool identico;
         QStringList codes;
     } cases[] = {
-        {"O'BRIEN", "=", true, {"3"}},
-        {"o'b", "Contendo", false, {"3"}},
-        {"x' OR 1=1 --", "=", true, {"7"}},
-        {"X' OR 1=1", "Iniciado", false, {"7"}},
-        {"50%", "=", true, {"5"}},
+        {"O'BRIEN", "=", true, {QStringLiteral("3")}},
+        {"o'b", "Contendo", false, {QStringLiteral("3")}},
+        {"x' OR 1=1 --", "=", true, {QStringLiteral("7")}},
+        {"X' OR 1=1", "Iniciado", false, {QStringLiteral("7")}},
+        {"50%", "=", true, {QStringLiteral("5")}},
         {"50_", "=", true, {}},
-        {"50%", "Contendo", true, {"5", "6"}},
-        {"50_", "Iniciado", true, {"5", "6"}},
+        {"50%", "Contendo", true, {QStringLiteral("5"), QStringLiteral("6")}},
+        {"50_", "Iniciado", true, {QStringLiteral("5"), QStringLiteral("6")}},
         {"'; DELETE FROM ITENS; --", "=", true, {}},
         {"' OR '1'='1", "Contendo", false, {}},
         {"\" OR \"\"=\"", "Contendo", false, {}},
@@ -191,7 +192,9 @@ TEST_F(SearchDialog, TitleWithADoubleQuoteOrdersByThatColumn) {
                 QStringLiteral("NOME"));
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(orderLines, QStringList{QStringLiteral("ORDER BY \"A\"\"B\"")});
-    EXPECT_EQ(codes, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                                  QStringLiteral("7"), QStringLiteral("8")}));
 }
 
 TEST_F(SearchDialog, RowIdIsNeverShownNorOffered) {
@@ -209,8 +212,8 @@ TEST_F(SearchDialog, RowIdIsNeverShownNorOffered) {
     // ResultField counts ROWID: 2 is CODIGO.
     const Value v = dialog.Open(QStringLiteral("SELECT ROWID, CODIGO, NOME FROM ITENS"), 2, 3, 3,
                                 pgWordSearch, QStringLiteral("CODIGO"));
-    EXPECT_EQ(headers, (QStringList{"CODIGO", "NOME"}));
-    EXPECT_EQ(offered, (QStringList{"CODIGO", "NOME"}));
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME")}));
     EXPECT_EQ(preselected, QStringLiteral("NOME"));
     EXPECT_EQ(v.toInt(), 1);
 }
@@ -226,7 +229,8 @@ TEST_F(SearchDialog, QueryWithoutRowIdShowsEveryColumnAndPreselectsDefaultField)
         op = dialog.ComboBox2->currentText();
     });
     dialog.Open(itens(), 1, 2, 4, pgWordSearch, {});
-    EXPECT_EQ(headers, (QStringList{"CODIGO", "NOME", "ATIVO"}));
+    EXPECT_EQ(headers,
+              (QStringList{QStringLiteral("CODIGO"), QStringLiteral("NOME"), QStringLiteral("ATIVO")}));
     EXPECT_EQ(column, QStringLiteral("NOME"));
     EXPECT_EQ(op, QStringLiteral("="));
 }

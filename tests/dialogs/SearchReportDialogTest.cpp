@@ -80,9 +80,9 @@ TEST_F(SearchReportDialog, MultipleSelectionReturnsTheChosenRows) {
     const auto list = dialog.Open();
     ASSERT_TRUE(list.has_value());
     // ResultField 0: column 1 of the result.
-    EXPECT_EQ(*list, (QStringList{"2", "4"}));
+    EXPECT_EQ(*list, (QStringList{QStringLiteral("2"), QStringLiteral("4")}));
     EXPECT_EQ(hidden, (QList<bool>{false, false, false, true, true, true, true, true, true, true, true}));
-    EXPECT_EQ(offered, (QStringList{"CODIGO", "DESCRICAO"}));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO")}));
     EXPECT_TRUE(checkHeader.isEmpty());
     EXPECT_TRUE(buttons);
     EXPECT_TRUE(filter);
@@ -104,8 +104,9 @@ TEST_F(SearchReportDialog, OpensOnActiveRowsAndTheBoxesFilter) {
     dialog.parametrosPesquisa.Sql = selQuery();
     dialog.parametrosPesquisa.utilizaMultiplasSelecao = true;
     EXPECT_FALSE(dialog.Open().has_value());
-    EXPECT_EQ(onShow, (QStringList{"1", "2", "3", "5", "6", "7"}));
-    EXPECT_EQ(inactive, (QStringList{"4", "8"}));
+    EXPECT_EQ(onShow, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                   QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")}));
+    EXPECT_EQ(inactive, (QStringList{QStringLiteral("4"), QStringLiteral("8")}));
     expectReset();
 }
 
@@ -134,10 +135,12 @@ TEST_F(SearchReportDialog, SelectionButtons) {
     list = dialog.Open();
     EXPECT_EQ(all, QStringList(8, QStringLiteral("1")));
     EXPECT_EQ(none, QStringList(8, QStringLiteral("0")));
-    EXPECT_EQ(inverted, (QStringList{"0", "1", "1", "1", "1", "1", "1", "1"}));
+    EXPECT_EQ(inverted, (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("1"),
+                                     QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"),
+                                     QStringLiteral("1"), QStringLiteral("1")}));
     EXPECT_EQ(current, 2);
     ASSERT_TRUE(list.has_value());
-    EXPECT_EQ(*list, (QStringList{"3", "5"}));
+    EXPECT_EQ(*list, (QStringList{QStringLiteral("3"), QStringLiteral("5")}));
 }
 
 TEST_F(SearchReportDialog, UncheckingBothSituationsWarnsAndKeepsTheGrid) {

@@ -1,6 +1,6 @@
 #include "StationFixture.h"
 
-#include "station/EtiquetaAbate.h"
+#include "station/SlaughterLabel.h"
 
 namespace pcr1::station::test {
 
@@ -16,10 +16,10 @@ TEST_F(BotoesEtiqueta, LabelButtonsActOnlyWhenAnimalsAreIdentifiedByLabel) {
     for (const char* metodo : {"C", "E"}) {
         const bool etiqueta = QLatin1String(metodo) == QLatin1String("E");
         ctx->Parametros.metodoIdentificaAnimalAbate = QString::fromLatin1(metodo);
-        ctx->ui["PanelSequenciaAbate"].visible = false;
+        ctx->ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
         B_SegundaViaClick(*ctx);
         EXPECT_EQ(ctx->segundaVia, etiqueta);
-        EXPECT_EQ(ctx->ui["PanelSequenciaAbate"].visible, etiqueta);
+        EXPECT_EQ(ctx->ui[QStringLiteral("PanelSequenciaAbate")].visible, etiqueta);
         EXPECT_EQ(impressoes, 0);
         B_UltimaEtiquetaClick(*ctx);
         EXPECT_EQ(impressoes, etiqueta ? 1 : 0);

@@ -5,6 +5,7 @@
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
 #include "station/Navegacao.h"
+#include "station/Pesquisas.h"
 
 #include <gtest/gtest.h>
 

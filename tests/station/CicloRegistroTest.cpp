@@ -61,7 +61,7 @@ TEST_P(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
     std::vector<Animal> animais;
     std::vector<int> lotes;
     for (; !q.eof(); q.next()) {
-        const int lote = q.field("ID_LOTE_ABATE").toInt();
+        const int lote = q.field(QStringLiteral("ID_LOTE_ABATE")).toInt();
         if (std::find(lotes.begin(), lotes.end(), lote) == lotes.end()) {
             if (lotes.size() == 2)
                 break;
@@ -69,11 +69,12 @@ TEST_P(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
         }
         const auto n =
             std::count_if(animais.begin(), animais.end(), [&](const Animal& a) { return a.lote == lote; });
-        const QString doc = q.field("NUMERO_DIA").toString();
+        const QString doc = q.field(QStringLiteral("NUMERO_DIA")).toString();
         const bool repetido =
             std::any_of(animais.begin(), animais.end(), [&](const Animal& a) { return a.documento == doc; });
         if (n < 10 && !repetido)
-            animais.push_back({q.field("NUMERO_DIA").toString(), q.field("SEXO").toString(), lote});
+            animais.push_back({q.field(QStringLiteral("NUMERO_DIA")).toString(),
+                               q.field(QStringLiteral("SEXO")).toString(), lote});
     }
     ASSERT_EQ(lotes.size(), 2u);
     ASSERT_GE(animais.size(), 16u);
@@ -99,16 +100,18 @@ TEST_P(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
     for (const Animal& a : animais) {
         SCOPED_TRACE(a.documento.toStdString());
         ++seq;
-        EXPECT_EQ(r.field("NUMERO_BRINCO").toString(), a.documento);
-        EXPECT_EQ(r.field("ID_LOTE_ABATE").toInt(), a.lote);
-        EXPECT_EQ(r.field("SEQUENCIA_ABATE").toInt(), seq); // one day sequence for the company
-        EXPECT_EQ(r.field("CRACHA").toString(), QString::number(seq).rightJustified(4, QLatin1Char('0')));
-        EXPECT_EQ(r.field("SEXO").toString(), a.sexo);
-        EXPECT_FALSE(r.field("ID_DIA").isNull());
-        EXPECT_FALSE(r.field("ID_IDADE").isNull());
-        EXPECT_EQ(r.field("ID_ESPECIE").toInt(), 1);
-        EXPECT_FALSE(r.field("ID_RECEBIMENTO_GADO").isNull());
-        const QString resultado = r.field("RESULTADO_CLASSIFICACAO").toString();
+        EXPECT_EQ(r.field(QStringLiteral("NUMERO_BRINCO")).toString(), a.documento);
+        EXPECT_EQ(r.field(QStringLiteral("ID_LOTE_ABATE")).toInt(), a.lote);
+        EXPECT_EQ(r.field(QStringLiteral("SEQUENCIA_ABATE")).toInt(),
+                  seq); // one day sequence for the company
+        EXPECT_EQ(r.field(QStringLiteral("CRACHA")).toString(),
+                  QString::number(seq).rightJustified(4, QLatin1Char('0')));
+        EXPECT_EQ(r.field(QStringLiteral("SEXO")).toString(), a.sexo);
+        EXPECT_FALSE(r.field(QStringLiteral("ID_DIA")).isNull());
+        EXPECT_FALSE(r.field(QStringLiteral("ID_IDADE")).isNull());
+        EXPECT_EQ(r.field(QStringLiteral("ID_ESPECIE")).toInt(), 1);
+        EXPECT_FALSE(r.field(QStringLiteral("ID_RECEBIMENTO_GADO")).isNull());
+        const QString resultado = r.field(QStringLiteral("RESULTADO_CLASSIFICACAO")).toString();
         EXPECT_TRUE(resultado == QLatin1String("EX") || resultado == QLatin1String("NE"))
             << resultado.toStdString();
         // A "NE" history row means the animal was not left eligible.
@@ -116,7 +119,7 @@ TEST_P(CicloRegistro, DoisLotesDoDemoPeloModoRoteiro) {
             db::selectValue(conn,
                             QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.HISTORICO_ANOMALIA WHERE "
                                            "ID_REGISTRO_ABATE = :ID AND RESULTADO_CLASSIFICACAO = 'NE'"),
-                            {{QStringLiteral("ID"), r.field("ID_REGISTRO_ABATE")}})
+                            {{QStringLiteral("ID"), r.field(QStringLiteral("ID_REGISTRO_ABATE"))}})
                 .toInt();
         if (ne > 0) {
             EXPECT_EQ(resultado, QStringLiteral("NE"));
@@ -214,29 +217,31 @@ TEST_P(CicloRegistro, CodigosDesclassificacoesEFemeasNosDoisLotes) {
         ++seq;
         SCOPED_TRACE(QStringLiteral("%1 (%2)").arg(QLatin1String(a.leituras)).arg(seq).toStdString());
         const QString brinco = QString::fromLatin1(a.brinco);
-        EXPECT_EQ(r.field("NUMERO_BRINCO").toString(), brinco);
-        EXPECT_EQ(r.field("ID_LOTE_ABATE").toInt(), a.linhaLote == 1 ? 101 : 102);
-        EXPECT_EQ(r.field("SEQUENCIA_ABATE").toInt(), seq); // one day sequence for the company
-        EXPECT_EQ(r.field("CRACHA").toString(), QString::number(seq).rightJustified(4, QLatin1Char('0')));
-        EXPECT_EQ(r.field("SEXO").toString(), QLatin1String(a.sexo));
-        EXPECT_EQ(r.field("ID_ESPECIE").toInt(), a.especie);
-        EXPECT_EQ(r.field("ID_IDADE").toInt(), a.idade);
-        EXPECT_EQ(r.field("RESULTADO_CLASSIFICACAO").toString(), QLatin1String(a.resultado));
-        EXPECT_EQ(r.field("MANUAL").toInt(), 0);
-        EXPECT_FALSE(r.field("ID_RECEBIMENTO_GADO").isNull());
+        EXPECT_EQ(r.field(QStringLiteral("NUMERO_BRINCO")).toString(), brinco);
+        EXPECT_EQ(r.field(QStringLiteral("ID_LOTE_ABATE")).toInt(), a.linhaLote == 1 ? 101 : 102);
+        EXPECT_EQ(r.field(QStringLiteral("SEQUENCIA_ABATE")).toInt(),
+                  seq); // one day sequence for the company
+        EXPECT_EQ(r.field(QStringLiteral("CRACHA")).toString(),
+                  QString::number(seq).rightJustified(4, QLatin1Char('0')));
+        EXPECT_EQ(r.field(QStringLiteral("SEXO")).toString(), QLatin1String(a.sexo));
+        EXPECT_EQ(r.field(QStringLiteral("ID_ESPECIE")).toInt(), a.especie);
+        EXPECT_EQ(r.field(QStringLiteral("ID_IDADE")).toInt(), a.idade);
+        EXPECT_EQ(r.field(QStringLiteral("RESULTADO_CLASSIFICACAO")).toString(), QLatin1String(a.resultado));
+        EXPECT_EQ(r.field(QStringLiteral("MANUAL")).toInt(), 0);
+        EXPECT_FALSE(r.field(QStringLiteral("ID_RECEBIMENTO_GADO")).isNull());
         // A document links its row; a code has none.
         const Value dia =
             db::selectValue(conn, QStringLiteral("SELECT ID_DIA FROM VEXOR_PEC.DIA WHERE NUMERO_DIA = :N"),
                             {{QStringLiteral("N"), brinco}});
-        EXPECT_EQ(r.field("ID_DIA").isNull(), dia.isNull());
+        EXPECT_EQ(r.field(QStringLiteral("ID_DIA")).isNull(), dia.isNull());
         if (!dia.isNull()) {
-            EXPECT_EQ(r.field("ID_DIA").toInt(), dia.toInt());
+            EXPECT_EQ(r.field(QStringLiteral("ID_DIA")).toInt(), dia.toInt());
         }
         db::Query h(conn);
         h.addLine(QStringLiteral("SELECT MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, RESULTADO_CLASSIFICACAO"));
         h.addLine(QStringLiteral("  FROM VEXOR_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE = :ID"));
         h.addLine(QStringLiteral(" ORDER BY ID_HISTORICO_ANOMALIA"));
-        h.bind(QStringLiteral("ID"), r.field("ID_REGISTRO_ABATE"));
+        h.bind(QStringLiteral("ID"), r.field(QStringLiteral("ID_REGISTRO_ABATE")));
         h.open();
         QStringList visto, esperado;
         for (; !h.eof(); h.next())

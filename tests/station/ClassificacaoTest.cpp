@@ -6,6 +6,7 @@
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
+#include "station/Pesquisas.h"
 
 #include <gtest/gtest.h>
 

@@ -169,8 +169,8 @@ TEST_F(Elegibilidade, LotDataIsRefreshed) {
     EXPECT_EQ(ctx->RegistroAbate.quantidadeCbLote.toDouble(), 10.0);
     EXPECT_EQ(ctx->RegistroAbate.quantidadeCbAbatidaLote.toDouble(), 1.0);
     EXPECT_EQ(ctx->RegistroAbate.qtdeMachoRecebimento.toInt(), 10);
-    EXPECT_EQ(ctx->ui["lblDescricaoQtd"].text, QStringLiteral("1 - 10"));
-    EXPECT_EQ(ctx->ui["lblDescricaoDestino"].text, QStringLiteral("UE"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoQtd")].text, QStringLiteral("1 - 10"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoDestino")].text, QStringLiteral("UE"));
 }
 
 } // namespace pcr1::station::test

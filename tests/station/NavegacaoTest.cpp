@@ -2,6 +2,7 @@
 
 #include "library/U_VEXOR7.h"
 #include "station/Navegacao.h"
+#include "station/Paineis.h"
 #include "station/Parametros.h"
 
 namespace pcr1::station::test {
@@ -53,10 +54,10 @@ TEST_F(Navegacao, F1AndF11HiddenLeaveEveryFieldDisabled) {
     ctx->operacaoTela.leuBrinco = true;
     for (int k : {VK_F1, VK_F11}) {
         tecla(VK_F2);
-        ASSERT_TRUE(ctx->ui["pnlEdtBrinco"].enabled);
+        ASSERT_TRUE(ctx->ui[QStringLiteral("pnlEdtBrinco")].enabled);
         ctx->ui.limparMensagens();
         tecla(k);
-        EXPECT_FALSE(ctx->ui["pnlTipificacaoQualidade"].visible);
+        EXPECT_FALSE(ctx->ui[QStringLiteral("pnlTipificacaoQualidade")].visible);
         EXPECT_FALSE(algumCampoHabilitado());
         EXPECT_EQ(msg(), QString());
         EXPECT_EQ(passo(), k);
@@ -68,23 +69,23 @@ TEST_F(Navegacao, CycleFromShowThroughF3ToTheEarTagStep) {
     ctx->operacaoTela.atalhoAcionado = PassoInicio;
     ExecutarPasso(*ctx);
     EXPECT_EQ(passo(), VK_F3);
-    EXPECT_EQ(ctx->ui["pnlAtalhoLote"].color, cores::amareloClaro);
-    EXPECT_EQ(ctx->ui["lblDescricaoLote"].text, QStringLiteral("?"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("pnlAtalhoLote")].color, cores::amareloClaro);
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoLote")].text, QStringLiteral("?"));
 
     modal.lotes.push_back(0);
     tecla(VK_F3);
     EXPECT_EQ(passo(), VK_F2);
     EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);
-    EXPECT_TRUE(ctx->ui["pnlAguardandoBrinco"].visible);
-    EXPECT_EQ(ctx->ui["lblDescricaoQtd"].text, QStringLiteral("0 - 10"));
-    EXPECT_EQ(ctx->ui["lblDescricaoSeqAbate"].text, QStringLiteral("1"));
-    EXPECT_EQ(ctx->ui["pnlAtalhoBrinco"].color, cores::amareloClaro);
+    EXPECT_TRUE(ctx->ui[QStringLiteral("pnlAguardandoBrinco")].visible);
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoQtd")].text, QStringLiteral("0 - 10"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoSeqAbate")].text, QStringLiteral("1"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("pnlAtalhoBrinco")].color, cores::amareloClaro);
 
     tecla(VK_F2);
-    EXPECT_TRUE(ctx->ui["pnlEdtBrinco"].enabled);
-    EXPECT_FALSE(ctx->ui["pnlAguardandoBrinco"].visible);
+    EXPECT_TRUE(ctx->ui[QStringLiteral("pnlEdtBrinco")].enabled);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("pnlAguardandoBrinco")].visible);
     EXPECT_EQ(ctx->ui.focus, QStringLiteral("edtBrinco"));
-    EXPECT_FALSE(ctx->ui["btnConfirma"].enabled);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("btnConfirma")].enabled);
 }
 
 TEST_F(Navegacao, ScheduleModeTakesTheLotAndSaysSo) {
@@ -105,10 +106,10 @@ TEST_F(Navegacao, FullLotIsClosedAtTheNextAnimal) {
     ctx->operacaoTela.atalhoAcionado = PassoProximoAnimal;
     ExecutarPasso(*ctx);
     EXPECT_EQ(msg(), QStringLiteral("LOTE ENCERRADO!"));
-    EXPECT_EQ(ctx->ui["lblMensagem"].fontColor, cores::vermelho);
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblMensagem")].fontColor, cores::vermelho);
     ctx->operacaoTela.leuBrinco = true;
     HabilitarConfirmacao(*ctx);
-    EXPECT_FALSE(ctx->ui["btnConfirma"].enabled);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("btnConfirma")].enabled);
 }
 
 TEST_F(Navegacao, NextAnimalInALotWithRoomWaitsForTheEarTag) {
@@ -120,8 +121,8 @@ TEST_F(Navegacao, NextAnimalInALotWithRoomWaitsForTheEarTag) {
     ExecutarPasso(*ctx);
     EXPECT_EQ(msg(), QStringLiteral("Aguardando Leitura do BRINCO!"));
     EXPECT_EQ(passo(), VK_F2);
-    EXPECT_EQ(ctx->ui["lblDescricaoQtd"].text, QStringLiteral("1 - 5"));
-    EXPECT_EQ(ctx->ui["lblDescricaoSeqAbate"].text, QStringLiteral("2"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoQtd")].text, QStringLiteral("1 - 5"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoSeqAbate")].text, QStringLiteral("2"));
 }
 
 // A wedge reader types X, the code and Enter; the code is handled as a read.
@@ -145,7 +146,7 @@ TEST_F(Navegacao, CtrlShiftDChangesTheSlaughterDateOrFallsBackToTheServerDate) {
     modal.entradas.push_back(QStringLiteral("05/03/2026"));
     tecla(68, cs);
     EXPECT_EQ(ctx->dataAbate(), QDate(2026, 3, 5));
-    EXPECT_EQ(ctx->ui["edtDataAbate"].text, QStringLiteral("05/03/2026"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("edtDataAbate")].text, QStringLiteral("05/03/2026"));
     modal.entradas.push_back(QStringLiteral("31/02/2026"));
     tecla(100, cs);
     EXPECT_EQ(ctx->dataAbate(), ServerDateTime(conn).date());
@@ -159,15 +160,15 @@ TEST_F(Navegacao, EnterWithoutSecondCopyHidesTheEntryAndPrintsNothing) {
     int impressoes = 0;
     ctx->imprimirEtiqueta = [&](StationContext&) { ++impressoes; };
     ctx->segundaVia = true;
-    ctx->ui["PanelSequenciaAbate"].visible = true;
-    ctx->ui["edtSequenciaAbate"].text = QStringLiteral("0");
+    ctx->ui[QStringLiteral("PanelSequenciaAbate")].visible = true;
+    ctx->ui[QStringLiteral("edtSequenciaAbate")].text = QStringLiteral("0");
     int k = VK_RETURN;
     tecla(k);
     EXPECT_EQ(impressoes, 0);
-    EXPECT_FALSE(ctx->ui["PanelSequenciaAbate"].visible);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("PanelSequenciaAbate")].visible);
     EXPECT_FALSE(ctx->segundaVia);
-    EXPECT_TRUE(ctx->ui["edtSequenciaAbate"].text.isEmpty());
-    ctx->ui["edtSequenciaAbate"].text = QStringLiteral("12");
+    EXPECT_TRUE(ctx->ui[QStringLiteral("edtSequenciaAbate")].text.isEmpty());
+    ctx->ui[QStringLiteral("edtSequenciaAbate")].text = QStringLiteral("12");
     tecla(k);
     EXPECT_EQ(impressoes, 1);
 }
@@ -189,15 +190,15 @@ TEST_F(Navegacao, ReaderCommandsSelectStepsAndValues) {
         EXPECT_EQ(passo(), c.passo) << c.codigo;
     }
     ProcessarLeitura(*ctx, QStringLiteral("  S1 "));
-    EXPECT_EQ(ctx->ui["edtSexo"].text, QStringLiteral("M"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("edtSexo")].text, QStringLiteral("M"));
     ProcessarLeitura(*ctx, QStringLiteral("S2"));
-    EXPECT_EQ(ctx->ui["edtSexo"].text, QStringLiteral("F"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("edtSexo")].text, QStringLiteral("F"));
     ProcessarLeitura(*ctx, QStringLiteral("S9"));
-    EXPECT_EQ(ctx->ui["edtSexo"].text, QStringLiteral("F"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("edtSexo")].text, QStringLiteral("F"));
     ProcessarLeitura(*ctx, QStringLiteral("I03"));
-    EXPECT_EQ(ctx->ui["edtIdade"].text, QStringLiteral("3"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("edtIdade")].text, QStringLiteral("3"));
 
-    auto& racas = ctx->ui.lookups["dblkRaca"];
+    auto& racas = ctx->ui.lookups[QStringLiteral("dblkRaca")];
     racas.setRows({{QStringLiteral("ID_RACA"), db::FieldType::Int32},
                    {QStringLiteral("DESCRICAO"), db::FieldType::Text},
                    {QStringLiteral("CODIGO_RACA"), db::FieldType::Int32}},
@@ -228,12 +229,13 @@ TEST_F(Navegacao, ReaderNumbersOutOfRangeAreRefused) {
     for (const auto& c : casos) {
         ProcessarLeitura(*ctx, QStringLiteral("I7"));
         ProcessarLeitura(*ctx, c.codigo);
-        EXPECT_EQ(ctx->ui["edtIdade"].text, QString::fromLatin1(c.idade)) << c.codigo.left(20).toStdString();
+        EXPECT_EQ(ctx->ui[QStringLiteral("edtIdade")].text, QString::fromLatin1(c.idade))
+            << c.codigo.left(20).toStdString();
     }
 }
 
 TEST_F(Navegacao, DmReadsCollectCheckedMotives) {
-    auto& motivos = ctx->ui.lookups["dblkDesclassificacao"];
+    auto& motivos = ctx->ui.lookups[QStringLiteral("dblkDesclassificacao")];
     motivos.setRows({{QStringLiteral("SIGLA"), db::FieldType::Text}},
                     {{Value("HEMAT")}, {Value("CONTUS")}, {Value("FRAT")}});
     ProcessarLeitura(*ctx, QStringLiteral("DMHEMAT"));
@@ -278,7 +280,7 @@ TEST_F(Navegacao, MessageTimerClearsTheRfidError) {
     EXPECT_FALSE(ctx->operacaoTela.erroLeituraRFID);
     EXPECT_FALSE(ctx->ui.timerLimpaMensagem);
     EXPECT_TRUE(msg().isEmpty());
-    EXPECT_TRUE(ctx->ui["edtIdentificadorRFID"].text.isEmpty());
+    EXPECT_TRUE(ctx->ui[QStringLiteral("edtIdentificadorRFID")].text.isEmpty());
 }
 
 } // namespace pcr1::station::test

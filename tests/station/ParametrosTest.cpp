@@ -37,7 +37,7 @@ TEST_F(Parametros, MissingRowLeavesEverythingNull) {
     EXPECT_TRUE(ctx->Parametros.tolerancia_mes.isNull());
     AjustarLayoutParametros(*ctx);
     EXPECT_EQ(ctx->ui.formHeight, 664);
-    EXPECT_FALSE(ctx->ui["pnlGeneroCarimbo"].visible);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("pnlGeneroCarimbo")].visible);
 }
 
 TEST_F(Parametros, LayoutByParameters) {
@@ -63,22 +63,22 @@ TEST_F(Parametros, LayoutByParameters) {
         ctx->operacaoTela.erroLeituraRFID = true;
         AjustarLayoutParametros(*ctx);
         auto& ui = ctx->ui;
-        EXPECT_EQ(ui["pnlGeneroCarimbo"].visible, c.fundo);
+        EXPECT_EQ(ui[QStringLiteral("pnlGeneroCarimbo")].visible, c.fundo);
         if (c.fundo) {
-            EXPECT_EQ(ui["pnlGeneroContainer"].visible, c.generoVisivel);
-            EXPECT_EQ(ui["pnlCarimboContainer"].visible, c.carimboVisivel);
-            EXPECT_EQ(ui["pnlGeneroContainer"].width, c.larguraGenero);
-            EXPECT_EQ(ui["pnlCarimboContainer"].width, c.larguraCarimbo);
+            EXPECT_EQ(ui[QStringLiteral("pnlGeneroContainer")].visible, c.generoVisivel);
+            EXPECT_EQ(ui[QStringLiteral("pnlCarimboContainer")].visible, c.carimboVisivel);
+            EXPECT_EQ(ui[QStringLiteral("pnlGeneroContainer")].width, c.larguraGenero);
+            EXPECT_EQ(ui[QStringLiteral("pnlCarimboContainer")].width, c.larguraCarimbo);
         }
         if (!c.generoVisivel && c.fundo) {
-            EXPECT_EQ(ui["pnlCarimboContainer"].left, l.racaLeft);
+            EXPECT_EQ(ui[QStringLiteral("pnlCarimboContainer")].left, l.racaLeft);
         }
         EXPECT_EQ(ui.formHeight, c.altura);
-        EXPECT_EQ(ui["pnlTipificacaoQualidade"].visible, c.altura == 742);
-        EXPECT_EQ(ui["pnlIdentificadorRFIDContainer"].visible, c.rfid == 1);
-        EXPECT_EQ(ui["btnLeitorRFID"].visible, c.rfid == 1);
-        EXPECT_EQ(ui["pnlCracha"].width, c.larguraCracha);
-        EXPECT_EQ(ui["pnlAvisoPontoCracha"].width, c.larguraCracha);
+        EXPECT_EQ(ui[QStringLiteral("pnlTipificacaoQualidade")].visible, c.altura == 742);
+        EXPECT_EQ(ui[QStringLiteral("pnlIdentificadorRFIDContainer")].visible, c.rfid == 1);
+        EXPECT_EQ(ui[QStringLiteral("btnLeitorRFID")].visible, c.rfid == 1);
+        EXPECT_EQ(ui[QStringLiteral("pnlCracha")].width, c.larguraCracha);
+        EXPECT_EQ(ui[QStringLiteral("pnlAvisoPontoCracha")].width, c.larguraCracha);
         EXPECT_FALSE(ctx->operacaoTela.erroLeituraRFID);
     }
 }
@@ -89,11 +89,11 @@ TEST_F(Parametros, SequencesPanelWidensTheScreenOnce) {
     ExibirQuadroSequencias(*ctx);
     ExibirQuadroSequencias(*ctx);
     EXPECT_EQ(ctx->ui.formWidth, 900 + 263);
-    EXPECT_TRUE(ctx->ui["pnlSequenciaGerada"].visible);
+    EXPECT_TRUE(ctx->ui[QStringLiteral("pnlSequenciaGerada")].visible);
     ctx->Parametros.exibi_quadro_sequencia_gerada = 0;
     ExibirQuadroSequencias(*ctx);
     EXPECT_EQ(ctx->ui.formWidth, 900);
-    EXPECT_FALSE(ctx->ui["pnlSequenciaGerada"].visible);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("pnlSequenciaGerada")].visible);
 }
 
 // After an animal registered under an identification code, the classification carries over
@@ -121,14 +121,14 @@ TEST_F(Parametros, LimparAnimalCarryOver) {
         r.anomalias.desclassificadoCanaleta = true;
         ctx->operacaoTela.leuBrinco = true;
         ctx->ui.desclassificacoes = {{QStringLiteral("HEMAT"), true}};
-        ctx->ui["edtSexo"].text = QStringLiteral("M");
+        ctx->ui[QStringLiteral("edtSexo")].text = QStringLiteral("M");
         ctx->vDIAOld = QString::fromLatin1(c.vDIAOld);
         ctx->Parametros.limpa_brinco_primeiro_ponto = c.limpa;
         LimparAnimal(*ctx);
         EXPECT_EQ(r.sexo.value == Value("M"), c.mantem) << c.vDIAOld;
         EXPECT_EQ(r.raca.idRaca == Value(7), c.mantem) << c.vDIAOld;
         EXPECT_EQ(r.DIA.sexo.value == Value("M"), c.mantem) << c.vDIAOld;
-        EXPECT_EQ(ctx->ui["edtSexo"].text == QStringLiteral("M"), c.mantem) << c.vDIAOld;
+        EXPECT_EQ(ctx->ui[QStringLiteral("edtSexo")].text == QStringLiteral("M"), c.mantem) << c.vDIAOld;
         EXPECT_TRUE(r.DIA.idDIA.isNull());
         EXPECT_FALSE(r.anomalias.sexo.desclassificado || r.anomalias.desclassificadoCanaleta);
         EXPECT_FALSE(ctx->operacaoTela.leuBrinco);
@@ -141,7 +141,7 @@ TEST_F(Parametros, LimparTagRFID) {
     ctx->operacaoTela.erroLeituraRFID = true;
     LimparTagRFID(*ctx);
     EXPECT_TRUE(ctx->RegistroAbate.tagRFID.isNull());
-    EXPECT_EQ(ctx->ui["edtIdentificadorRFID"].text, QStringLiteral("?"));
+    EXPECT_EQ(ctx->ui[QStringLiteral("edtIdentificadorRFID")].text, QStringLiteral("?"));
     EXPECT_FALSE(ctx->operacaoTela.erroLeituraRFID);
 }
 
@@ -149,10 +149,10 @@ TEST_F(Parametros, FormShowWithALabelStationAtThe2ndPoint) {
     sql("UPDATE VEXOR_PEC.PARAMETROS SET PONTO_LEITURA_CRACHA_RASTREAB = 2, METODO_IDENTIFICA_ANIMAL_ABATE = "
         "'E'");
     FormShow(*ctx);
-    EXPECT_FALSE(ctx->ui["B_Impressora"].visible);
-    EXPECT_EQ(ctx->ui["lblTopoCracha"].text, QStringLiteral("Etiqueta"));
-    EXPECT_TRUE(ctx->ui["pnlAtalhoCracha"].text.isEmpty());
-    EXPECT_TRUE(ctx->ui["pnlAvisoPontoCracha"].visible);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("B_Impressora")].visible);
+    EXPECT_EQ(ctx->ui[QStringLiteral("lblTopoCracha")].text, QStringLiteral("Etiqueta"));
+    EXPECT_TRUE(ctx->ui[QStringLiteral("pnlAtalhoCracha")].text.isEmpty());
+    EXPECT_TRUE(ctx->ui[QStringLiteral("pnlAvisoPontoCracha")].visible);
     EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F3);
     EXPECT_TRUE(ctx->testaMetodoAberto);
     EXPECT_FALSE(ctx->testaMetodoTemLinha);
@@ -161,10 +161,10 @@ TEST_F(Parametros, FormShowWithALabelStationAtThe2ndPoint) {
 
 TEST_F(Parametros, FormShowHidesCarregarGrfOnlyWhenThePackagesCannotBeRead) {
     FormShow(*ctx);
-    EXPECT_TRUE(ctx->ui["B_CarregarGRF"].visible);
+    EXPECT_TRUE(ctx->ui[QStringLiteral("B_CarregarGRF")].visible);
     sql("DROP TABLE VEXOR_PCP.PACOTE_GRF");
     FormShow(*ctx);
-    EXPECT_FALSE(ctx->ui["B_CarregarGRF"].visible);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("B_CarregarGRF")].visible);
 }
 
 } // namespace pcr1::station::test

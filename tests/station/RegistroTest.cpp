@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "station/Registro.h"
+#include "station/SlaughterLabel.h"
 
 #include <functional>
 
@@ -40,9 +41,9 @@ protected:
         c.operacaoTela.selecionouLoteAbate = true;
         c.operacaoTela.leuBrinco = true;
         c.RegistroAbate.numeroBrinco = brinco;
-        c.ui["edtBrinco"].text = brinco;
+        c.ui[QStringLiteral("edtBrinco")].text = brinco;
         c.RegistroAbate.sexo.value = QStringLiteral("M");
-        c.ui["edtIdade"].text = QStringLiteral("2");
+        c.ui[QStringLiteral("edtIdade")].text = QStringLiteral("2");
         c.RegistroAbate.idade.idFaixa = 1;
     }
 
@@ -103,14 +104,14 @@ TEST_F(Registro, CadaCondicaoQueFaltaParaComMensagemCorEPassoSemGravarNada) {
          [](StationContext& c, Registro&) {
              c.Parametros.pontoLeituraCracha = 1;
              c.RegistroAbate.idade.idFaixa = Value();
-             c.ui["edtIdade"].text = QStringLiteral("  ");
+             c.ui[QStringLiteral("edtIdade")].text = QStringLiteral("  ");
          },
          "Informe a IDADE para poder CONFIRMAR!", cores::branco, VK_F6},
         {"idade não cadastrada",
          [](StationContext& c, Registro&) {
              c.Parametros.pontoLeituraCracha = 1;
              c.RegistroAbate.idade.idFaixa = Value();
-             c.ui["edtIdade"].text = QStringLiteral("9");
+             c.ui[QStringLiteral("edtIdade")].text = QStringLiteral("9");
          },
          "IDADE informada não cadastrada!!", cores::branco, VK_F6},
         {"sem raça", [](StationContext& c, Registro&) { c.Parametros.obriga_raca_primeiro_ponto = 1; },
@@ -146,7 +147,7 @@ TEST_F(Registro, CadaCondicaoQueFaltaParaComMensagemCorEPassoSemGravarNada) {
         caso.preparar(*ctx, *this);
         btnConfirmaClick(*ctx);
         EXPECT_EQ(ctx->ui.textoMensagem(), QString::fromUtf8(caso.mensagem));
-        EXPECT_TRUE(ctx->ui["lblMensagem"].fontColor == caso.cor);
+        EXPECT_TRUE(ctx->ui[QStringLiteral("lblMensagem")].fontColor == caso.cor);
         EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, caso.passo);
         EXPECT_EQ(contar("REGISTRO_ABATE"), 0);
         EXPECT_FALSE(conn.inTransaction());
@@ -181,24 +182,24 @@ TEST_F(Registro, ConfirmacaoGravaCadaColunaEPassaAoProximoAnimal) {
     ASSERT_EQ(contar("REGISTRO_ABATE"), 1) << ctx->ui.textoMensagemTecnica().toStdString();
     db::Query q(conn, QStringLiteral("SELECT * FROM VEXOR_PEC.REGISTRO_ABATE"));
     q.open();
-    EXPECT_EQ(q.field("CODIGO_EMPRESA").toInt(), 1);
-    EXPECT_EQ(q.field("DATA_ABATE").toDateTime().date(), hoje);
-    EXPECT_EQ(q.field("NUMERO_BRINCO").toString(), QStringLiteral("BR0001"));
-    EXPECT_EQ(q.field("CRACHA").toString(), QStringLiteral("C-77"));
-    EXPECT_EQ(q.field("ID_LOTE_ABATE").toInt(), 10);
-    EXPECT_EQ(q.field("SEQUENCIA_ABATE").toInt(), 1);
-    EXPECT_EQ(q.field("SEXO").toString(), QStringLiteral("M"));
-    EXPECT_EQ(q.field("ID_IDADE").toInt(), 1);
-    EXPECT_EQ(q.field("IDADE_MESES").toInt(), 18);
-    EXPECT_EQ(q.field("ID_RACA").toInt(), 3);
-    EXPECT_EQ(q.field("RESULTADO_CLASSIFICACAO").toString(), QStringLiteral("EX"));
-    EXPECT_EQ(q.field("MANUAL").toInt(), 1);
-    EXPECT_EQ(q.field("ID_LINHA_ABATE").toInt(), 2);
-    EXPECT_EQ(q.field("ID_ESPECIE").toInt(), 1);
-    EXPECT_EQ(q.field("ID_RECEBIMENTO_GADO").toInt(), 10);
-    EXPECT_EQ(q.field("TAG_RFID").toString(), QStringLiteral("TAG-9"));
-    EXPECT_TRUE(q.field("ID_TIPIFICACAO").isNull());
-    EXPECT_TRUE(q.field("ID_QUALIDADE").isNull());
+    EXPECT_EQ(q.field(QStringLiteral("CODIGO_EMPRESA")).toInt(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("DATA_ABATE")).toDateTime().date(), hoje);
+    EXPECT_EQ(q.field(QStringLiteral("NUMERO_BRINCO")).toString(), QStringLiteral("BR0001"));
+    EXPECT_EQ(q.field(QStringLiteral("CRACHA")).toString(), QStringLiteral("C-77"));
+    EXPECT_EQ(q.field(QStringLiteral("ID_LOTE_ABATE")).toInt(), 10);
+    EXPECT_EQ(q.field(QStringLiteral("SEQUENCIA_ABATE")).toInt(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("SEXO")).toString(), QStringLiteral("M"));
+    EXPECT_EQ(q.field(QStringLiteral("ID_IDADE")).toInt(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("IDADE_MESES")).toInt(), 18);
+    EXPECT_EQ(q.field(QStringLiteral("ID_RACA")).toInt(), 3);
+    EXPECT_EQ(q.field(QStringLiteral("RESULTADO_CLASSIFICACAO")).toString(), QStringLiteral("EX"));
+    EXPECT_EQ(q.field(QStringLiteral("MANUAL")).toInt(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("ID_LINHA_ABATE")).toInt(), 2);
+    EXPECT_EQ(q.field(QStringLiteral("ID_ESPECIE")).toInt(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("ID_RECEBIMENTO_GADO")).toInt(), 10);
+    EXPECT_EQ(q.field(QStringLiteral("TAG_RFID")).toString(), QStringLiteral("TAG-9"));
+    EXPECT_TRUE(q.field(QStringLiteral("ID_TIPIFICACAO")).isNull());
+    EXPECT_TRUE(q.field(QStringLiteral("ID_QUALIDADE")).isNull());
     EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
     EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F2);
     EXPECT_FALSE(ctx->operacaoTela.leuBrinco);
@@ -256,7 +257,7 @@ TEST_F(Registro, SequenciaPorLoteEPorDia) {
     for (int s = 1; s <= 10; ++s)
         registro(100 + s, 1, s);
     EXPECT_EQ(seq(1), 11); // past the end of its block
-    EXPECT_EQ(c.ui["lblDescricaoSeqAbate"].text, QStringLiteral("11"));
+    EXPECT_EQ(c.ui[QStringLiteral("lblDescricaoSeqAbate")].text, QStringLiteral("11"));
 
     c.Parametros.buscaSequenciaRastreabilidade = 0;
     sql("DELETE FROM VEXOR_PEC.REGISTRO_ABATE");
@@ -302,7 +303,7 @@ TEST_F(Registro, FalhaDoServicoDesfazORegistroEOHistorico) {
     EXPECT_EQ(contar("REGISTRO_ABATE"), 0);
     EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 0);
     EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("Falha na Integração Ecotrace - Correlacionamento"));
-    EXPECT_TRUE(ctx->ui["lblMensagem"].fontColor == cores::vermelho);
+    EXPECT_TRUE(ctx->ui[QStringLiteral("lblMensagem")].fontColor == cores::vermelho);
     EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F12);
     EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(QStringLiteral("Mensagem Técnica: ")));
     EXPECT_FALSE(conn.inTransaction());
@@ -317,7 +318,7 @@ TEST_F(Registro, ErroDaEtiquetaNaoRegistraDuasVezes) {
               QStringLiteral(
                   "Mensagem Técnica: Impressora desligada - imprima a etiqueta em \"Ultima Etiqueta\"."));
     EXPECT_NE(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
-    EXPECT_EQ(ctx->ui["edtBrinco"].text, QStringLiteral("BR0001")); // still on the screen
+    EXPECT_EQ(ctx->ui[QStringLiteral("edtBrinco")].text, QStringLiteral("BR0001")); // still on the screen
 
     falhaEtiqueta = false;
     btnConfirmaClick(*ctx); // F12 again on the same animal
@@ -346,7 +347,7 @@ TEST_F(Registro, EtiquetaQueNaoSaiDepoisDoRegistroDizQueORegistroFoiFeitoEComoIm
          QStringLiteral("Impressora desligada")},
         {"layout inativo (aviso)", "BR0002",
          [](StationContext& c) {
-             c.imprimirEtiqueta = ImprimirEtiquetaAbate;
+             c.imprimirEtiqueta = PrintSlaughterLabel;
              c.Parametros.idLayoutEtqIdentificaAbate = 1;
              c.Parametros.layout_etiqueta_ativo = 0;
          },
@@ -364,7 +365,7 @@ TEST_F(Registro, EtiquetaQueNaoSaiDepoisDoRegistroDizQueORegistroFoiFeitoEComoIm
         EXPECT_EQ(contar("REGISTRO_ABATE"), sequencia);
         EXPECT_EQ(ctx->ui.textoMensagem(),
                   QStringLiteral("REGISTRADO na sequência %1 - ETIQUETA NÃO IMPRESSA!").arg(sequencia));
-        EXPECT_TRUE(ctx->ui["lblMensagem"].fontColor == cores::vermelho);
+        EXPECT_TRUE(ctx->ui[QStringLiteral("lblMensagem")].fontColor == cores::vermelho);
         EXPECT_EQ(ctx->ui.textoMensagemTecnica(),
                   QStringLiteral("Mensagem Técnica: ") + caso.motivo +
                       QStringLiteral(" - imprima a etiqueta em \"Ultima Etiqueta\"."));
@@ -399,7 +400,7 @@ namespace {
 // adds what was registered since (its own and other stations'), and another date reopens it.
 TEST_F(Registro, SequenciasGeradasMostramAsMaisNovasEAcrescentamAsNovas) {
     auto& c = *ctx;
-    c.ui["pnlSequenciaGerada"].visible = true;
+    c.ui[QStringLiteral("pnlSequenciaGerada")].visible = true;
     // Every station draws its ids from the registrations' sequence.
     auto id = [this] {
         return db::selectValue(conn, QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL N FROM DUAL"))

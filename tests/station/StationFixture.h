@@ -52,6 +52,8 @@ protected:
     virtual Backend banco() const { return Backend::SQLite; }
 
     void sql(const QString& s, const std::vector<db::Bind>& binds = {});
+    // Statements of the tests are written as plain literals, in UTF-8.
+    void sql(const char* s, const std::vector<db::Bind>& binds = {}) { sql(QString::fromUtf8(s), binds); }
     // A lot of `cabecas` heads of males in one pen, on `data` (default: the fixture's day).
     void lote(int id, int sequencia, int cabecas, int empresa = 1, int destino = 1, QDate data = {});
     void registro(int id, int lote, int sequencia, int empresa = 1, QDate data = {});

@@ -3,7 +3,7 @@
 #include "dialogs/ModalSeam.h"
 #include "labels/ui/TF_VisualizaEtiqueta.h"
 #include "platform/Error.h"
-#include "station/EtiquetaAbate.h"
+#include "station/SlaughterLabel.h"
 
 namespace pcr1::station {
 

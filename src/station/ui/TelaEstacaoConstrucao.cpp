@@ -1,4 +1,5 @@
 // The screen's widgets: one per control of the presentation model, placed as designed.
+#include "station/Pesquisas.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 
 #include "dialogs/TNumEdit.h"

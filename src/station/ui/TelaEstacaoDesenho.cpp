@@ -298,7 +298,7 @@ void TF_PontoControleRastreabilidade1::render() {
         aplicarAparencia();
 
         // Rows below the typification panel follow its visibility.
-        const bool tip = ui["pnlTipificacaoQualidade"].visible;
+        const bool tip = ui[QStringLiteral("pnlTipificacaoQualidade")].visible;
         const int yConf = tip ? 440 : 368;
         m_widgets[QStringLiteral("pnlAtalhoConfirma")]->move(8, yConf);
         m_widgets[QStringLiteral("btnConfirma")]->move(56, yConf);

@@ -1,5 +1,6 @@
 // Keys as the window delivers them: the screen's handlers first while its key handling is on,
 // then the focused field's, drawn once after both.
+#include "station/Pesquisas.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 
 #include "station/CamposCaptura.h"

@@ -1,0 +1,98 @@
+#include "station/SlaughterLabel.h"
+
+#include "labels/LabelOutput.h"
+#include "labels/SlaughterLabel.h"
+
+namespace pcr1::station {
+
+Value crachaDoRegistro(const StationContext& c) {
+    const auto& p = c.Parametros;
+    const auto& r = c.RegistroAbate;
+    if (ehTexto(p.metodoIdentificaAnimalAbate, "E") && ehUm(p.pontoLeituraCracha)) {
+        const qint64 seq = qint64(r.sequenciaAbate.toDouble());
+        return Value(QString::number(seq).rightJustified(4, QLatin1Char('0')));
+    }
+    return r.numeroCracha;
+}
+
+void PrintSlaughterLabel(StationContext& c) {
+    const auto& p = c.Parametros;
+    labels::SlaughterLabelState s;
+    s.defaultCompany = p.defaultCompany;
+    s.metodoIdentificaAnimalAbate = p.metodoIdentificaAnimalAbate;
+    s.idLayoutEtqIdentificaAbate = p.idLayoutEtqIdentificaAbate;
+    s.layout_etiqueta_ativo = p.layout_etiqueta_ativo;
+    s.novo_layout = p.novo_layout;
+    s.portaImpressora = p.portaImpressora;
+    s.idRegistroAbate = c.RegistroAbate.idRegistroAbate;
+    s.numeroCracha = crachaDoRegistro(c);
+    s.dataAbate = c.dataAbate();
+    const QString seq = c.ui[QStringLiteral("edtSequenciaAbate")].text.trimmed();
+    if (!seq.isEmpty())
+        s.sequenciaSegundaVia = Value(seq.toDouble());
+    s.segundaVia = c.segundaVia;
+    s.ultimaEtiqueta = c.ultimaEtiqueta;
+    s.endSecondCopyEntry = [&c] {
+        c.ui[QStringLiteral("edtSequenciaAbate")].text.clear();
+        c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
+        ++c.ui.revision;
+    };
+    labels::CallbackLabelPrompts prompts;
+    const auto aviso = [&c](const QString& t) { c.modal.exibeAviso(t, 15, false); };
+    prompts.onNotice = [&](const QString& t) {
+        c.avisoDaEtiqueta = t;
+        aviso(t);
+    };
+    prompts.onMessage = aviso;
+    prompts.onError = aviso;
+    prompts.onWarning = aviso;
+    prompts.onInformation = aviso;
+    struct Devolve {
+        StationContext& c;
+        labels::SlaughterLabelState& s;
+        ~Devolve() {
+            c.segundaVia = s.segundaVia;
+            c.ultimaEtiqueta = s.ultimaEtiqueta;
+        }
+    } devolve{c, s};
+    if (c.ultimaEtiqueta)
+        labels::PrintLastLabel(c.conn, s, prompts);
+    else
+        labels::PrintSlaughterLabel(c.conn, s, prompts);
+}
+
+void emitirEtiqueta(StationContext& c) {
+    if (c.imprimirEtiqueta)
+        c.imprimirEtiqueta(c);
+    else
+        PrintSlaughterLabel(c);
+}
+
+void B_UltimaEtiquetaClick(StationContext& c) {
+    if (!ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E"))
+        return;
+    c.ultimaEtiqueta = true;
+    emitirEtiqueta(c);
+}
+
+QByteArray CapturarUltimaEtiqueta(StationContext& c, QString& resolucao) {
+    if (!ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E"))
+        return {};
+    labels::LabelCapture captura;
+    c.ultimaEtiqueta = true;
+    PrintSlaughterLabel(c);
+    resolucao = captura.resolutionUsed();
+    return captura.bytes();
+}
+
+// The print happens when the operator confirms the sequence with Enter.
+void B_SegundaViaClick(StationContext& c) {
+    if (!ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E"))
+        return;
+    c.segundaVia = true;
+    c.ui[QStringLiteral("PanelSequenciaAbate")].visible = true;
+    c.ui[QStringLiteral("edtSequenciaAbate")].fontColor = cores::azul;
+    c.ui.focar(QStringLiteral("edtSequenciaAbate"), true);
+}
+
+} // namespace pcr1::station
