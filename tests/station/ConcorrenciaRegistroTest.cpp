@@ -208,8 +208,9 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoDepoisDaRespostaDoServicoDeixaALinhaDo
     sql("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'F', "
         "'12.345.678/0001-90')");
     sql("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) VALUES (1, "
-        "'ECOTRACE', 'u@f.com.br', 'segredo-do-teste', :U)",
-        {{QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
+        "'ECOTRACE', 'u@f.com.br', :S, :U)",
+        {{QStringLiteral("S"), QStringLiteral("segredo-do-teste")},
+         {QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
     sql("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
         "STORED_PROCEDURE) VALUES (7, 1, 'EnviaCorrelacionamentoAbate', "
         "'/Ecotrace/EnviaCorrelacionamentoAbate')");
