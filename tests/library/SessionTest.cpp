@@ -7,8 +7,8 @@
 #include "platform/Error.h"
 
 #ifdef PCR1_HAVE_FIXTURES
-#include "tests/fixtures/HostDb.h"
 #include "library/U_VEXOR7.h"
+#include "tests/fixtures/HostDb.h"
 #endif
 
 #include <QFile>
@@ -212,9 +212,13 @@ TEST(Session, BadLoginTextsFailWithAClearMessageAndNeverShowThePassword) {
         {"binary", binary, ""},
         {"huge", huge, "muito grande"},
         {"missing file", "SERVER NAME=sqlite:/nonexistent/pcr1/x.db\nPASSWORD=Segredo9=x", "não encontrado"},
-        {"folder", ("SERVER NAME=sqlite:" + dir.path() + "\nPASSWORD=Segredo9=x").toUtf8(),
+        {"folder",
+         (QStringLiteral("SERVER NAME=sqlite:") + dir.path() + QStringLiteral("\nPASSWORD=Segredo9=x"))
+             .toUtf8(),
          "não é um arquivo"},
-        {"not a database", ("SERVER NAME=" + notDb + "\nPASSWORD=Segredo9=x").toUtf8(), "not a database"},
+        {"not a database",
+         (QStringLiteral("SERVER NAME=") + notDb + QStringLiteral("\nPASSWORD=Segredo9=x")).toUtf8(),
+         "not a database"},
         {"oracle without role", "SERVER NAME=PLANTDB\nPASSWORD=Segredo9=x", "RolePassword"},
     };
     for (const auto& c : cases) {

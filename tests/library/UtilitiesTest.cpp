@@ -201,7 +201,9 @@ TEST_F(Utilities, EveryRoutineRunsOnTheConnectionItIsGiven) {
         {"CurrentCompany", [](db::Connection& c) { EXPECT_EQ(CurrentCompany(c), 3); },
          "select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual"},
         {"ReadGlobalConfig",
-         [](db::Connection& c) { EXPECT_TRUE(ReadGlobalConfig(c, QStringLiteral("X")).is("v")); },
+         [](db::Connection& c) {
+             EXPECT_TRUE(ReadGlobalConfig(c, QStringLiteral("X")).is(QStringLiteral("v")));
+         },
          "SELECT X FROM VEXOR.CONFIG_VEXOR"},
         {"NextSequenceValue",
          [](db::Connection& c) { EXPECT_EQ(NextSequenceValue(c, QStringLiteral(" VEXOR.SQ_X ")), 8.0); },
@@ -210,7 +212,7 @@ TEST_F(Utilities, EveryRoutineRunsOnTheConnectionItIsGiven) {
          [](db::Connection& c) {
              EXPECT_TRUE(LookupValue(c, QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("K"),
                                      QString(), Value(1))
-                             .is("v"));
+                             .is(QStringLiteral("v")));
          },
          "SELECT X FROM T WHERE K = :1"},
         {"ClearInClause", [](db::Connection& c) { ClearInClause(c, 10); },
