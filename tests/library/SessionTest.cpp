@@ -6,10 +6,8 @@
 #include "library/U_Global_Library.h"
 #include "platform/Error.h"
 
-#ifdef PCR1_HAVE_FIXTURES
 #include "library/U_VEXOR7.h"
 #include "tests/fixtures/HostDb.h"
-#endif
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -244,14 +242,8 @@ TEST(Session, ADriverMessageThatEchoesThePasswordIsRedacted) {
     EXPECT_FALSE(msg.contains(QStringLiteral("R0LE"))) << msg.toStdString();
 }
 
-#ifdef PCR1_HAVE_FIXTURES
 TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresaAcrossReconnects) {
-    std::unique_ptr<fixtures::HostDb> db;
-    try {
-        db = std::make_unique<fixtures::HostDb>(fixtures::HostDb::File);
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "host database fixture not available yet: " << e.what();
-    }
+    const auto db = std::make_unique<fixtures::HostDb>(fixtures::HostDb::File);
     const struct {
         const char* company;
         int expected;
@@ -277,4 +269,3 @@ TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresaAcrossReco
         Global_Library = nullptr;
     }
 }
-#endif
