@@ -82,6 +82,27 @@ bool firstMember(const QByteArray& body, std::initializer_list<const char*> name
     return false;
 }
 
+// The service's answer; a request that never reached it fails with `prefix` and what the
+// operator reads for the failure.
+http::Response performOrFail(const http::Request& request, const http::Options& options,
+                             const QString& prefix) {
+    try {
+        return http::perform(request, options);
+    } catch (const http::TransportError& e) {
+        throw Error(prefix + socketText(e.message()));
+    }
+}
+
+// The " Mensagem: ..." that follows the status code of a refused request: the answer's "message"
+// member, or `whenEmpty` for an empty answer.
+QString refusalMessage(const QByteArray& body, const QString& whenEmpty) {
+    if (body.isEmpty())
+        return whenEmpty;
+    QString m;
+    firstMember(body, {"message"}, m);
+    return QStringLiteral(" Mensagem: ") + m;
+}
+
 QString geracaoFalhou(const char* rotina) {
     return QStringLiteral("Problema com a geração do JSON em ") + QLatin1String(rotina);
 }
@@ -248,23 +269,10 @@ QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA() {
     req.url = cred.BASEURL() + QStringLiteral("/auth/get-token");
     req.headers = {{"Content-Type", "application/json"}};
     req.body = body.toJson().toUtf8();
-    http::Response r;
-    try {
-        r = http::perform(req, m_options);
-    } catch (const http::TransportError& e) {
-        throw Error(QStringLiteral("Autenticação falhou: ") + socketText(e.message()));
-    }
-    if (r.status != 200) {
-        QString msg;
-        if (r.body.isEmpty()) {
-            msg = QStringLiteral(" Mensagem:  Erro desconhecido");
-        } else {
-            QString m;
-            firstMember(r.body, {"message"}, m);
-            msg = QStringLiteral(" Mensagem: ") + m;
-        }
-        throw Error(QStringLiteral("Autenticação falhou. Código: ") + QString::number(r.status) + msg);
-    }
+    const http::Response r = performOrFail(req, m_options, QStringLiteral("Autenticação falhou: "));
+    if (r.status != 200)
+        throw Error(QStringLiteral("Autenticação falhou. Código: ") + QString::number(r.status) +
+                    refusalMessage(r.body, QStringLiteral(" Mensagem:  Erro desconhecido")));
     QJsonObject o;
     if (!parseObject(r.body, o))
         throw Error(QStringLiteral("Autenticação falhou: resposta do serviço sem o token de acesso."));
@@ -302,12 +310,7 @@ bool TFMXEcoTrace::ExecutaRequisicao(const QString& AToken, const QString& APayl
     m_lastUrl = url;
     const QString prefixo = FIntegracao == TIntegracao::tiEscalaAbate ? kPrefixoEscala : QString();
     anotaRequisicao(APayload);
-    http::Response r;
-    try {
-        r = http::perform(req, m_options);
-    } catch (const http::TransportError& e) {
-        throw Error(prefixo + socketText(e.message()));
-    }
+    const http::Response r = performOrFail(req, m_options, prefixo);
     if (!r.ok()) {
         QString text;
         if (!firstMember(r.body, {"error", "message", "code"}, text))
@@ -339,25 +342,12 @@ bool TFMXEcoTrace::ExecutaRequisicaoREST(const QString& AToken, const QString& A
     req.url = url;
     req.headers = {{"Authorization", "Bearer " + AToken.toUtf8()}};
     anotaRequisicao(APayload);
-    http::Response r;
-    try {
-        r = http::perform(req, m_options);
-    } catch (const http::TransportError& e) {
-        throw Error(QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. ") +
-                    socketText(e.message()));
-    }
-    if (r.status != 200) {
-        QString msg;
-        if (r.body.isEmpty()) {
-            msg = QStringLiteral(" Mensagem: Erro desconhecido");
-        } else {
-            QString m;
-            firstMember(r.body, {"message"}, m);
-            msg = QStringLiteral(" Mensagem: ") + m;
-        }
+    const http::Response r = performOrFail(
+        req, m_options, QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. "));
+    if (r.status != 200)
         throw Error(QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. Código: ") +
-                    QString::number(r.status) + msg);
-    }
+                    QString::number(r.status) +
+                    refusalMessage(r.body, QStringLiteral(" Mensagem: Erro desconhecido")));
     FMSGRetorno = QString::fromUtf8(r.body);
     return true;
 }
