@@ -189,17 +189,20 @@ http::Response TFMXEcoTrace::post(const QString& url, const QByteArray& body, bo
 
 // ---- authentication ---------------------------------------------------------------------
 
-QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO() {
+http::Response TFMXEcoTrace::postAutenticacao() {
     m_headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
     const TFMXAutenticacao cred = carregarCredenciais(0);
     JsonValue body = JsonValue::object();
     body.add(QStringLiteral("cnpj"), JsonValue::string(cred.CNPJ()));
     body.add(QStringLiteral("email"), JsonValue::string(cred.EMAIL()));
     body.add(QStringLiteral("password"), JsonValue::string(cred.SENHA()));
+    return post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+}
 
+QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO() {
     http::Response r;
     try {
-        r = post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+        r = postAutenticacao();
     } catch (const http::TransportError& e) {
         throw Error(QStringLiteral("Autenticação falhou: ") + socketText(e.message()));
     }
@@ -224,14 +227,7 @@ QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO() {
     for (int tentativa = 0; tentativa < 3 && !answered; ++tentativa) {
         QString falha;
         try {
-            m_headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
-            const TFMXAutenticacao cred = carregarCredenciais(0);
-            JsonValue body = JsonValue::object();
-            body.add(QStringLiteral("cnpj"), JsonValue::string(cred.CNPJ()));
-            body.add(QStringLiteral("email"), JsonValue::string(cred.EMAIL()));
-            body.add(QStringLiteral("password"), JsonValue::string(cred.SENHA()));
-            const http::Response r =
-                post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+            const http::Response r = postAutenticacao();
             last = r.body;
             if (r.ok())
                 answered = true;

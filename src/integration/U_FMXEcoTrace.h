@@ -117,6 +117,8 @@ private:
     void GravaCarcacaPesagem(const QString& AResposta, int AIdCarcacaPesagem);
     QString resolveUrl(const QString& address) const;
     http::Response post(const QString& url, const QByteArray& body, bool tokenTransport);
+    // The company's login (CNPJ, e-mail, password) posted to the token service.
+    http::Response postAutenticacao();
 
     bool FisMSGCodigoBarras = false;
     QString FSeqCodBarras;
