@@ -359,11 +359,11 @@ void TFMXEcoTrace::EnviaRecurso(TIntegracao AIntegracao, QString (TFMXRecursosAP
         ExecutaRequisicao(AToken, APayload);
 }
 
-bool TFMXEcoTrace::TresTentativas(const QString& APayload,
-                                  const std::function<void(const QString&)>& AEnvia) {
+bool TFMXEcoTrace::TresTentativas(const QString& APayload, const std::function<void(const QString&)>& AEnvia,
+                                  QString (TFMXEcoTrace::*AAutentica)()) {
     for (int tentativa = 0; tentativa < 3; ++tentativa) {
         try {
-            const QString token = AutenticacaoExceptionEcoTraceMETODO();
+            const QString token = (this->*AAutentica)();
             AEnvia(token);
             GravaLogEcoTrace(APayload, FMSGRetorno);
             return true;
@@ -747,19 +747,16 @@ bool TFMXEcoTrace::ConsultaSequencialMETODO_IA(const QDateTime& ADataAbate, cons
     const QString parametros = QStringLiteral("sequenceNr=") + ASequencia + QStringLiteral("&sideNr=") +
                                QString::number(ABanda) + QStringLiteral("&slaughterDt=") +
                                ADataAbate.toString(QStringLiteral("yyyy-MM-dd"));
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        try {
-            const QString token = AutenticacaoExceptionEcoTraceMETODO_IA();
+    const bool enviado = TresTentativas(
+        parametros,
+        [&](const QString& token) {
             EnviaRecurso(TIntegracao::tiConsultaSequencialIA, &TFMXRecursosAPI::ConsultaSequencialIA, token,
                          parametros, true);
-            GravaLogEcoTrace(parametros, FMSGRetorno);
-            ARetorno = FMSGRetorno;
-            return true;
-        } catch (const std::exception& e) {
-            GravaLogEcoTrace(parametros, MontaRetornoFalha(messageOf(e)));
-        }
-    }
-    return false;
+        },
+        &TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA);
+    if (enviado)
+        ARetorno = FMSGRetorno;
+    return enviado;
 }
 
 } // namespace pcr1::integration
