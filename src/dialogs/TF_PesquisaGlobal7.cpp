@@ -299,10 +299,8 @@ void TF_PesquisaGlobal7::reportingErrors(const std::function<void()>& search) {
     try {
         search();
         return;
-    } catch (const Error& e) {
-        message = e.message();
     } catch (const std::exception& e) {
-        message = QString::fromLocal8Bit(e.what());
+        message = errorMessage(e);
     }
     dialogs::messageBox(this, QMessageBox::Critical, windowTitle(), message);
 }

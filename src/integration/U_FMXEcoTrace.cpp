@@ -22,14 +22,6 @@ namespace {
 const QString kApi = QStringLiteral("ECOTRACE");
 const QString kSocket = QStringLiteral("Socket Error - Servidor não Localizado");
 
-QString messageOf(const std::exception& e) {
-    if (auto* p = dynamic_cast<const Error*>(&e))
-        return p->message();
-    if (auto* p = dynamic_cast<const http::TransportError*>(&e))
-        return p->message();
-    return QString::fromUtf8(e.what());
-}
-
 // What the operator reads for a failure to reach the service.
 QString socketText(const QString& message) {
     return message.toUpper().contains(QLatin1String("SOCKET ERROR")) ? kSocket : message;
@@ -235,7 +227,7 @@ QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO() {
                 falha =
                     QString::fromUtf8(r.statusLine.isEmpty() ? QByteArray::number(r.status) : r.statusLine);
         } catch (const std::exception& e) {
-            falha = socketText(messageOf(e));
+            falha = socketText(errorMessage(e));
         }
         if (!answered)
             GravaLogEcoTrace(
@@ -368,7 +360,7 @@ bool TFMXEcoTrace::TresTentativas(const QString& APayload, const std::function<v
             GravaLogEcoTrace(APayload, FMSGRetorno);
             return true;
         } catch (const std::exception& e) {
-            GravaLogEcoTrace(APayload, MontaRetornoFalha(messageOf(e)));
+            GravaLogEcoTrace(APayload, MontaRetornoFalha(errorMessage(e)));
         }
     }
     return false;
@@ -536,7 +528,7 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query* ADataSet
         m_method = "POST";
         payload = GeraJSONObjeto(ADataSet, MapaCorrelacionamento());
     } catch (const std::exception& e) {
-        GravaLogEcoTrace(geracaoFalhou(rotina), retorno(messageOf(e)));
+        GravaLogEcoTrace(geracaoFalhou(rotina), retorno(errorMessage(e)));
         return false;
     }
     if (payload.isEmpty()) {
@@ -554,7 +546,7 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query* ADataSet
             GravaLogEcoTrace(payload, FMSGRetorno);
             return true;
         } catch (const std::exception& e) {
-            const QString msg = messageOf(e);
+            const QString msg = errorMessage(e);
             GravaLogEcoTrace(payload, retorno(msg));
             if (tentativa >= 3)
                 throw Error(msg);
@@ -574,7 +566,8 @@ bool TFMXEcoTrace::EnviaClassificaoAbateEcotraceMETODO(db::Query* ADataSet) {
         try {
             payload = GeraJSONObjeto(ADataSet, MapaClassificacaoAbate());
         } catch (const std::exception& e) {
-            GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"), MontaRetornoFalha(messageOf(e)));
+            GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"),
+                             MontaRetornoFalha(errorMessage(e)));
         }
         if (payload.isEmpty()) {
             GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"),
@@ -626,7 +619,7 @@ bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query* ADataSet) {
                 } catch (const Error& e) {
                     GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(e.message()));
                 } catch (const std::exception& e) {
-                    GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(messageOf(e)));
+                    GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(errorMessage(e)));
                 }
             }
             ADataSet->next();
@@ -634,7 +627,7 @@ bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query* ADataSet) {
     } catch (const std::exception& e) {
         GravaLogEcoTrace(
             QStringLiteral("Ocorreu uma exceção na rotina de \"SolicitaCodigoBarrasEcotraceMETODO\". "),
-            MontaRetornoFalha(messageOf(e)));
+            MontaRetornoFalha(errorMessage(e)));
     }
     return obteve;
 }
