@@ -297,6 +297,22 @@ TEST(Text, HasNonDigit) {
         EXPECT_EQ(HasNonDigit(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+TEST(Text, TrimControlsTakesBlanksAndControlCharactersOffBothEndsOnly) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"", ""},
+                 {" \t\r\n\x01", ""},
+                 {"\x1f ABC \x7f", "ABC \x7f"}, // DEL is no control character here
+                 {"\r\nA\r\nB\t", "A\r\nB"},
+                 {"\xc2\xa0"
+                  "A\xc2\xa0",
+                  "\xc2\xa0"
+                  "A\xc2\xa0"}}; // nor is a no-break space
+    for (const auto& c : cases)
+        EXPECT_EQ(trimControls(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
 TEST(Text, HexToWideText) {
     const struct {
         const char* hex;

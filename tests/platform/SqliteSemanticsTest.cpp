@@ -340,6 +340,35 @@ TEST_F(SqliteSemantics, RollbackAfterAFailedStatementLeavesNothing) {
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1);
 }
 
+// A routine that writes in a transaction of its own unless its caller holds one open.
+TEST_F(SqliteSemantics, RunInTransactionOwnsATransactionOnlyWhenNoneIsOpen) {
+    runInTransaction(conn, [&] {
+        EXPECT_TRUE(conn.inTransaction());
+        insert(1, "A");
+    });
+    EXPECT_FALSE(conn.inTransaction()) << "its own transaction is committed";
+    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1);
+
+    EXPECT_THROW(runInTransaction(conn,
+                                  [&] {
+                                      insert(2, "B");
+                                      insert(1, "duplicado");
+                                  }),
+                 DbError);
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1)
+        << "its own transaction is rolled back";
+
+    // Inside the caller's transaction: neither committed nor rolled back by the routine.
+    conn.startTransaction();
+    runInTransaction(conn, [&] { insert(3, "C"); });
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_THROW(runInTransaction(conn, [&] { insert(3, "duplicado"); }), DbError);
+    EXPECT_TRUE(conn.inTransaction());
+    conn.rollback();
+    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1);
+}
+
 TEST_F(SqliteSemantics, CountsStatementsAndRoundTrips) {
     conn.resetStats();
     conn.startTransaction();
