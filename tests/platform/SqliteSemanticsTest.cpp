@@ -347,7 +347,7 @@ TEST_F(SqliteSemantics, RunInTransactionOwnsATransactionOnlyWhenNoneIsOpen) {
         insert(1, "A");
     });
     EXPECT_FALSE(conn.inTransaction()) << "its own transaction is committed";
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1);
 
     EXPECT_THROW(runInTransaction(conn,
                                   [&] {
@@ -356,7 +356,7 @@ TEST_F(SqliteSemantics, RunInTransactionOwnsATransactionOnlyWhenNoneIsOpen) {
                                   }),
                  DbError);
     EXPECT_FALSE(conn.inTransaction());
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1)
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1)
         << "its own transaction is rolled back";
 
     // Inside the caller's transaction: neither committed nor rolled back by the routine.
@@ -366,7 +366,7 @@ TEST_F(SqliteSemantics, RunInTransactionOwnsATransactionOnlyWhenNoneIsOpen) {
     EXPECT_THROW(runInTransaction(conn, [&] { insert(3, "duplicado"); }), DbError);
     EXPECT_TRUE(conn.inTransaction());
     conn.rollback();
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1);
 }
 
 TEST_F(SqliteSemantics, CountsStatementsAndRoundTrips) {
