@@ -225,3 +225,27 @@ TEST(HostShell, MainWindowStartsAndTheTimeoutEndsTheSession) {
               QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--db"), db->path()});
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
 }
+
+// The login reaches the plug-in in the workstation's code page, Windows-1252: "€" (0x80) is in
+// it and goes through; a character outside it is refused before the plug-in sees the login.
+TEST(HostShell, LoginTravelsInTheWorkstationsCodePage) {
+    const auto db = demoDatabase();
+    const struct {
+        const char* senha;
+        bool aceita;
+    } cases[] = {{"Senha€9", true}, {"Ação§9", true}, {"Senha中9", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.senha);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PCR1_DB_PASSWORD"), QString::fromUtf8(c.senha));
+        const HostRun r = host({QStringLiteral("--offscreen"), QStringLiteral("--quit-after"),
+                                QStringLiteral("100"), QStringLiteral("--db"), db->path()},
+                               env);
+        if (c.aceita) {
+            EXPECT_EQ(r.code, 0) << r.out.toStdString();
+        } else {
+            EXPECT_GT(r.code, 0) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("fora da página de código"))) << r.out.toStdString();
+        }
+    }
+}
