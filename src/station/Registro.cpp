@@ -8,9 +8,7 @@
 #include "platform/os/FaultPoint.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
-#include "station/Navegacao.h"
 #include "station/Paineis.h"
-#include "station/Parametros.h"
 #include "station/SlaughterLabel.h"
 
 #include <algorithm>
@@ -303,9 +301,7 @@ void btnConfirmaClick(StationContext& c) {
                 emitirEtiqueta(c);
             }
             c.registroSemEtiqueta = Value();
-            op.atalhoAcionado = PassoProximoAnimal;
-            ExecutarPasso(c);
-            LimparTagRFID(c);
+            c.proximoAnimal();
             mensagem(c, "CONFIRMADO!");
         } catch (const SilentAbort&) {
             if (!comitado)
@@ -326,7 +322,7 @@ void btnConfirmaClick(StationContext& c) {
     // 15
     if (ehTexto(p.tipo_leitor, "L")) {
         op.atalhoAcionado = VK_F2;
-        ExecutarPasso(c);
+        c.executarPasso();
     }
     if (c.aoMudar)
         c.aoMudar();

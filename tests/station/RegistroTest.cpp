@@ -4,6 +4,7 @@
 #include "StationFixture.h"
 
 #include "platform/Error.h"
+#include "station/Navegacao.h"
 #include "station/Registro.h"
 #include "station/SlaughterLabel.h"
 
@@ -138,6 +139,7 @@ TEST_F(Registro, CadaCondicaoQueFaltaParaComMensagemCorEPassoSemGravarNada) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         ctx = std::make_unique<StationContext>(conn, modal);
+        instalarControlador(*ctx);
         ctx->Parametros.defaultCompany = 1;
         ctx->setDataAbate(hoje);
         ctx->imprimirEtiqueta = [](StationContext&) {};
