@@ -11,7 +11,8 @@
 //   SelecaoLote      lot dialog and schedule, identification codes
 //   Identificacao    ear tag, badge, RFID and their fields; reads held while a notice is open
 //   Parametros       parameters, layout, clearing, FormCreate/Show/Close
-//   Registro         confirmation and the day's sequences
+//   Registro         confirmation; the registration service (RegistrarAbate, on a typed record);
+//                    the day's sequences
 //   SlaughterLabel   the station's label routine and label buttons, over the labels area's
 //   Elegibilidade    lot data, GTA counts, validations, result code, history
 //   Classificacao    sex, age, breed, species
