@@ -11,9 +11,7 @@ bool ehCodigo(const TRegistroAbate& r, const QString& codigo) {
     return r.numeroBrinco == Value(codigo);
 }
 
-bool brincoComum(const StationContext& c) {
-    const auto& s = c.SiglaRastreabilidade;
-    const auto& r = c.RegistroAbate;
+bool brincoComum(const TRegistroAbate& r, const TSiglaRastreabilidade& s) {
     return !ehCodigo(r, s.NR) && !ehCodigo(r, s.SB) && !ehCodigo(r, s.SB_EX);
 }
 
@@ -172,9 +170,9 @@ static void motivosDoDestino(db::Query& q) {
     q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
 }
 
-std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& siglaMotivo,
+std::optional<Value> MotivoDesclassifica(db::Connection& conn, const QString& siglaMotivo,
                                          const Value& siglaDestino) {
-    db::Query q(c.conn);
+    db::Query q(conn);
     q.addLine(QStringLiteral("SELECT DAM.DESCLASSIFICA"));
     motivosDoDestino(q);
     q.addLine(QStringLiteral(" WHERE MD.SIGLA = :sigla_motivo"));
@@ -231,25 +229,31 @@ void ConfigurarValidacoes(StationContext& c) {
 }
 
 void CalcularResultadoClassificacao(StationContext& c) {
-    auto& r = c.RegistroAbate;
-    const auto& s = c.SiglaRastreabilidade;
+    c.RegistroAbate.resultadoClassificacao = ResultadoClassificacao(c.RegistroAbate, c.SiglaRastreabilidade);
+}
+
+Value ResultadoClassificacao(const TRegistroAbate& r, const TSiglaRastreabilidade& s) {
     const auto& a = r.anomalias;
     if (ehCodigo(r, s.SB) || ehCodigo(r, s.NR))
-        r.resultadoClassificacao = QStringLiteral("NR");
-    else if (ehCodigo(r, s.SB_EX))
-        r.resultadoClassificacao = QStringLiteral("EX");
-    else if ((a.validarPreAbate && a.desclassificadoPreAbate) || a.DIA.conta() || a.sexo.conta() ||
-             a.idade.conta() || a.raca.conta() || a.cronologia.conta())
-        r.resultadoClassificacao = QStringLiteral("NE");
-    else
-        r.resultadoClassificacao = QStringLiteral("EX");
+        return QStringLiteral("NR");
+    if (ehCodigo(r, s.SB_EX))
+        return QStringLiteral("EX");
+    if ((a.validarPreAbate && a.desclassificadoPreAbate) || a.DIA.conta() || a.sexo.conta() ||
+        a.idade.conta() || a.raca.conta() || a.cronologia.conta())
+        return QStringLiteral("NE");
+    return QStringLiteral("EX");
 }
 
 void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
                        const QString& motivo, const QString& ponto) {
+    RegistrarAnomalia(c.conn, idRegistroAbate, resultado, motivo, ponto);
+}
+
+void RegistrarAnomalia(db::Connection& conn, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto) {
     // One statement, so a repeated entry for the same registration, motive and point is harmless
     // and the history is never updated or deleted.
-    db::Query q(c.conn);
+    db::Query q(conn);
     q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
     q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
     q.addLine(QStringLiteral("   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE)"));
@@ -270,50 +274,55 @@ void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString&
 }
 
 void GravarHistoricoAnomalias(StationContext& c) {
-    auto& r = c.RegistroAbate;
+    std::vector<QString> motivosManuais;
+    for (const auto& item : c.ui.desclassificacoes)
+        if (item.checked)
+            motivosManuais.push_back(item.text);
+    GravarHistoricoAnomalias(c.conn, c.RegistroAbate, c.SiglaRastreabilidade, motivosManuais);
+}
+
+void GravarHistoricoAnomalias(db::Connection& conn, const TRegistroAbate& r, const TSiglaRastreabilidade& s,
+                              const std::vector<QString>& motivosManuais) {
     const auto& a = r.anomalias;
-    const auto& s = c.SiglaRastreabilidade;
     const double id = r.idRegistroAbate.toDouble();
     const QString resultado = r.resultadoClassificacao.toString();
     const QString cal = QStringLiteral("CAL");
-    const bool comum = brincoComum(c);
+    const bool comum = brincoComum(r, s);
     const Value destino = r.destino.siglaDestinoAbate;
 
     if (a.DIA.desclassificado && a.DIA.validar && comum) // 1
-        RegistrarAnomalia(c, id, resultado, a.DIA.siglaMotivo, cal);
+        RegistrarAnomalia(conn, id, resultado, a.DIA.siglaMotivo, cal);
     if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) { // 2
-        const auto d = MotivoDesclassifica(c, s.SB, destino);
+        const auto d = MotivoDesclassifica(conn, s.SB, destino);
         if (d && d->isOne())
-            RegistrarAnomalia(c, id, QStringLiteral("NE"), s.SB, cal);
+            RegistrarAnomalia(conn, id, QStringLiteral("NE"), s.SB, cal);
     }
     if (a.sexo.desclassificado && a.sexo.validar && comum) // 3
-        RegistrarAnomalia(c, id, resultado, a.sexo.siglaMotivo, cal);
+        RegistrarAnomalia(conn, id, resultado, a.sexo.siglaMotivo, cal);
     if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar) // 4
-        RegistrarAnomalia(c, id, resultado, a.sexoRecebimento.siglaMotivo, cal);
+        RegistrarAnomalia(conn, id, resultado, a.sexoRecebimento.siglaMotivo, cal);
     if (a.idade.desclassificado && a.idade.validar && comum) // 5
-        RegistrarAnomalia(c, id, resultado, a.idade.siglaMotivo, cal);
+        RegistrarAnomalia(conn, id, resultado, a.idade.siglaMotivo, cal);
     if (a.cronologia.desclassificado && a.cronologia.validar) { // 6
         // Nothing fills the item's own result; without this the row would be stored with none.
         const QString& proprio = a.cronologia.resultadoClassificacao;
-        RegistrarAnomalia(c, id, proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal);
+        RegistrarAnomalia(conn, id, proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal);
     }
     if (a.raca.desclassificado && a.raca.validar && comum) // 7
-        RegistrarAnomalia(c, id, resultado, a.raca.siglaMotivo, cal);
+        RegistrarAnomalia(conn, id, resultado, a.raca.siglaMotivo, cal);
     if (a.desclassificadoCanaleta) { // 8
-        for (const auto& item : c.ui.desclassificacoes) {
-            if (!item.checked)
-                continue;
-            const auto d = MotivoDesclassifica(c, item.text, destino);
+        for (const QString& motivo : motivosManuais) {
+            const auto d = MotivoDesclassifica(conn, motivo, destino);
             if (d)
-                RegistrarAnomalia(c, id, d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), item.text,
+                RegistrarAnomalia(conn, id, d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), motivo,
                                   cal);
         }
     }
     if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
         for (const auto& item : a.preAbate) {
-            const auto d = MotivoDesclassifica(c, item.siglaMotivo, destino);
+            const auto d = MotivoDesclassifica(conn, item.siglaMotivo, destino);
             if (d && d->isOne())
-                RegistrarAnomalia(c, id, item.resultadoClassificacao, item.siglaMotivo,
+                RegistrarAnomalia(conn, id, item.resultadoClassificacao, item.siglaMotivo,
                                   QStringLiteral("CUR"));
         }
     }
