@@ -245,10 +245,13 @@ void CalcularResultadoClassificacao(StationContext& c) {
         r.resultadoClassificacao = QStringLiteral("EX");
 }
 
-void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
-                       const QString& motivo, const QString& ponto) {
-    // One statement, so a repeated entry for the same registration, motive and point is harmless
-    // and the history is never updated or deleted.
+namespace {
+
+// One statement, so a repeated entry for the same registration, motive and point is harmless
+// and the history is never updated or deleted. With a destination, the row is written only when
+// the destination's motive disqualifies: the look-up rides in the insert, a round trip fewer.
+void registrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto, const Value* destinoQueDesclassifica) {
     db::Query q(c.conn);
     q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
     q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
@@ -262,11 +265,27 @@ void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString&
     q.addLine(
         QStringLiteral("                      AND H.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO"));
     q.addLine(QStringLiteral("                      AND H.PONTO_CONTROLE = NVL(:PONTO_CONTROLE, 'CAL'))"));
+    if (destinoQueDesclassifica) {
+        q.addLine(QStringLiteral("   AND EXISTS (SELECT 1"));
+        motivosDoDestino(q);
+        q.addLine(QStringLiteral("                WHERE MD.SIGLA = :MOTIVO_DESCLASSIFICACAO"));
+        q.addLine(QStringLiteral("                  AND DA.SIGLA = :sigla_destino"));
+        q.addLine(QStringLiteral("                  AND NVL(MD.ATIVO, 1) = 1"));
+        q.addLine(QStringLiteral("                  AND DAM.DESCLASSIFICA = 1)"));
+        q.bind(QStringLiteral("sigla_destino"), destinoQueDesclassifica->toString());
+    }
     q.bind(QStringLiteral("ID_REGISTRO_ABATE"), idRegistroAbate);
     q.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), resultado);
     q.bind(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo);
     q.bind(QStringLiteral("PONTO_CONTROLE"), ponto);
     q.execute();
+}
+
+} // namespace
+
+void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto) {
+    registrarAnomalia(c, idRegistroAbate, resultado, motivo, ponto, nullptr);
 }
 
 void GravarHistoricoAnomalias(StationContext& c) {
@@ -281,11 +300,8 @@ void GravarHistoricoAnomalias(StationContext& c) {
 
     if (a.DIA.desclassificado && a.DIA.validar && comum) // 1
         RegistrarAnomalia(c, id, resultado, a.DIA.siglaMotivo, cal);
-    if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) { // 2
-        const auto d = MotivoDesclassifica(c, s.SB, destino);
-        if (d && d->isOne())
-            RegistrarAnomalia(c, id, QStringLiteral("NE"), s.SB, cal);
-    }
+    if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) // 2
+        registrarAnomalia(c, id, QStringLiteral("NE"), s.SB, cal, &destino);
     if (a.sexo.desclassificado && a.sexo.validar && comum) // 3
         RegistrarAnomalia(c, id, resultado, a.sexo.siglaMotivo, cal);
     if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar) // 4
@@ -310,12 +326,9 @@ void GravarHistoricoAnomalias(StationContext& c) {
         }
     }
     if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
-        for (const auto& item : a.preAbate) {
-            const auto d = MotivoDesclassifica(c, item.siglaMotivo, destino);
-            if (d && d->isOne())
-                RegistrarAnomalia(c, id, item.resultadoClassificacao, item.siglaMotivo,
-                                  QStringLiteral("CUR"));
-        }
+        for (const auto& item : a.preAbate)
+            registrarAnomalia(c, id, item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"),
+                              &destino);
     }
 }
 

@@ -449,6 +449,17 @@ bool VerificarTagRFIDLote(StationContext& c) {
 }
 
 GeneroConferido ConferirGenero(StationContext& c, int empresa, int especie, const QString& sexo) {
+    // The species list read both with each species; a species it does not hold is asked for.
+    const LookupState& lista = c.ui.lookups[QStringLiteral("DBLkGenero")];
+    const int id = lista.columnIndex(QStringLiteral("ID_ESPECIE_GADO"));
+    const int classificacoes = lista.columnIndex(QStringLiteral("CLASSIFICACOES"));
+    const int sexoDaEspecie = lista.columnIndex(QStringLiteral("SEXO"));
+    if (empresa == c.Parametros.defaultCompany.toInt() && id >= 0 && classificacoes >= 0 &&
+        sexoDaEspecie >= 0)
+        for (const db::Row& linha : lista.rows)
+            if (!linha[size_t(id)].isNull() && linha[size_t(id)].toInt64() == especie)
+                return {linha[size_t(classificacoes)].toInt64() > 0,
+                        linha[size_t(sexoDaEspecie)].toString() == sexo};
     // Both rules in one round trip.
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT (SELECT COUNT(*) FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM CP"));
