@@ -75,9 +75,24 @@ void lerContagensGta(StationContext& c, const db::Query& q) {
 
 } // namespace
 
+QString RegistrosDaSequenciaDoDia(const StationContext& c) {
+    const auto& p = c.Parametros;
+    const bool porEmpresa = ehTexto(p.tipo_sequencia_abate, "E");
+    const bool buscaLote =
+        !p.buscaSequenciaRastreabilidade.isNull() && p.buscaSequenciaRastreabilidade.toDouble() != 0;
+    if (buscaLote && porEmpresa)
+        return QString();
+    // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
+    return QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DATA") +
+           (porEmpresa ? QStringLiteral(" AND CODIGO_EMPRESA = :CODIGO_EMPRESA") : QString());
+}
+
 void AtualizarDadosLote(StationContext& c) {
     auto& r = c.RegistroAbate;
+    c.maiorSequenciaComLote.reset();
     if (c.operacaoTela.selecionouLoteAbate) {
+        // The preview of the sequence that follows the refresh comes in the same round trip.
+        const QString doDia = RegistrosDaSequenciaDoDia(c);
         db::Query q(c.conn);
         q.addLine(QStringLiteral("SELECT LA.ID_LOTE_ABATE, LA.SEQUENCIA SEQUENCIA_LOTE, LA.NUMERO_LOTE,"));
         q.addLine(QStringLiteral("       LA.ID_ORDEM_COMPRA_GADO, DA.SIGLA SIGLA_DESTINO,"));
@@ -114,13 +129,22 @@ void AtualizarDadosLote(StationContext& c) {
         QStringList gta;
         for (const char* coluna : kColunasGta)
             gta << QStringLiteral("CG.") + QLatin1String(coluna);
-        q.addLine(QStringLiteral("       ") + gta.join(QStringLiteral(", ")));
+        q.addLine(QStringLiteral("       ") + gta.join(QStringLiteral(", ")) +
+                  (doDia.isEmpty() ? QString() : QStringLiteral(",")));
+        if (!doDia.isEmpty())
+            q.addLine(QStringLiteral("       (SELECT NVL(MAX(SEQUENCIA_ABATE), 0)") + doDia +
+                      QStringLiteral(") SEQUENCIAL_ABATE"));
         q.addLine(QStringLiteral("  FROM VEXOR_PEC.LOTE_ABATE LA"));
         q.addLine(QStringLiteral(
             "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = LA.ID_DESTINO_ABATE"));
         q.addLine(QStringLiteral(" CROSS JOIN (") + contagensGtaSql() + QStringLiteral(") CG"));
         q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
         q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
+        if (!doDia.isEmpty()) {
+            q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
+            if (doDia.contains(QLatin1String(":CODIGO_EMPRESA")))
+                q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
+        }
         q.open();
         // Opening the lot query reloads the species list.
         CarregarEspecies(c);
@@ -149,6 +173,8 @@ void AtualizarDadosLote(StationContext& c) {
             c.ui[QStringLiteral("lblDescricaoDestino")].text = f("SIGLA_DESTINO_REBAIXADA").toString();
         }
         lerContagensGta(c, q);
+        if (!doDia.isEmpty() && !q.eof())
+            c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
     } else {
         CarregarContagensGta(c);
     }

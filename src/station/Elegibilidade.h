@@ -10,6 +10,9 @@
 namespace pcr1::station {
 
 void AtualizarDadosLote(StationContext& c);
+// The registrations the day's highest slaughter sequence is taken from, as " FROM ... WHERE ..."
+// with :DATA and, per company, :CODIGO_EMPRESA; empty when the sequence is taken within the lot.
+QString RegistrosDaSequenciaDoDia(const StationContext& c);
 void CarregarContagensGta(StationContext& c);
 void ConfigurarValidacoes(StationContext& c);
 void CalcularResultadoClassificacao(StationContext& c);

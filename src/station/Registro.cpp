@@ -344,6 +344,10 @@ namespace {
 // before.
 void calcularSequencia(StationContext& c, bool idRegistro) {
     auto& r = c.RegistroAbate;
+    struct Tomada {
+        std::optional<double>& v;
+        ~Tomada() { v.reset(); }
+    } tomada{c.maiorSequenciaComLote};
     const auto& p = c.Parametros;
     const bool porEmpresa = ehTexto(p.tipo_sequencia_abate, "E");
     const bool buscaLote =
@@ -386,11 +390,10 @@ void calcularSequencia(StationContext& c, bool idRegistro) {
         r.sequenciaAbate = lida != 0 ? lida + 1 : minima;
         if (idRegistro)
             r.idRegistroAbate = Value(NextSequenceValue(c.conn, kSequenciaRegistro));
+    } else if (!idRegistro && c.maiorSequenciaComLote) {
+        r.sequenciaAbate = *c.maiorSequenciaComLote + 1;
     } else {
-        // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
-        const QString doDia =
-            QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DATA") +
-            (porEmpresa ? QStringLiteral(" AND CODIGO_EMPRESA = :CODIGO_EMPRESA") : QString());
+        const QString doDia = RegistrosDaSequenciaDoDia(c);
         db::Query q(c.conn);
         if (idRegistro) {
             q.addLine(QStringLiteral("SELECT %1.NEXTVAL ID_REGISTRO_ABATE,").arg(kSequenciaRegistro));

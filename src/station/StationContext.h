@@ -137,6 +137,10 @@ public:
         double ultimoRegistro = 0;
     } sequenciasListadas;
 
+    // The day's highest slaughter sequence as the lot's refresh read it, for the preview of the
+    // sequence that follows the refresh (taken once; a registration reads its own under the lock).
+    std::optional<double> maiorSequenciaComLote;
+
     // Reads that arrive while the ambiguous short-number notice is open wait for it to close, so
     // that no read runs half-way inside another.
     struct LeituraRetida {
