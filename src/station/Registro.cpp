@@ -41,7 +41,8 @@ void mensagem(StationContext& c, const char* texto, Rgb cor = cores::branco) {
 // for the same day and company (or lot). The lock lives inside the registration's transaction and
 // is taken before the sequence is read, and held until the commit or rollback:
 // - SQLite: startTransaction() is BEGIN IMMEDIATE, which takes the database's writer lock at once;
-//   the statement below is a plain read there (the translator drops FOR UPDATE).
+//   the statement below would be a plain read there (the translator drops FOR UPDATE), so it is
+//   not sent: a round trip fewer while the lock is held.
 // - Oracle / PostgreSQL: the company's row of VEXOR_PEC.PARAMETROS is locked with FOR UPDATE,
 //   every company's rows when the day sequence spans all companies. A second station blocks here
 //   until the first one commits, then reads the new highest sequence.
@@ -51,6 +52,8 @@ void mensagem(StationContext& c, const char* texto, Rgb cor = cores::branco) {
 // queue behind it. Past it the waiting station gives up with the database's error and rolls back:
 // SQLite's busy timeout, PostgreSQL's lock_timeout, and on Oracle the WAIT of the statement.
 void travarSequencia(StationContext& c) {
+    if (c.conn.dialect() == db::Dialect::SQLite)
+        return;
     const bool todasEmpresas = !ehTexto(c.Parametros.tipo_sequencia_abate, "E");
     bool temLimite = false;
     const int limiteMs = c.conn.param(QStringLiteral("BUSYTIMEOUT")).toInt(&temLimite);
