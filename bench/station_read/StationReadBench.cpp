@@ -13,7 +13,7 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
-#include "platform/db/OracleFunctions.h"
+#include "planta/PlantaDemo.h"
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
@@ -25,7 +25,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -47,10 +46,6 @@ long long linhasDeHistorico() {
 // (this is set-up, not the product): orders, receivings, GTAs and lots over a thousand days,
 // `n` documents and `n` registrations.
 void crescer(const QString& arquivo, long long n) {
-    sqlite3* db = nullptr;
-    sqlite3_open(arquivo.toUtf8().constData(), &db);
-    // The schema's indexes call the Oracle functions the layer registers on its connections.
-    db::oracle::registerSqliteFunctions(db, QStringLiteral("BENCH"));
     const long long lotes = std::max(1LL, n / 100);
     const QString dia = QStringLiteral("date('2020-01-01', '+' || (%1 % 1000) || ' days') || ' 00:00:00'");
     const QString sql =
@@ -85,13 +80,7 @@ void crescer(const QString& arquivo, long long n) {
             .arg(dia.arg(QStringLiteral("i")))
             .arg(n)
             .arg(dia.arg(QStringLiteral("(1 + (i % %1))").arg(lotes)));
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        fprintf(stderr, "growing the database failed: %s\n", erro ? erro : "?");
-        sqlite3_free(erro);
-    }
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    bench::executarNoArquivo(arquivo, sql, "growing the database");
 }
 
 struct Estacao {
@@ -138,19 +127,7 @@ struct Estacao {
         AtualizarDadosLote(*c);
         CarregarSiglasRastreabilidade(*c, kLote);
 
-        db::Query q(*conn);
-        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
-        q.addLine(QStringLiteral(
-            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
-                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
-        q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :LOTE ORDER BY D.NUMERO_DIA"));
-        q.bind(QStringLiteral("LOTE"), Value(kLote));
-        q.open();
-        for (; !q.eof(); q.next())
-            if (!brincos.contains(q.field(0).toString()))
-                brincos << q.field(0).toString();
+        brincos = bench::documentosDoLote(*conn, kLote);
         for (const QString& numero : brincos) {
             c->operacaoTela.atalhoAcionado = 113;
             ProcessarLeitura(*c, numero);

@@ -26,9 +26,9 @@
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
 #include "library/U_VEXOR7.h"
+#include "planta/PlantaDemo.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
-#include "platform/db/OracleFunctions.h"
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 #include "station/Identificacao.h"
@@ -56,7 +56,6 @@
 #include <cstdio>
 #include <latch>
 #include <mutex>
-#include <sqlite3.h>
 #include <thread>
 #include <time.h>
 
@@ -118,22 +117,6 @@ struct Banco {
     }
 };
 
-// Rows written straight into the file with SQLite's own SQL (set-up, not the product), then
-// ANALYZE as a plant's database would have had.
-void executarNoArquivo(const QString& arquivo, const QString& sql, const char* oQue) {
-    sqlite3* db = nullptr;
-    sqlite3_open(arquivo.toUtf8().constData(), &db);
-    // The schema's indexes call the Oracle functions the layer registers on its connections.
-    db::oracle::registerSqliteFunctions(db, QStringLiteral("BENCH"));
-    char* erro = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro) != SQLITE_OK) {
-        fprintf(stderr, "%s failed: %s\n", oQue, erro ? erro : "?");
-        sqlite3_free(erro);
-    }
-    sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
 // Past days: `n` registrations over a thousand days, a hundred to a lot.
 void crescer(const QString& arquivo, long long n) {
     const long long lotes = std::max(1LL, n / 100);
@@ -155,7 +138,7 @@ void crescer(const QString& arquivo, long long n) {
             .arg(dia.arg(QStringLiteral("i")))
             .arg(n)
             .arg(dia.arg(QStringLiteral("(1 + (i % %1))").arg(lotes)));
-    executarNoArquivo(arquivo, sql, "growing the database");
+    bench::executarNoArquivo(arquivo, sql, "growing the database");
 }
 
 // `n` registrations of company 1 already made on the bench's day, with an age band (what
@@ -180,7 +163,7 @@ void registrosDoDia(const QString& arquivo, long long n) {
             "UPDATE PCR1_SEQUENCE SET VALUE = 90000000 WHERE NAME = 'VEXOR_PEC.SQ_REGISTRO_ABATE';"
             "COMMIT;")
             .arg(n);
-    executarNoArquivo(arquivo, sql, "registering the day");
+    bench::executarNoArquivo(arquivo, sql, "registering the day");
 }
 
 #ifdef PCR1_BENCH_POSTGRES
@@ -454,19 +437,7 @@ struct EstacaoDemo {
         FormShow(*ctx);
         int f3 = VK_F3;
         FormKeyDown(*ctx, f3, {});
-        db::Query q(conn);
-        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
-        q.addLine(QStringLiteral(
-            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
-                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
-        q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :LOTE ORDER BY D.NUMERO_DIA"));
-        q.bind(QStringLiteral("LOTE"), Value(lote));
-        q.open();
-        for (; !q.eof(); q.next())
-            if (!documentos.contains(q.field(0).toString()))
-                documentos << q.field(0).toString();
+        documentos = bench::documentosDoLote(conn, lote);
         if (banco.motor == Motor::PostgreSQL)
             pidServidor =
                 db::selectValue(conn, QStringLiteral("SELECT PG_BACKEND_PID() PID FROM DUAL")).toInt64();

@@ -19,6 +19,9 @@ const QString kGenero = QStringLiteral("DBLkGenero");
 // Scratch list (VEXOR.CLAUSULA_IN) of the genders that admit the age band last looked up.
 constexpr int kChaveGeneros = 10;
 
+// Species lists kept for a run: a lot has a few sexes and bands, a day a few lots.
+constexpr size_t kListasDeEspecies = 64;
+
 Value textoOuNulo(const QString& s) {
     return s.isEmpty() ? Value() : Value(s);
 }
@@ -28,6 +31,14 @@ Value somar(const Value& a, const Value& b, double sinal) {
     if (a.isNull() || b.isNull())
         return Value();
     return Value(a.toDouble() + sinal * b.toDouble());
+}
+
+// What was read for this session; a new session (after a reconnection) has a new scratch list.
+StationContext::ListasLidas& listasDaSessao(StationContext& c) {
+    auto& lidas = c.listasLidas;
+    if (lidas.sessao != c.conn.sessionNumber())
+        lidas = {c.conn.sessionNumber(), std::nullopt, QString(), {}, std::nullopt};
+    return lidas;
 }
 
 bool menorOuIgual(const Value& a, const Value& b) {
@@ -74,6 +85,41 @@ FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const 
             q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
 }
 
+FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses) {
+    // Rows 1: the bands holding the months (Q_Idade by months); rows 0: every band sharing a code
+    // with one of them, so that the band the age field's code finds (Q_Idade by code, which the
+    // confirmation runs) comes in the same round trip.
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT 1 POR_MESES, I.ID_IDADE, I.CODIGO_IDADE, I.MESES_INICIO, I.MESES_FIM"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.IDADE I"));
+    q.addLine(QStringLiteral(" WHERE I.MESES_INICIO <= :IDADE_MESES AND :IDADE_MESES <= I.MESES_FIM"));
+    q.addLine(QStringLiteral("UNION ALL"));
+    q.addLine(QStringLiteral("SELECT 0, C.ID_IDADE, C.CODIGO_IDADE, C.MESES_INICIO, C.MESES_FIM"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.IDADE C"));
+    q.addLine(QStringLiteral(" WHERE C.CODIGO_IDADE IN (SELECT I.CODIGO_IDADE FROM VEXOR_PEC.IDADE I"));
+    q.addLine(QStringLiteral(
+        "                          WHERE I.MESES_INICIO <= :IDADE_MESES AND :IDADE_MESES <= I.MESES_FIM)"));
+    q.addLine(QStringLiteral(" ORDER BY 1 DESC, 4"));
+    q.bind(QStringLiteral("IDADE_MESES"), meses);
+    q.open();
+    if (q.eof() || q.field(QStringLiteral("POR_MESES")).toInt() != 1)
+        return {};
+    const FaixaIdade f{q.field(QStringLiteral("ID_IDADE")), q.field(QStringLiteral("CODIGO_IDADE")),
+                       q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
+    const QString codigo = f.codigo.toString();
+    if (f.codigo.isNull() || codigo != codigo.trimmed())
+        return f; // the field's text would not be this code: the confirmation asks for its own
+    for (; !q.eof(); q.next())
+        if (q.field(QStringLiteral("POR_MESES")).toInt() == 0 &&
+            q.field(QStringLiteral("CODIGO_IDADE")).toString() == codigo) {
+            listasDaSessao(c).faixaDoCodigo = {Value(codigo), q.field(QStringLiteral("ID_IDADE")),
+                                               q.field(QStringLiteral("MESES_INICIO")),
+                                               q.field(QStringLiteral("MESES_FIM"))};
+            break;
+        }
+    return f;
+}
+
 namespace {
 // The genders of a species (0: any) that admit an age band (0: any); a gender without bands
 // admits every age.
@@ -106,12 +152,12 @@ std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, con
 }
 
 // Two statements whatever the number of genders; a failure between them leaves the list
-// empty, never half of another band's.
+// empty, never half of another band's. The list stays until another band needs it.
 void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
-    auto& lidas = c.listasDoAnimal;
-    if (lidas.sessao == c.conn.sessionNumber() && lidas.faixaDosGeneros && *lidas.faixaDosGeneros == idFaixa)
+    auto& lidas = listasDaSessao(c);
+    if (lidas.faixaDosGeneros && *lidas.faixaDosGeneros == idFaixa)
         return;
-    lidas = {c.conn.sessionNumber(), std::nullopt, QString(), std::nullopt};
+    lidas.faixaDosGeneros.reset();
     ClearInClause(c.conn, kChaveGeneros);
     if (idFaixa.isNull()) {
         lidas.faixaDosGeneros = idFaixa;
@@ -141,18 +187,17 @@ void CarregarFaixaIdade(StationContext& c) {
     if (!c.operacaoTela.leuBrinco)
         return;
     idade.codigoFaixa = textoOuNulo(c.ui[kIdade].text.trimmed());
-    auto& lidas = c.listasDoAnimal;
+    auto& lidas = listasDaSessao(c);
     if (!lidas.faixaDoCodigo || lidas.faixaDoCodigo->codigoDigitado != idade.codigoFaixa) {
         const FaixaIdade f = ConsultarIdade(c, 0, Value(), idade.codigoFaixa);
         lidas.faixaDoCodigo = {idade.codigoFaixa, f.id, f.inicio, f.fim};
     }
-    const auto faixa = *lidas.faixaDoCodigo; // the list's refresh below may start the animal's lists anew
+    const auto faixa = *lidas.faixaDoCodigo;
     idade.idFaixa = faixa.id;
     idade.faixaInicial = faixa.inicio;
     idade.faixaFinal = faixa.fim;
     RecarregarGenerosDaIdade(c, idade.idFaixa);
     CarregarEspecies(c);
-    lidas.faixaDoCodigo = faixa;
 }
 
 bool ValidarSexoPorGta(StationContext& c) {
@@ -278,15 +323,28 @@ void CarregarEspecies(StationContext& c) {
     c.ui[QStringLiteral("pnlGeneroContainer")].visible = true;
     const QString sexo = c.ui[kSexo].text.trimmed();
     LookupState& l = c.ui.lookups[kGenero];
-    auto& lidas = c.listasDoAnimal;
-    const long long sessao = c.conn.sessionNumber();
-    const QString chave =
-        QStringLiteral("%1|%2|%3").arg(sessao).arg(c.RegistroAbate.idLoteAbate.toString(), sexo);
-    if (lidas.especiesLidasPara != chave) {
-        lerEspecies(c, l, sexo);
-        if (lidas.sessao != sessao)
-            lidas = {sessao, std::nullopt, QString(), std::nullopt};
-        lidas.especiesLidasPara = chave;
+    auto& lidas = listasDaSessao(c);
+    // The list depends on scratch list 10: while what it holds is unknown the list is read, not kept.
+    std::optional<QString> chave;
+    if (lidas.faixaDosGeneros)
+        chave = QStringList{c.RegistroAbate.idLoteAbate.toString(), sexo,
+                            lidas.faixaDosGeneros->isNull() ? QStringLiteral("-")
+                                                            : lidas.faixaDosGeneros->toString(),
+                            c.Parametros.defaultCompany.toString(), c.dataAbate().toString(Qt::ISODate)}
+                    .join(QLatin1Char('|'));
+    if (!chave || lidas.especiesLidasPara != *chave) {
+        const auto lida = chave ? lidas.especies.find(*chave) : lidas.especies.end();
+        if (lida != lidas.especies.end()) {
+            l.setRows(lida->second.colunas, lida->second.linhas);
+        } else {
+            lerEspecies(c, l, sexo);
+            if (chave) {
+                if (lidas.especies.size() >= kListasDeEspecies)
+                    lidas.especies.clear();
+                lidas.especies[*chave] = {l.columns, l.rows};
+            }
+        }
+        lidas.especiesLidasPara = chave.value_or(QString());
     }
     auto& especie = c.RegistroAbate.especie;
     const int coluna = l.columnIndex(QStringLiteral("ID_ESPECIE_GADO"));
@@ -302,10 +360,14 @@ void CarregarEspecies(StationContext& c) {
 
 namespace {
 // The active species of the lot's order (or any, as the company's parameters say) whose gender
-// is in scratch list 10, for the animal's sex.
+// is in scratch list 10, for the animal's sex; with each, what the confirmation checks of it (the
+// species' sex and the company's weighing classifications of it), so that it asks nothing more.
 void lerEspecies(StationContext& c, LookupState& l, const QString& sexo) {
     db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT E.ID_ESPECIE_GADO, E.DESCRICAO"));
+    q.addLine(QStringLiteral("SELECT E.ID_ESPECIE_GADO, E.DESCRICAO, E.SEXO,"));
+    q.addLine(QStringLiteral("       (SELECT COUNT(*) FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM CP"));
+    q.addLine(QStringLiteral("         WHERE CP.CODIGO_EMPRESA = :codigo_empresa"));
+    q.addLine(QStringLiteral("           AND CP.ID_ESPECIE_GADO = E.ID_ESPECIE_GADO) CLASSIFICACOES"));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.ESPECIE_GADO E"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GENERO G ON G.ID_GENERO = E.ID_GENERO"));
     q.addLine(QStringLiteral(" WHERE E.ATIVO = 1"));
@@ -330,6 +392,7 @@ void lerEspecies(StationContext& c, LookupState& l, const QString& sexo) {
     q.addLine(QStringLiteral(" ORDER BY E.DESCRICAO"));
     q.bind(QStringLiteral("id_lote_abate"), c.RegistroAbate.idLoteAbate);
     q.bind(QStringLiteral("sexo"), Value(sexo.isEmpty() ? QStringLiteral("X") : sexo));
+    q.bind(QStringLiteral("codigo_empresa"), c.Parametros.defaultCompany.toInt());
     q.open();
     l.setRows(q.columns(), q.rows());
 }

@@ -52,6 +52,8 @@ struct FaixaIdade {
     Value id, codigo, inicio, fim;
 };
 FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const Value& codigo);
+// Q_Idade by the document's months; the band of the found band's code is kept for the animal.
+FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses);
 // Q_ValidaIdadeGenero: genders whose species (0: any) admit the band (0: any).
 std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, const Value& idIdade);
 // Rebuilds scratch list 10 with the genders that admit the band (emptied when the band is null).

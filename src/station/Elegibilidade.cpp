@@ -73,9 +73,27 @@ void lerContagensGta(StationContext& c, const db::Query& q) {
 
 } // namespace
 
+QString RegistrosDaSequenciaDoDia(const StationContext& c) {
+    const auto& p = c.Parametros;
+    return RegistrosDaSequenciaDoDia(ehTexto(p.tipo_sequencia_abate, "E"),
+                                     !p.buscaSequenciaRastreabilidade.isNull() &&
+                                         p.buscaSequenciaRastreabilidade.toDouble() != 0);
+}
+
+QString RegistrosDaSequenciaDoDia(bool porEmpresa, bool doLote) {
+    if (doLote && porEmpresa)
+        return QString();
+    // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
+    return QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DATA") +
+           (porEmpresa ? QStringLiteral(" AND CODIGO_EMPRESA = :CODIGO_EMPRESA") : QString());
+}
+
 void AtualizarDadosLote(StationContext& c) {
     auto& r = c.RegistroAbate;
+    c.maiorSequenciaComLote.reset();
     if (c.operacaoTela.selecionouLoteAbate) {
+        // The preview of the sequence that follows the refresh comes in the same round trip.
+        const QString doDia = RegistrosDaSequenciaDoDia(c);
         db::Query q(c.conn);
         q.addLine(QStringLiteral("SELECT LA.ID_LOTE_ABATE, LA.SEQUENCIA SEQUENCIA_LOTE, LA.NUMERO_LOTE,"));
         q.addLine(QStringLiteral("       LA.ID_ORDEM_COMPRA_GADO, DA.SIGLA SIGLA_DESTINO,"));
@@ -112,13 +130,22 @@ void AtualizarDadosLote(StationContext& c) {
         QStringList gta;
         for (const char* coluna : kColunasGta)
             gta << QStringLiteral("CG.") + QLatin1String(coluna);
-        q.addLine(QStringLiteral("       ") + gta.join(QStringLiteral(", ")));
+        q.addLine(QStringLiteral("       ") + gta.join(QStringLiteral(", ")) +
+                  (doDia.isEmpty() ? QString() : QStringLiteral(",")));
+        if (!doDia.isEmpty())
+            q.addLine(QStringLiteral("       (SELECT NVL(MAX(SEQUENCIA_ABATE), 0)") + doDia +
+                      QStringLiteral(") SEQUENCIAL_ABATE"));
         q.addLine(QStringLiteral("  FROM VEXOR_PEC.LOTE_ABATE LA"));
         q.addLine(QStringLiteral(
             "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = LA.ID_DESTINO_ABATE"));
         q.addLine(QStringLiteral(" CROSS JOIN (") + contagensGtaSql() + QStringLiteral(") CG"));
         q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
         q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
+        if (!doDia.isEmpty()) {
+            q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
+            if (doDia.contains(QLatin1String(":CODIGO_EMPRESA")))
+                q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
+        }
         q.open();
         // Opening the lot query reloads the species list.
         CarregarEspecies(c);
@@ -147,6 +174,8 @@ void AtualizarDadosLote(StationContext& c) {
             c.ui[QStringLiteral("lblDescricaoDestino")].text = f("SIGLA_DESTINO_REBAIXADA").toString();
         }
         lerContagensGta(c, q);
+        if (!doDia.isEmpty() && !q.eof())
+            c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
     } else {
         CarregarContagensGta(c);
     }
@@ -244,15 +273,13 @@ Value ResultadoClassificacao(const TRegistroAbate& r, const TSiglaRastreabilidad
     return QStringLiteral("EX");
 }
 
-void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
-                       const QString& motivo, const QString& ponto) {
-    RegistrarAnomalia(c.conn, idRegistroAbate, resultado, motivo, ponto);
-}
+namespace {
 
-void RegistrarAnomalia(db::Connection& conn, double idRegistroAbate, const QString& resultado,
-                       const QString& motivo, const QString& ponto) {
-    // One statement, so a repeated entry for the same registration, motive and point is harmless
-    // and the history is never updated or deleted.
+// One statement, so a repeated entry for the same registration, motive and point is harmless
+// and the history is never updated or deleted. With a destination, the row is written only when
+// the destination's motive disqualifies: the look-up rides in the insert, a round trip fewer.
+void registrarAnomalia(db::Connection& conn, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto, const Value* destinoQueDesclassifica) {
     db::Query q(conn);
     q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
     q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
@@ -266,11 +293,32 @@ void RegistrarAnomalia(db::Connection& conn, double idRegistroAbate, const QStri
     q.addLine(
         QStringLiteral("                      AND H.MOTIVO_DESCLASSIFICACAO = :MOTIVO_DESCLASSIFICACAO"));
     q.addLine(QStringLiteral("                      AND H.PONTO_CONTROLE = NVL(:PONTO_CONTROLE, 'CAL'))"));
+    if (destinoQueDesclassifica) {
+        q.addLine(QStringLiteral("   AND EXISTS (SELECT 1"));
+        motivosDoDestino(q);
+        q.addLine(QStringLiteral("                WHERE MD.SIGLA = :MOTIVO_DESCLASSIFICACAO"));
+        q.addLine(QStringLiteral("                  AND DA.SIGLA = :sigla_destino"));
+        q.addLine(QStringLiteral("                  AND NVL(MD.ATIVO, 1) = 1"));
+        q.addLine(QStringLiteral("                  AND DAM.DESCLASSIFICA = 1)"));
+        q.bind(QStringLiteral("sigla_destino"), destinoQueDesclassifica->toString());
+    }
     q.bind(QStringLiteral("ID_REGISTRO_ABATE"), idRegistroAbate);
     q.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), resultado);
     q.bind(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo);
     q.bind(QStringLiteral("PONTO_CONTROLE"), ponto);
     q.execute();
+}
+
+} // namespace
+
+void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto) {
+    registrarAnomalia(c.conn, idRegistroAbate, resultado, motivo, ponto, nullptr);
+}
+
+void RegistrarAnomalia(db::Connection& conn, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto) {
+    registrarAnomalia(conn, idRegistroAbate, resultado, motivo, ponto, nullptr);
 }
 
 void GravarHistoricoAnomalias(StationContext& c) {
@@ -292,11 +340,8 @@ void GravarHistoricoAnomalias(db::Connection& conn, const TRegistroAbate& r, con
 
     if (a.DIA.desclassificado && a.DIA.validar && comum) // 1
         RegistrarAnomalia(conn, id, resultado, a.DIA.siglaMotivo, cal);
-    if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) { // 2
-        const auto d = MotivoDesclassifica(conn, s.SB, destino);
-        if (d && d->isOne())
-            RegistrarAnomalia(conn, id, QStringLiteral("NE"), s.SB, cal);
-    }
+    if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) // 2
+        registrarAnomalia(conn, id, QStringLiteral("NE"), s.SB, cal, &destino);
     if (a.sexo.desclassificado && a.sexo.validar && comum) // 3
         RegistrarAnomalia(conn, id, resultado, a.sexo.siglaMotivo, cal);
     if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar) // 4
@@ -319,12 +364,9 @@ void GravarHistoricoAnomalias(db::Connection& conn, const TRegistroAbate& r, con
         }
     }
     if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
-        for (const auto& item : a.preAbate) {
-            const auto d = MotivoDesclassifica(conn, item.siglaMotivo, destino);
-            if (d && d->isOne())
-                RegistrarAnomalia(conn, id, item.resultadoClassificacao, item.siglaMotivo,
-                                  QStringLiteral("CUR"));
-        }
+        for (const auto& item : a.preAbate)
+            registrarAnomalia(conn, id, item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"),
+                              &destino);
     }
 }
 

@@ -11,6 +11,11 @@
 namespace pcr1::station {
 
 void AtualizarDadosLote(StationContext& c);
+// The registrations the day's highest slaughter sequence is taken from, as " FROM ... WHERE ..."
+// with :DATA and, per company, :CODIGO_EMPRESA; empty when the sequence is taken within the lot.
+QString RegistrosDaSequenciaDoDia(const StationContext& c);
+// The same for the rules of a registration: per company, within the lot's range.
+QString RegistrosDaSequenciaDoDia(bool porEmpresa, bool doLote);
 void CarregarContagensGta(StationContext& c);
 void ConfigurarValidacoes(StationContext& c);
 // The result code of the animal on the screen (RegistroAbate.resultadoClassificacao).

@@ -362,7 +362,7 @@ void ProcessarBrinco(StationContext& c, const QString& texto) {
     } else {
         consultarDocumento(c, texto);
         if (!r.DIA.idade.meses.isNull()) {
-            const FaixaIdade f = ConsultarIdade(c, 1, r.DIA.idade.meses, Value());
+            const FaixaIdade f = ConsultarIdadeDoDocumento(c, r.DIA.idade.meses);
             r.DIA.idade.idFaixa = f.id;
             r.DIA.idade.codigoFaixa = f.codigo;
             RecarregarGenerosDaIdade(c, f.id);

@@ -214,7 +214,7 @@ void limparCamposClassificacao(StationContext& c, bool comBrinco) {
 }
 
 void LimparAnimal(StationContext& c) {
-    c.listasDoAnimal = {};
+    c.listasLidas.faixaDoCodigo.reset();
     auto& r = c.RegistroAbate;
     r.idRegistroAbate = Value();
     r.resultadoClassificacao = Value();

@@ -22,8 +22,8 @@ namespace {
 const QString kSequenciaRegistro = QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE");
 
 void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, const Value& idLoteAbate,
-                       bool idRegistro, const std::optional<Value>& codigoPaisConhecido,
-                       AbateRegistrado& feito);
+                       bool idRegistro, const std::optional<double>& maiorDoDia,
+                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito);
 
 // A stop of the precondition list: the step named becomes current and its key panel is lit.
 void parar(StationContext& c, int passo) {
@@ -41,7 +41,8 @@ void mensagem(StationContext& c, const char* texto, Rgb cor = cores::branco) {
 // for the same day and company (or lot). The lock lives inside the registration's transaction and
 // is taken before the sequence is read, and held until the commit or rollback:
 // - SQLite: startTransaction() is BEGIN IMMEDIATE, which takes the database's writer lock at once;
-//   the statement below is a plain read there (the translator drops FOR UPDATE).
+//   the statement below would be a plain read there (the translator drops FOR UPDATE), so it is
+//   not sent: a round trip fewer while the lock is held.
 // - Oracle / PostgreSQL: the company's row of VEXOR_PEC.PARAMETROS is locked with FOR UPDATE,
 //   every company's rows when the day sequence spans all companies. A second station blocks here
 //   until the first one commits, then reads the new highest sequence.
@@ -51,6 +52,8 @@ void mensagem(StationContext& c, const char* texto, Rgb cor = cores::branco) {
 // queue behind it. Past it the waiting station gives up with the database's error and rolls back:
 // SQLite's busy timeout, PostgreSQL's lock_timeout, and on Oracle the WAIT of the statement.
 void travarSequencia(db::Connection& conn, const RegrasSequencia& regras) {
+    if (conn.dialect() == db::Dialect::SQLite)
+        return;
     const bool todasEmpresas = !regras.porEmpresa;
     bool temLimite = false;
     const int limiteMs = conn.param(QStringLiteral("BUSYTIMEOUT")).toInt(&temLimite);
@@ -190,6 +193,9 @@ void aplicar(StationContext& c, const AbateRegistrado& feito) {
     }
     if (!feito.resultadoClassificacao.isNull())
         r.resultadoClassificacao = feito.resultadoClassificacao;
+    // The lot's refresh read the day's highest sequence for one drawing, the next.
+    if (feito.maiorDoDiaTomada)
+        c.maiorSequenciaComLote.reset();
     if (feito.servicoConfigurado) {
         c.testaMetodoAberto = true;
         c.testaMetodoTemLinha = *feito.servicoConfigurado;
@@ -357,8 +363,8 @@ void btnConfirmaClick(StationContext& c) {
 void CalcularSequenciaAbate(StationContext& c) {
     AbateRegistrado feito;
     try {
-        calcularSequencia(c.conn, regrasSequencia(c), c.RegistroAbate.idLoteAbate, false, c.codigoPaisEmpresa,
-                          feito);
+        calcularSequencia(c.conn, regrasSequencia(c), c.RegistroAbate.idLoteAbate, false,
+                          c.maiorSequenciaComLote, c.codigoPaisEmpresa, feito);
     } catch (...) {
         aplicar(c, feito);
         throw;
@@ -388,8 +394,8 @@ void RegistrarAbate(db::Connection& conn, const AbateARegistrar& abate, AbateReg
     conn.startTransaction();
     try {
         travarSequencia(conn, abate.sequencia);
-        calcularSequencia(conn, abate.sequencia, abate.animal.idLoteAbate, true, abate.codigoPaisEmpresa,
-                          feito);
+        calcularSequencia(conn, abate.sequencia, abate.animal.idLoteAbate, true, std::nullopt,
+                          abate.codigoPaisEmpresa, feito);
         // The animal as written: its id, sequence and the ear tag the sequence may have replaced.
         TRegistroAbate r = abate.animal;
         r.idRegistroAbate = feito.idRegistroAbate;
@@ -427,8 +433,9 @@ namespace {
 // lock. The maximum is read after the lock was taken, so it sees every registration committed
 // before.
 void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, const Value& idLoteAbate,
-                       bool idRegistro, const std::optional<Value>& codigoPaisConhecido,
-                       AbateRegistrado& feito) {
+                       bool idRegistro, const std::optional<double>& maiorDoDia,
+                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito) {
+    feito.maiorDoDiaTomada = true;
     const bool porEmpresa = regras.porEmpresa;
     if (regras.doLote && porEmpresa) {
         db::Query q(conn);
@@ -468,11 +475,10 @@ void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, cons
         feito.sequenciaAbate = lida != 0 ? lida + 1 : minima;
         if (idRegistro)
             feito.idRegistroAbate = Value(NextSequenceValue(conn, kSequenciaRegistro));
+    } else if (!idRegistro && maiorDoDia) {
+        feito.sequenciaAbate = *maiorDoDia + 1;
     } else {
-        // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
-        const QString doDia =
-            QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DATA") +
-            (porEmpresa ? QStringLiteral(" AND CODIGO_EMPRESA = :CODIGO_EMPRESA") : QString());
+        const QString doDia = RegistrosDaSequenciaDoDia(porEmpresa, regras.doLote);
         db::Query q(conn);
         if (idRegistro) {
             q.addLine(QStringLiteral("SELECT %1.NEXTVAL ID_REGISTRO_ABATE,").arg(kSequenciaRegistro));
@@ -530,6 +536,17 @@ bool VerificarTagRFIDLote(StationContext& c) {
 }
 
 GeneroConferido ConferirGenero(StationContext& c, int empresa, int especie, const QString& sexo) {
+    // The species list read both with each species; a species it does not hold is asked for.
+    const LookupState& lista = c.ui.lookups[QStringLiteral("DBLkGenero")];
+    const int id = lista.columnIndex(QStringLiteral("ID_ESPECIE_GADO"));
+    const int classificacoes = lista.columnIndex(QStringLiteral("CLASSIFICACOES"));
+    const int sexoDaEspecie = lista.columnIndex(QStringLiteral("SEXO"));
+    if (empresa == c.Parametros.defaultCompany.toInt() && id >= 0 && classificacoes >= 0 &&
+        sexoDaEspecie >= 0)
+        for (const db::Row& linha : lista.rows)
+            if (!linha[size_t(id)].isNull() && linha[size_t(id)].toInt64() == especie)
+                return {linha[size_t(classificacoes)].toInt64() > 0,
+                        linha[size_t(sexoDaEspecie)].toString() == sexo};
     // Both rules in one round trip.
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT (SELECT COUNT(*) FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM CP"));

@@ -39,6 +39,7 @@ struct AbateARegistrar {
 struct AbateRegistrado {
     Value idRegistroAbate;
     Value sequenciaAbate;
+    bool maiorDoDiaTomada = false;     // the drawing began
     bool sequenciaCompleta = false;    // sequence drawn and the ear tag it may replace decided
     std::optional<Value> numeroBrinco; // the ear tag written, where the sequence replaced it
     Value resultadoClassificacao;

@@ -38,6 +38,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace pcr1::db {
@@ -103,18 +104,26 @@ public:
     // again must not register it twice.
     Value registroSemEtiqueta;
 
-    // Look-ups that do not change within an animal, read once for it (LimparAnimal forgets them):
-    // the band whose genders scratch list 10 holds, what the species list was read for, and the
-    // age band last found for a typed code (the confirmation finds the one the age field found).
-    struct ListasDoAnimal {
+    // Look-ups of what does not change during a day's run, read once per session (scratch list
+    // 10 is the session's own, so a new session starts them anew): the band whose genders scratch
+    // list 10 holds, the species lists read so far (by lot, sex, band of the list, company and
+    // day) and the key of the one shown; and, for the current animal only (LimparAnimal forgets
+    // it), the age band found for the code in the age field (the confirmation finds the one the
+    // age field found).
+    struct ListasLidas {
         long long sessao = -1; // the connection's session they were written in
         std::optional<Value> faixaDosGeneros;
         QString especiesLidasPara;
+        struct Lista {
+            std::vector<db::Column> colunas;
+            std::vector<db::Row> linhas;
+        };
+        std::map<QString, Lista> especies;
         struct Faixa {
             Value codigoDigitado, id, inicio, fim;
         };
         std::optional<Faixa> faixaDoCodigo;
-    } listasDoAnimal;
+    } listasLidas;
 
     // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the
     // station runs.
@@ -127,6 +136,10 @@ public:
         double empresa = -1;
         double ultimoRegistro = 0;
     } sequenciasListadas;
+
+    // The day's highest slaughter sequence as the lot's refresh read it, for the preview of the
+    // sequence that follows the refresh (taken once; a registration reads its own under the lock).
+    std::optional<double> maiorSequenciaComLote;
 
     // Reads that arrive while the ambiguous short-number notice is open wait for it to close, so
     // that no read runs half-way inside another.

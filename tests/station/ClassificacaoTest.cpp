@@ -7,6 +7,7 @@
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/Pesquisas.h"
+#include "station/Registro.h"
 
 #include <gtest/gtest.h>
 
@@ -317,10 +318,10 @@ TEST_F(Classificacao, EspeciesDaFaixaEDoSexo) {
     }
 }
 
-// Within an animal the band of a typed code, its genders and the species list are read once;
-// typing the same band again (or confirming) reads nothing, another band reads again, and the
-// next animal reads them again.
-TEST_F(Classificacao, GenerosEEspeciesLidosUmaVezPorAnimal) {
+// The band of a typed code is read once per animal; the genders' scratch list is written again
+// only for another band; a species list, which does not change during a day's run, is read once
+// for its lot, sex and band.
+TEST_F(Classificacao, GenerosEEspeciesLidosUmaVez) {
     animalLido(true);
     c.ui[t("edtIdade")].text = t("2");
     auto comandos = [this] {
@@ -346,8 +347,45 @@ TEST_F(Classificacao, GenerosEEspeciesLidosUmaVezPorAnimal) {
     LimparAnimal(c);
     animalLido(true);
     c.ui[t("edtIdade")].text = t("1");
-    EXPECT_EQ(comandos(), primeira);
+    EXPECT_EQ(comandos(), 1) << "the band of the code only: the list holds band 1 already";
     EXPECT_EQ(especies(), std::vector<int>{20});
+    c.ui[t("edtIdade")].text = t("2");
+    EXPECT_EQ(comandos(), 3) << "band and the genders' list; band 2's species were read before";
+    EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
+    c.ui[t("edtSexo")].text = t("F");
+    EXPECT_EQ(comandos(), 1) << "the species of another sex";
+    EXPECT_EQ(especies(), std::vector<int>{20});
+}
+
+// The confirmation's species checks are answered by the species list, as the statement of their
+// own answers them; a species the list does not hold is asked for.
+TEST_F(Classificacao, ConferenciaDoGeneroPelaLista) {
+    inserir(p.conn, "VEXOR_PEC.CLASSIFICACAO_PESAGEM",
+            {{t("ID_CLASSIFICACAO_PESAGEM"), 1},
+             {t("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toInt()},
+             {t("ID_ESPECIE_GADO"), 10}});
+    animalLido(true);
+    c.ui[t("edtIdade")].text = t("2");
+    CarregarFaixaIdade(c);
+    const int empresa = c.Parametros.defaultCompany.toInt();
+    const struct {
+        int especie;
+        const char* sexo;
+        long long comandos; // 0: answered by the list
+    } casos[] = {{10, "M", 0}, {10, "F", 0}, {11, "M", 0}, {20, "F", 0}, {30, "M", 1}, {99, "M", 1}};
+    for (const auto& k : casos) {
+        const long long antes = p.conn.stats().statements;
+        const GeneroConferido pelaLista = ConferirGenero(c, empresa, k.especie, t(k.sexo));
+        EXPECT_EQ(p.conn.stats().statements - antes, k.comandos) << k.especie << k.sexo;
+        StationContext outro(p.conn, p.modal);
+        outro.Parametros.defaultCompany = c.Parametros.defaultCompany;
+        const GeneroConferido pelaConsulta = ConferirGenero(outro, empresa, k.especie, t(k.sexo));
+        EXPECT_EQ(pelaLista.classificacaoPesagem, pelaConsulta.classificacaoPesagem) << k.especie << k.sexo;
+        EXPECT_EQ(pelaLista.sexoConfere, pelaConsulta.sexoConfere) << k.especie << k.sexo;
+    }
+    EXPECT_TRUE(ConferirGenero(c, empresa, 10, t("M")).classificacaoPesagem);
+    EXPECT_FALSE(ConferirGenero(c, empresa, 11, t("M")).classificacaoPesagem);
+    EXPECT_FALSE(ConferirGenero(c, empresa, 10, t("F")).sexoConfere);
 }
 
 TEST_F(Classificacao, EspeciesSoDaOrdemQuandoNaoAbateGeneroNaoNegociado) {

@@ -112,6 +112,24 @@ TEST_F(Elegibilidade, HistoryOfAPlainTagInOrderAndOnlyOnce) {
     EXPECT_EQ(historico(), esperado);
 }
 
+// A pre-slaughter entry is one statement: the destination's motive is checked in the insert.
+TEST_F(Elegibilidade, PreSlaughterEntryChecksItsMotiveInTheInsert) {
+    ctx->RegistroAbate.numeroBrinco = QStringLiteral("105000123456789");
+    a().desclassificadoPreAbate = true;
+    a().preAbate = {{QStringLiteral("HEMAT"), false, false, QStringLiteral("NE")},
+                    {QStringLiteral("CONTUS"), false, false, QStringLiteral("NE")},
+                    {QStringLiteral("SEM-MOTIVO"), false, false, QStringLiteral("NE")}};
+    const long long antes = conn.stats().statements;
+    gravar();
+    EXPECT_EQ(conn.stats().statements - antes, 3);
+    EXPECT_EQ(historico(), QStringList{QStringLiteral("HEMAT/NE/CUR")});
+    // Another destination names none of them.
+    sql("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA");
+    ctx->RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("MI");
+    gravar();
+    EXPECT_EQ(historico(), QStringList());
+}
+
 TEST_F(Elegibilidade, HistoryOfAnAnimalWithoutEarTag) {
     // SB with documents in the lot's GTAs: entry 2 only; the plain-tag entries are skipped.
     sql("INSERT INTO VEXOR_PEC.GTA (ID_GTA, ID_RECEBIMENTO_GADO, FAIXA1_M) VALUES (1, 11, 10)");

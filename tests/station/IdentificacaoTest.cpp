@@ -123,6 +123,28 @@ TEST_F(Identificacao, BrincoComDocumentoPreencheAClassificacao) {
     EXPECT_EQ(especies.rows[2][1], Value("VACA"));
 }
 
+// A code is not unique among the bands: the confirmation takes the first band of the age field's
+// code, not the band of the months. The read brings that band along, so finding it asks nothing.
+TEST_F(Identificacao, FaixaDoCodigoDoDocumentoVemComALeitura) {
+    inserir(p.conn, "VEXOR_PEC.IDADE",
+            {{t("ID_IDADE"), 6},
+             {t("CODIGO_IDADE"), t("3")},
+             {t("DESCRICAO"), t("OUTRA")},
+             {t("MESES_INICIO"), 5},
+             {t("MESES_FIM"), 8}});
+    p.documento(1001, kBrinco16, 600, Value("M"), Value(27), Value(1));
+    ProcessarBrinco(c, kBrinco16);
+    auto& r = c.RegistroAbate;
+    EXPECT_EQ(r.idade.idFaixa, Value(3)) << "the band of the months";
+    EXPECT_EQ(c.ui[t("edtIdade")].text, t("3"));
+    const long long antes = p.conn.stats().statements;
+    CarregarFaixaIdade(c);
+    EXPECT_EQ(r.idade.idFaixa, Value(6)) << "the code's first band";
+    EXPECT_EQ(r.idade.faixaInicial, Value(5));
+    EXPECT_EQ(p.conn.stats().statements - antes, 3) << "the genders' list emptied and filled, species";
+    EXPECT_EQ(ConsultarIdade(c, 0, Value(), Value(t("3"))).id, Value(6));
+}
+
 TEST_F(Identificacao, IdadeDaDataDeNascimentoQuandoODocumentoNaoTemMeses) {
     // Months counted up to the server's today, here the slaughter day.
     Clock::setLocal([] { return QDateTime(kDia, QTime(10, 0)); });

@@ -4,6 +4,7 @@
 #include "station/Navegacao.h"
 #include "station/Paineis.h"
 #include "station/Parametros.h"
+#include "station/Registro.h"
 
 namespace pcr1::station::test {
 
@@ -123,6 +124,34 @@ TEST_F(Navegacao, NextAnimalInALotWithRoomWaitsForTheEarTag) {
     EXPECT_EQ(passo(), VK_F2);
     EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoQtd")].text, QStringLiteral("1 - 5"));
     EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoSeqAbate")].text, QStringLiteral("2"));
+}
+
+// The next animal's preview of the sequence comes with the lot's refresh (per company and across
+// companies); it is taken once: a preview without a refresh reads the day again.
+TEST_F(Navegacao, NextAnimalPreviewComesWithTheLotRefresh) {
+    lote(11, 1, 50);
+    registro(1, 11, 4);
+    registro(2, 11, 9, 2); // another company's
+    modal.lotes.push_back(0);
+    tecla(VK_F3);
+    const struct {
+        const char* tipo;
+        const char* previa;
+        const char* depois;
+    } casos[] = {{"E", "5", "8"}, {"T", "10", "10"}};
+    for (const auto& k : casos) {
+        ctx->Parametros.tipo_sequencia_abate = QString::fromLatin1(k.tipo);
+        ctx->operacaoTela.atalhoAcionado = PassoProximoAnimal;
+        ExecutarPasso(*ctx);
+        EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoSeqAbate")].text, QString::fromLatin1(k.previa))
+            << k.tipo;
+        EXPECT_FALSE(ctx->maiorSequenciaComLote) << k.tipo;
+        registro(3, 11, 7); // another station of the company
+        CalcularSequenciaAbate(*ctx);
+        EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoSeqAbate")].text, QString::fromLatin1(k.depois))
+            << k.tipo;
+        sql("DELETE FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 3");
+    }
 }
 
 // A wedge reader types X, the code and Enter; the code is handled as a read.
