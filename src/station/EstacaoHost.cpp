@@ -7,10 +7,14 @@ namespace pcr1::station::host {
 TParametrizacaoPerifericoEstacao LoadPeripheralSettings(db::Connection& c, int empresa,
                                                         const QString& estacao) {
     const TParametrizacaoPeriferico r = pcr1::LoadPeripheralSettings(c, empresa, estacao);
-    TParametrizacaoPerifericoEstacao p;
     if (!r.Parametrizado)
-        return p;
-    p.Parametrizado = true;
+        return {};
+    return ParteDaEstacao(r);
+}
+
+TParametrizacaoPerifericoEstacao ParteDaEstacao(const TParametrizacaoPeriferico& r) {
+    TParametrizacaoPerifericoEstacao p;
+    p.Parametrizado = r.Parametrizado;
     p.PortaComunicacaoLeitor = r.PortaComunicacaoLeitor;
     p.TipoLeitor = r.TipoLeitor;
     p.StringInicioLeitor = r.StringInicioLeitor;

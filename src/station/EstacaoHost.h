@@ -12,10 +12,16 @@
 namespace pcr1::db {
 class Connection;
 }
+namespace pcr1 {
+struct TParametrizacaoPeriferico;
+}
 
 namespace pcr1::station::host {
 
 TParametrizacaoPerifericoEstacao LoadPeripheralSettings(db::Connection& c, int empresa,
                                                         const QString& estacao);
+
+// The station's part of settings already read (the reader ports' owner reads them once).
+TParametrizacaoPerifericoEstacao ParteDaEstacao(const TParametrizacaoPeriferico& r);
 
 } // namespace pcr1::station::host

@@ -146,12 +146,6 @@ bool jaRegistradoSemEtiqueta(StationContext& c) {
     return true;
 }
 
-QString mensagemDe(const std::exception& e) {
-    if (const auto* erro = dynamic_cast<const Error*>(&e))
-        return erro->message();
-    return QString::fromLocal8Bit(e.what());
-}
-
 // Nothing of a failed registration may remain; a connection that went away has nothing to undo.
 void desfazer(db::Connection& conn) {
     try {
@@ -344,9 +338,9 @@ void btnConfirmaClick(StationContext& c) {
         } catch (const std::exception& e) {
             if (!comitado) {
                 desfazer(c);
-                ui.mensagemTecnica(QStringLiteral("Mensagem Técnica: ") + mensagemDe(e), cores::branco, 11);
+                ui.mensagemTecnica(QStringLiteral("Mensagem Técnica: ") + errorMessage(e), cores::branco, 11);
             } else {
-                etiquetaNaoImpressa(c, mensagemDe(e));
+                etiquetaNaoImpressa(c, errorMessage(e));
             }
         }
     };

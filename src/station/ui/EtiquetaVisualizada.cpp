@@ -20,10 +20,8 @@ void VerUltimaEtiqueta(StationContext& c, QWidget* owner) {
         labels::showLabelPreview(zpl, labels::dpiOfResolution(resolucao), titulo, owner,
                                  [&c] { B_UltimaEtiquetaClick(c); });
     } catch (const SilentAbort&) {
-    } catch (const Error& e) {
-        dialogs::messageBox(owner, QMessageBox::Critical, titulo, e.message());
     } catch (const std::exception& e) {
-        dialogs::messageBox(owner, QMessageBox::Critical, titulo, QString::fromLocal8Bit(e.what()));
+        dialogs::messageBox(owner, QMessageBox::Critical, titulo, errorMessage(e));
     }
 }
 

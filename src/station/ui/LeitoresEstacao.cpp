@@ -4,6 +4,7 @@
 #include "peripherals/ui/PortSettingsDialog.h"
 #include "platform/serial/PacketFramer.h"
 #include "platform/serial/SerialPort.h"
+#include "station/EstacaoHost.h"
 
 #include <QWidget>
 
@@ -32,20 +33,7 @@ serial::SerialPort* LeitoresEstacao::porta(int leitor) const {
 TParametrizacaoPerifericoEstacao LeitoresEstacao::ler(db::Connection& conn, int empresa,
                                                       const QString& estacao) {
     m_parametros = LoadPeripheralSettings(conn, empresa, estacao);
-    const TParametrizacaoPeriferico& p = m_parametros;
-    TParametrizacaoPerifericoEstacao e;
-    e.Parametrizado = p.Parametrizado;
-    e.PortaComunicacaoLeitor = p.PortaComunicacaoLeitor;
-    e.TipoLeitor = p.TipoLeitor;
-    e.StringInicioLeitor = p.StringInicioLeitor;
-    e.StringFimLeitor = p.StringFimLeitor;
-    e.AtivaLeitor2 = p.AtivaLeitor2;
-    e.PortaComunicacaoLeitor2 = p.PortaComunicacaoLeitor2;
-    e.TipoLeitor2 = p.TipoLeitor2;
-    e.StringInicioLeitor2 = p.StringInicioLeitor2;
-    e.StringFimLeitor2 = p.StringFimLeitor2;
-    e.TerminalSemPortaSerial = p.TerminalSemPortaSerial;
-    return e;
+    return host::ParteDaEstacao(m_parametros);
 }
 
 bool LeitoresEstacao::abrir(int leitor) {

@@ -64,10 +64,8 @@ void TF_PontoControleRastreabilidade1::evento(const std::function<void()>& f) {
     try {
         f();
     } catch (const SilentAbort&) {
-    } catch (const Error& e) {
-        m_ctx->ui.mensagemTecnica(e.message(), cores::vermelho, 11);
     } catch (const std::exception& e) {
-        m_ctx->ui.mensagemTecnica(QString::fromUtf8(e.what()), cores::vermelho, 11);
+        m_ctx->ui.mensagemTecnica(errorMessage(e), cores::vermelho, 11);
     }
     --m_aninhamento;
     if (m_ctx->aoMudar)
