@@ -3,6 +3,9 @@
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 
+#include <QSet>
+#include <vector>
+
 namespace pcr1::station {
 
 namespace {
@@ -314,6 +317,61 @@ void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString&
     registrarAnomalia(c, idRegistroAbate, resultado, motivo, ponto, nullptr);
 }
 
+namespace {
+
+struct LinhaHistorico {
+    QString resultado, motivo, ponto;
+    bool conferirMotivo; // written only when the destination's motive disqualifies
+};
+
+// The rows of one registration in one statement, in their order. Two rows for the same motive
+// and point would both pass the check against the rows already written, so such a set goes row by
+// row, where the second finds the first.
+void registrarAnomalias(StationContext& c, double id, const std::vector<LinhaHistorico>& linhas,
+                        const Value& destino) {
+    QSet<QString> chaves;
+    for (const auto& l : linhas)
+        chaves.insert(l.motivo + QLatin1Char('\n') + (l.ponto.isEmpty() ? QStringLiteral("CAL") : l.ponto));
+    if (linhas.size() < 2 || chaves.size() < int(linhas.size())) {
+        for (const auto& l : linhas)
+            registrarAnomalia(c, id, l.resultado, l.motivo, l.ponto, l.conferirMotivo ? &destino : nullptr);
+        return;
+    }
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
+    q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
+    q.addLine(QStringLiteral("   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE)"));
+    q.addLine(QStringLiteral("SELECT VEXOR_PEC.SQ_HISTORICO_ANOMALIA.NEXTVAL, :ID_REGISTRO_ABATE, "
+                             "X.RESULTADO, X.MOTIVO, X.PONTO"));
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const QString n = QString::number(i);
+        // The check is part of the text, not a bind: inside a union a bind's type is a guess.
+        const QString conferir = linhas[i].conferirMotivo ? QStringLiteral("1") : QStringLiteral("0");
+        q.addLine((i == 0 ? QStringLiteral("  FROM (SELECT ") : QStringLiteral("        UNION ALL SELECT ")) +
+                  QStringLiteral(":R%1 RESULTADO, :M%1 MOTIVO, NVL(:P%1, 'CAL') PONTO, %2 CONFERIR FROM DUAL")
+                      .arg(n, conferir));
+        q.bind(QStringLiteral("R") + n, linhas[i].resultado);
+        q.bind(QStringLiteral("M") + n, linhas[i].motivo);
+        q.bind(QStringLiteral("P") + n, linhas[i].ponto);
+    }
+    q.addLine(QStringLiteral("       ) X"));
+    q.addLine(QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM VEXOR_PEC.HISTORICO_ANOMALIA H"));
+    q.addLine(QStringLiteral("                    WHERE H.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"));
+    q.addLine(QStringLiteral("                      AND H.MOTIVO_DESCLASSIFICACAO = X.MOTIVO"));
+    q.addLine(QStringLiteral("                      AND H.PONTO_CONTROLE = X.PONTO)"));
+    q.addLine(QStringLiteral("   AND (X.CONFERIR = 0 OR EXISTS (SELECT 1"));
+    motivosDoDestino(q);
+    q.addLine(QStringLiteral("                WHERE MD.SIGLA = X.MOTIVO"));
+    q.addLine(QStringLiteral("                  AND DA.SIGLA = :sigla_destino"));
+    q.addLine(QStringLiteral("                  AND NVL(MD.ATIVO, 1) = 1"));
+    q.addLine(QStringLiteral("                  AND DAM.DESCLASSIFICA = 1))"));
+    q.bind(QStringLiteral("ID_REGISTRO_ABATE"), id);
+    q.bind(QStringLiteral("sigla_destino"), destino.toString());
+    q.execute();
+}
+
+} // namespace
+
 void GravarHistoricoAnomalias(StationContext& c) {
     auto& r = c.RegistroAbate;
     const auto& a = r.anomalias;
@@ -323,39 +381,40 @@ void GravarHistoricoAnomalias(StationContext& c) {
     const QString cal = QStringLiteral("CAL");
     const bool comum = brincoComum(c);
     const Value destino = r.destino.siglaDestinoAbate;
+    std::vector<LinhaHistorico> linhas;
 
     if (a.DIA.desclassificado && a.DIA.validar && comum) // 1
-        RegistrarAnomalia(c, id, resultado, a.DIA.siglaMotivo, cal);
+        linhas.push_back({resultado, a.DIA.siglaMotivo, cal, false});
     if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) // 2
-        registrarAnomalia(c, id, QStringLiteral("NE"), s.SB, cal, &destino);
+        linhas.push_back({QStringLiteral("NE"), s.SB, cal, true});
     if (a.sexo.desclassificado && a.sexo.validar && comum) // 3
-        RegistrarAnomalia(c, id, resultado, a.sexo.siglaMotivo, cal);
+        linhas.push_back({resultado, a.sexo.siglaMotivo, cal, false});
     if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar) // 4
-        RegistrarAnomalia(c, id, resultado, a.sexoRecebimento.siglaMotivo, cal);
+        linhas.push_back({resultado, a.sexoRecebimento.siglaMotivo, cal, false});
     if (a.idade.desclassificado && a.idade.validar && comum) // 5
-        RegistrarAnomalia(c, id, resultado, a.idade.siglaMotivo, cal);
+        linhas.push_back({resultado, a.idade.siglaMotivo, cal, false});
     if (a.cronologia.desclassificado && a.cronologia.validar) { // 6
         // Nothing fills the item's own result; without this the row would be stored with none.
         const QString& proprio = a.cronologia.resultadoClassificacao;
-        RegistrarAnomalia(c, id, proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal);
+        linhas.push_back({proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal, false});
     }
     if (a.raca.desclassificado && a.raca.validar && comum) // 7
-        RegistrarAnomalia(c, id, resultado, a.raca.siglaMotivo, cal);
+        linhas.push_back({resultado, a.raca.siglaMotivo, cal, false});
     if (a.desclassificadoCanaleta) { // 8
         for (const auto& item : c.ui.desclassificacoes) {
             if (!item.checked)
                 continue;
             const auto d = MotivoDesclassifica(c, item.text, destino);
             if (d)
-                RegistrarAnomalia(c, id, d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), item.text,
-                                  cal);
+                linhas.push_back(
+                    {d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), item.text, cal, false});
         }
     }
     if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
         for (const auto& item : a.preAbate)
-            registrarAnomalia(c, id, item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"),
-                              &destino);
+            linhas.push_back({item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"), true});
     }
+    registrarAnomalias(c, id, linhas, destino);
 }
 
 } // namespace pcr1::station

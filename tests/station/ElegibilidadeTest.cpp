@@ -112,22 +112,35 @@ TEST_F(Elegibilidade, HistoryOfAPlainTagInOrderAndOnlyOnce) {
     EXPECT_EQ(historico(), esperado);
 }
 
-// A pre-slaughter entry is one statement: the destination's motive is checked in the insert.
-TEST_F(Elegibilidade, PreSlaughterEntryChecksItsMotiveInTheInsert) {
+// A registration's history rows go in one statement, the destination's motive checked in it; rows
+// repeating a motive and point go one by one, so that the repeat is not written.
+TEST_F(Elegibilidade, HistoryRowsInOneStatementWithTheirMotiveCheck) {
     ctx->RegistroAbate.numeroBrinco = QStringLiteral("105000123456789");
     a().desclassificadoPreAbate = true;
-    a().preAbate = {{QStringLiteral("HEMAT"), false, false, QStringLiteral("NE")},
-                    {QStringLiteral("CONTUS"), false, false, QStringLiteral("NE")},
-                    {QStringLiteral("SEM-MOTIVO"), false, false, QStringLiteral("NE")}};
-    const long long antes = conn.stats().statements;
-    gravar();
-    EXPECT_EQ(conn.stats().statements - antes, 3);
-    EXPECT_EQ(historico(), QStringList{QStringLiteral("HEMAT/NE/CUR")});
-    // Another destination names none of them.
-    sql("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA");
-    ctx->RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("MI");
-    gravar();
-    EXPECT_EQ(historico(), QStringList());
+    const TAnomaliaItem hemat{QStringLiteral("HEMAT"), false, false, QStringLiteral("NE")};
+    const TAnomaliaItem contus{QStringLiteral("CONTUS"), false, false, QStringLiteral("NE")};
+    const TAnomaliaItem semMotivo{QStringLiteral("SEM-MOTIVO"), false, false, QStringLiteral("NE")};
+    const struct {
+        const char* nome;
+        std::vector<TAnomaliaItem> itens;
+        const char* destino;
+        long long comandos;
+        QStringList linhas;
+    } casos[] = {
+        {"three rows", {hemat, contus, semMotivo}, "UE", 1, {QStringLiteral("HEMAT/NE/CUR")}},
+        {"one row", {hemat}, "UE", 1, {QStringLiteral("HEMAT/NE/CUR")}},
+        {"a repeated row", {hemat, hemat}, "UE", 2, {QStringLiteral("HEMAT/NE/CUR")}},
+        {"a destination naming none", {hemat, contus}, "MI", 1, {}},
+    };
+    for (const auto& k : casos) {
+        sql("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA");
+        a().preAbate = k.itens;
+        ctx->RegistroAbate.destino.siglaDestinoAbate = QString::fromLatin1(k.destino);
+        const long long antes = conn.stats().statements;
+        gravar();
+        EXPECT_EQ(conn.stats().statements - antes, k.comandos) << k.nome;
+        EXPECT_EQ(historico(), k.linhas) << k.nome;
+    }
 }
 
 TEST_F(Elegibilidade, HistoryOfAnAnimalWithoutEarTag) {
