@@ -105,10 +105,7 @@ int bandOf(int months) {
 } // namespace
 
 void seedDemo(db::Connection& c, const QDate& today, const QStringList& stationNames) {
-    const bool own = !c.inTransaction();
-    if (own)
-        c.startTransaction();
-    try {
+    db::runInTransaction(c, [&] {
         auto put = [&c](const char* table, const Row& row) { insertRow(c, QString::fromLatin1(table), row); };
 
         // --- company, settings ------------------------------------------------------------
@@ -707,13 +704,7 @@ void seedDemo(db::Connection& c, const QDate& today, const QStringList& stationN
                 }
             }
         }
-        if (own)
-            c.commit();
-    } catch (...) {
-        if (own && c.inTransaction())
-            c.rollback();
-        throw;
-    }
+    });
 }
 
 } // namespace pcr1::hostdb

@@ -2,6 +2,7 @@
 
 #include "hostdb/ServiceLogJournal.h"
 
+#include "platform/db/OracleFunctions.h"
 #include "platform/db/SqliteBackend.h"
 #include "platform/os/Clock.h"
 
@@ -123,15 +124,6 @@ std::vector<QString> column(sqlite3* db, const char* sql, const std::vector<Arg>
     return out;
 }
 
-void resultText(sqlite3_context* ctx, const QString& s) {
-    if (s.isEmpty()) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QByteArray u = s.toUtf8();
-    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-
 void resultError(sqlite3_context* ctx, const char* routine, const char* what) {
     const std::string msg = std::string(routine) + ": " + what;
     sqlite3_result_error(ctx, msg.c_str(), -1);
@@ -213,7 +205,7 @@ void retornaProximaProcedencia(sqlite3_context* ctx, int, sqlite3_value** argv) 
 void textFromQuery(sqlite3_context* ctx, const char* routine, const char* sql, std::vector<Arg> args,
                    const QString& sep = QStringLiteral(", ")) {
     sqlite3* db = sqlite3_context_db_handle(ctx);
-    guarded(ctx, routine, [&] { resultText(ctx, joined(column(db, sql, args), sep)); });
+    guarded(ctx, routine, [&] { db::oracle::resultText(ctx, joined(column(db, sql, args), sep)); });
 }
 
 void currais(sqlite3_context* ctx, int, sqlite3_value** argv) {

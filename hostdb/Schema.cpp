@@ -42,10 +42,7 @@ QStringList schemaStatements() {
 void createSchema(db::Connection& connection) {
     registerEmbeddedRoutines();
     const QStringList statements = schemaStatements();
-    const bool own = !connection.inTransaction();
-    if (own)
-        connection.startTransaction();
-    try {
+    db::runInTransaction(connection, [&] {
         for (const QString& s : statements) {
             try {
                 connection.execute(s);
@@ -53,13 +50,7 @@ void createSchema(db::Connection& connection) {
                 throw DbError(e.message() + QStringLiteral("\n") + s.section(QLatin1Char('\n'), 0, 0));
             }
         }
-        if (own)
-            connection.commit();
-    } catch (...) {
-        if (own && connection.inTransaction())
-            connection.rollback();
-        throw;
-    }
+    });
 }
 
 } // namespace pcr1::hostdb

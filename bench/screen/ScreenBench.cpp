@@ -232,13 +232,3 @@ BENCHMARK(BM_Tela_Memoria)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Logica_Memoria)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

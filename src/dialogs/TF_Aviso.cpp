@@ -2,6 +2,7 @@
 
 #include "dialogs/ModalSeam.h"
 #include "library/LibrarySettings.h"
+#include "library/U_VEXOR7.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -107,13 +108,7 @@ void TF_Aviso::TocaSomErro() {
 }
 
 QString noticeText(const QString& mensagem) {
-    qsizetype begin = 0;
-    qsizetype end = mensagem.size();
-    while (begin < end && mensagem.at(begin).unicode() <= 0x20)
-        ++begin;
-    while (end > begin && mensagem.at(end - 1).unicode() <= 0x20)
-        --end;
-    QString t = mensagem.mid(begin, end - begin);
+    QString t = trimControls(mensagem);
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return t;

@@ -294,18 +294,19 @@ void TF_PesquisaGlobal7::onShown() {
     emit opened();
 }
 
-void TF_PesquisaGlobal7::reportError(const QString& message) {
+void TF_PesquisaGlobal7::reportingErrors(const std::function<void()>& search) {
+    QString message;
+    try {
+        search();
+        return;
+    } catch (const std::exception& e) {
+        message = errorMessage(e);
+    }
     dialogs::messageBox(this, QMessageBox::Critical, windowTitle(), message);
 }
 
 void TF_PesquisaGlobal7::searchRequested() {
-    try {
-        B_LocalizaClick();
-    } catch (const Error& e) {
-        reportError(e.message());
-    } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
-    }
+    reportingErrors([this] { B_LocalizaClick(); });
 }
 
 void TF_PesquisaGlobal7::B_LocalizaClick() {
@@ -332,18 +333,14 @@ void TF_PesquisaGlobal7::DBGrid1TitleClick(int gridColumn) {
     if (c < 0)
         return;
     const QString name = m_model->resultColumns()[size_t(c)].name;
-    try {
+    reportingErrors([this, &name] {
         BusyCursor busy;
         const int marker = int(SQL.lastIndexOf(orderByMarker()));
         if (marker >= 0)
             SQL.erase(SQL.begin() + marker, SQL.end());
         SQL << orderByMarker() << QStringLiteral("ORDER BY ") + quoted(name);
         reopen();
-    } catch (const Error& e) {
-        reportError(e.message());
-    } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
-    }
+    });
 }
 
 void TF_PesquisaGlobal7::B_OKClick() {

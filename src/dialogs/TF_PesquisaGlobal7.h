@@ -4,6 +4,7 @@
 #include "platform/db/Value.h"
 
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -100,8 +101,9 @@ protected:
     virtual void searchRequested();
     virtual void rowDoubleClicked();
     virtual void onShown();
-    // Reports an error of a search started from the dialog's own controls.
-    void reportError(const QString& message);
+    // Runs a search started from the dialog's own controls: its error is shown to the operator
+    // instead of leaving the event handler.
+    void reportingErrors(const std::function<void()>& search);
 
     TF_PesquisaGlobal7Model* m_model = nullptr;
     QString m_boundValue;

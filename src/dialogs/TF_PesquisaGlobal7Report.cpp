@@ -69,13 +69,7 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* owner) : TF_Pesquisa
     act->addWidget(chkInativos);
     const auto boxChanged = [this] {
         vAtualizandoCheck = true;
-        try {
-            Pesquisar(true);
-        } catch (const Error& e) {
-            reportError(e.message());
-        } catch (const std::exception& e) {
-            reportError(QString::fromLocal8Bit(e.what()));
-        }
+        reportingErrors([this] { Pesquisar(true); });
         vAtualizandoCheck = false;
     };
     connect(chkAtivos, &QCheckBox::toggled, this, boxChanged);
@@ -252,13 +246,7 @@ void TF_PesquisaGlobal7Report::onShown() {
 }
 
 void TF_PesquisaGlobal7Report::searchRequested() {
-    try {
-        Pesquisar(false);
-    } catch (const Error& e) {
-        reportError(e.message());
-    } catch (const std::exception& e) {
-        reportError(QString::fromLocal8Bit(e.what()));
-    }
+    reportingErrors([this] { Pesquisar(false); });
 }
 
 void TF_PesquisaGlobal7Report::Pesquisar(bool fromBoxes) {

@@ -22,14 +22,6 @@ namespace {
 const QString kApi = QStringLiteral("ECOTRACE");
 const QString kSocket = QStringLiteral("Socket Error - Servidor não Localizado");
 
-QString messageOf(const std::exception& e) {
-    if (auto* p = dynamic_cast<const Error*>(&e))
-        return p->message();
-    if (auto* p = dynamic_cast<const http::TransportError*>(&e))
-        return p->message();
-    return QString::fromUtf8(e.what());
-}
-
 // What the operator reads for a failure to reach the service.
 QString socketText(const QString& message) {
     return message.toUpper().contains(QLatin1String("SOCKET ERROR")) ? kSocket : message;
@@ -80,6 +72,27 @@ bool firstMember(const QByteArray& body, std::initializer_list<const char*> name
         }
     }
     return false;
+}
+
+// The service's answer; a request that never reached it fails with `prefix` and what the
+// operator reads for the failure.
+http::Response performOrFail(const http::Request& request, const http::Options& options,
+                             const QString& prefix) {
+    try {
+        return http::perform(request, options);
+    } catch (const http::TransportError& e) {
+        throw Error(prefix + socketText(e.message()));
+    }
+}
+
+// The " Mensagem: ..." that follows the status code of a refused request: the answer's "message"
+// member, or `whenEmpty` for an empty answer.
+QString refusalMessage(const QByteArray& body, const QString& whenEmpty) {
+    if (body.isEmpty())
+        return whenEmpty;
+    QString m;
+    firstMember(body, {"message"}, m);
+    return QStringLiteral(" Mensagem: ") + m;
 }
 
 QString geracaoFalhou(const char* rotina) {
@@ -168,17 +181,20 @@ http::Response TFMXEcoTrace::post(const QString& url, const QByteArray& body, bo
 
 // ---- authentication ---------------------------------------------------------------------
 
-QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO() {
+http::Response TFMXEcoTrace::postAutenticacao() {
     m_headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
     const TFMXAutenticacao cred = carregarCredenciais(0);
     JsonValue body = JsonValue::object();
     body.add(QStringLiteral("cnpj"), JsonValue::string(cred.CNPJ()));
     body.add(QStringLiteral("email"), JsonValue::string(cred.EMAIL()));
     body.add(QStringLiteral("password"), JsonValue::string(cred.SENHA()));
+    return post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+}
 
+QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO() {
     http::Response r;
     try {
-        r = post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+        r = postAutenticacao();
     } catch (const http::TransportError& e) {
         throw Error(QStringLiteral("Autenticação falhou: ") + socketText(e.message()));
     }
@@ -203,14 +219,7 @@ QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO() {
     for (int tentativa = 0; tentativa < 3 && !answered; ++tentativa) {
         QString falha;
         try {
-            m_headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
-            const TFMXAutenticacao cred = carregarCredenciais(0);
-            JsonValue body = JsonValue::object();
-            body.add(QStringLiteral("cnpj"), JsonValue::string(cred.CNPJ()));
-            body.add(QStringLiteral("email"), JsonValue::string(cred.EMAIL()));
-            body.add(QStringLiteral("password"), JsonValue::string(cred.SENHA()));
-            const http::Response r =
-                post(cred.BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), body.toJson().toUtf8(), true);
+            const http::Response r = postAutenticacao();
             last = r.body;
             if (r.ok())
                 answered = true;
@@ -218,7 +227,7 @@ QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO() {
                 falha =
                     QString::fromUtf8(r.statusLine.isEmpty() ? QByteArray::number(r.status) : r.statusLine);
         } catch (const std::exception& e) {
-            falha = socketText(messageOf(e));
+            falha = socketText(errorMessage(e));
         }
         if (!answered)
             GravaLogEcoTrace(
@@ -248,23 +257,10 @@ QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA() {
     req.url = cred.BASEURL() + QStringLiteral("/auth/get-token");
     req.headers = {{"Content-Type", "application/json"}};
     req.body = body.toJson().toUtf8();
-    http::Response r;
-    try {
-        r = http::perform(req, m_options);
-    } catch (const http::TransportError& e) {
-        throw Error(QStringLiteral("Autenticação falhou: ") + socketText(e.message()));
-    }
-    if (r.status != 200) {
-        QString msg;
-        if (r.body.isEmpty()) {
-            msg = QStringLiteral(" Mensagem:  Erro desconhecido");
-        } else {
-            QString m;
-            firstMember(r.body, {"message"}, m);
-            msg = QStringLiteral(" Mensagem: ") + m;
-        }
-        throw Error(QStringLiteral("Autenticação falhou. Código: ") + QString::number(r.status) + msg);
-    }
+    const http::Response r = performOrFail(req, m_options, QStringLiteral("Autenticação falhou: "));
+    if (r.status != 200)
+        throw Error(QStringLiteral("Autenticação falhou. Código: ") + QString::number(r.status) +
+                    refusalMessage(r.body, QStringLiteral(" Mensagem:  Erro desconhecido")));
     QJsonObject o;
     if (!parseObject(r.body, o))
         throw Error(QStringLiteral("Autenticação falhou: resposta do serviço sem o token de acesso."));
@@ -302,12 +298,7 @@ bool TFMXEcoTrace::ExecutaRequisicao(const QString& AToken, const QString& APayl
     m_lastUrl = url;
     const QString prefixo = FIntegracao == TIntegracao::tiEscalaAbate ? kPrefixoEscala : QString();
     anotaRequisicao(APayload);
-    http::Response r;
-    try {
-        r = http::perform(req, m_options);
-    } catch (const http::TransportError& e) {
-        throw Error(prefixo + socketText(e.message()));
-    }
+    const http::Response r = performOrFail(req, m_options, prefixo);
     if (!r.ok()) {
         QString text;
         if (!firstMember(r.body, {"error", "message", "code"}, text))
@@ -339,25 +330,12 @@ bool TFMXEcoTrace::ExecutaRequisicaoREST(const QString& AToken, const QString& A
     req.url = url;
     req.headers = {{"Authorization", "Bearer " + AToken.toUtf8()}};
     anotaRequisicao(APayload);
-    http::Response r;
-    try {
-        r = http::perform(req, m_options);
-    } catch (const http::TransportError& e) {
-        throw Error(QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. ") +
-                    socketText(e.message()));
-    }
-    if (r.status != 200) {
-        QString msg;
-        if (r.body.isEmpty()) {
-            msg = QStringLiteral(" Mensagem: Erro desconhecido");
-        } else {
-            QString m;
-            firstMember(r.body, {"message"}, m);
-            msg = QStringLiteral(" Mensagem: ") + m;
-        }
+    const http::Response r = performOrFail(
+        req, m_options, QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. "));
+    if (r.status != 200)
         throw Error(QStringLiteral("O Serviço (") + FServico + QStringLiteral(") falhou. Código: ") +
-                    QString::number(r.status) + msg);
-    }
+                    QString::number(r.status) +
+                    refusalMessage(r.body, QStringLiteral(" Mensagem: Erro desconhecido")));
     FMSGRetorno = QString::fromUtf8(r.body);
     return true;
 }
@@ -373,16 +351,16 @@ void TFMXEcoTrace::EnviaRecurso(TIntegracao AIntegracao, QString (TFMXRecursosAP
         ExecutaRequisicao(AToken, APayload);
 }
 
-bool TFMXEcoTrace::TresTentativas(const QString& APayload,
-                                  const std::function<void(const QString&)>& AEnvia) {
+bool TFMXEcoTrace::TresTentativas(const QString& APayload, const std::function<void(const QString&)>& AEnvia,
+                                  QString (TFMXEcoTrace::*AAutentica)()) {
     for (int tentativa = 0; tentativa < 3; ++tentativa) {
         try {
-            const QString token = AutenticacaoExceptionEcoTraceMETODO();
+            const QString token = (this->*AAutentica)();
             AEnvia(token);
             GravaLogEcoTrace(APayload, FMSGRetorno);
             return true;
         } catch (const std::exception& e) {
-            GravaLogEcoTrace(APayload, MontaRetornoFalha(messageOf(e)));
+            GravaLogEcoTrace(APayload, MontaRetornoFalha(errorMessage(e)));
         }
     }
     return false;
@@ -550,7 +528,7 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query* ADataSet
         m_method = "POST";
         payload = GeraJSONObjeto(ADataSet, MapaCorrelacionamento());
     } catch (const std::exception& e) {
-        GravaLogEcoTrace(geracaoFalhou(rotina), retorno(messageOf(e)));
+        GravaLogEcoTrace(geracaoFalhou(rotina), retorno(errorMessage(e)));
         return false;
     }
     if (payload.isEmpty()) {
@@ -568,7 +546,7 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query* ADataSet
             GravaLogEcoTrace(payload, FMSGRetorno);
             return true;
         } catch (const std::exception& e) {
-            const QString msg = messageOf(e);
+            const QString msg = errorMessage(e);
             GravaLogEcoTrace(payload, retorno(msg));
             if (tentativa >= 3)
                 throw Error(msg);
@@ -588,7 +566,8 @@ bool TFMXEcoTrace::EnviaClassificaoAbateEcotraceMETODO(db::Query* ADataSet) {
         try {
             payload = GeraJSONObjeto(ADataSet, MapaClassificacaoAbate());
         } catch (const std::exception& e) {
-            GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"), MontaRetornoFalha(messageOf(e)));
+            GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"),
+                             MontaRetornoFalha(errorMessage(e)));
         }
         if (payload.isEmpty()) {
             GravaLogEcoTrace(geracaoFalhou("EnviaClassificacaoAbateMETODO"),
@@ -640,7 +619,7 @@ bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query* ADataSet) {
                 } catch (const Error& e) {
                     GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(e.message()));
                 } catch (const std::exception& e) {
-                    GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(messageOf(e)));
+                    GravaLogEcoTrace(respondeu ? resposta : parametros, MontaRetornoFalha(errorMessage(e)));
                 }
             }
             ADataSet->next();
@@ -648,7 +627,7 @@ bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query* ADataSet) {
     } catch (const std::exception& e) {
         GravaLogEcoTrace(
             QStringLiteral("Ocorreu uma exceção na rotina de \"SolicitaCodigoBarrasEcotraceMETODO\". "),
-            MontaRetornoFalha(messageOf(e)));
+            MontaRetornoFalha(errorMessage(e)));
     }
     return obteve;
 }
@@ -761,19 +740,16 @@ bool TFMXEcoTrace::ConsultaSequencialMETODO_IA(const QDateTime& ADataAbate, cons
     const QString parametros = QStringLiteral("sequenceNr=") + ASequencia + QStringLiteral("&sideNr=") +
                                QString::number(ABanda) + QStringLiteral("&slaughterDt=") +
                                ADataAbate.toString(QStringLiteral("yyyy-MM-dd"));
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-        try {
-            const QString token = AutenticacaoExceptionEcoTraceMETODO_IA();
+    const bool enviado = TresTentativas(
+        parametros,
+        [&](const QString& token) {
             EnviaRecurso(TIntegracao::tiConsultaSequencialIA, &TFMXRecursosAPI::ConsultaSequencialIA, token,
                          parametros, true);
-            GravaLogEcoTrace(parametros, FMSGRetorno);
-            ARetorno = FMSGRetorno;
-            return true;
-        } catch (const std::exception& e) {
-            GravaLogEcoTrace(parametros, MontaRetornoFalha(messageOf(e)));
-        }
-    }
-    return false;
+        },
+        &TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA);
+    if (enviado)
+        ARetorno = FMSGRetorno;
+    return enviado;
 }
 
 } // namespace pcr1::integration

@@ -109,7 +109,10 @@ private:
     bool ExecutaRequisicaoREST(const QString& AToken, const QString& APayload);
     void EnviaRecurso(TIntegracao AIntegracao, QString (TFMXRecursosAPI::*AAcessor)(), const QString& AToken,
                       const QString& APayload, bool ABearer = false);
-    bool TresTentativas(const QString& APayload, const std::function<void(const QString& token)>& AEnvia);
+    // Up to three attempts, each with a fresh token from `AAutentica`, each logged.
+    bool TresTentativas(
+        const QString& APayload, const std::function<void(const QString& token)>& AEnvia,
+        QString (TFMXEcoTrace::*AAutentica)() = &TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO);
     // One body to one resource: sets the kind and the resource, builds the body (an empty one is
     // logged as a generation failure of ARotina) and sends it in up to three attempts.
     bool EnviaObjeto(TIntegracao AIntegracao, QString (TFMXRecursosAPI::*AAcessor)(), const char* ARotina,
@@ -117,6 +120,8 @@ private:
     void GravaCarcacaPesagem(const QString& AResposta, int AIdCarcacaPesagem);
     QString resolveUrl(const QString& address) const;
     http::Response post(const QString& url, const QByteArray& body, bool tokenTransport);
+    // The company's login (CNPJ, e-mail, password) posted to the token service.
+    http::Response postAutenticacao();
 
     bool FisMSGCodigoBarras = false;
     QString FSeqCodBarras;

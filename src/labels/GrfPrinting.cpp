@@ -5,6 +5,7 @@
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/os/CodePage.h"
 
@@ -153,18 +154,7 @@ bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
         log.bind(QStringLiteral("estacao_trabalho"), Value(station));
         log.bind(QStringLiteral("porta_impressao"), Value(port));
         // Each row is committed at once, so files sent before a later failure stay logged.
-        const bool own = !conn.inTransaction();
-        if (own)
-            conn.startTransaction();
-        try {
-            log.execute();
-            if (own)
-                conn.commit();
-        } catch (...) {
-            if (own && conn.inTransaction())
-                conn.rollback();
-            throw;
-        }
+        db::runInTransaction(conn, [&log] { log.execute(); });
         ++sent;
     }
     if (progress)

@@ -52,15 +52,6 @@ QString layoutIdText(double id) {
     return s;
 }
 
-QString trimControls(const QString& s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= ' ')
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= ' ')
-        --e;
-    return s.mid(b, e - b);
-}
-
 QStringList sqlParameterNames(const QString& sql) {
     // Layout text is only looked into here: what it gets wrong, the database reports when it runs.
     return db::sqlBindNames(sql, db::SqlLexer::Unterminated::RunsToEnd);

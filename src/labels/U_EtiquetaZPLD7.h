@@ -80,8 +80,6 @@ QString fillTemplate(const QString& templ, const std::vector<db::Column>& column
 // A layout's query only reads: anything but one SELECT (a WITH ending in SELECT included) is
 // refused, naming the layout, before it runs.
 void checkReadOnlyQuery(const QString& sql, const QString& layoutId);
-// Trim of blanks and control characters at both ends.
-QString trimControls(const QString& s);
 // The value converted to the type it is to be bound with.
 Value valueAs(const Value& v, db::FieldType type);
 db::FieldType fieldTypeOf(const Value& v);

@@ -52,13 +52,10 @@ void connectWithLoginText(TGlobal_Library& library, const QByteArray& loginText)
         c.setParam(QStringLiteral("CONNECTOPTIONS"), options);
     try {
         c.open();
-    } catch (const Error& e) {
-        throw Error(LibrarySettings::redactSecrets(
-            QStringLiteral("Não foi possível conectar ao banco de dados %1: %2").arg(server, e.message())));
     } catch (const std::exception& e) {
         throw Error(LibrarySettings::redactSecrets(
             QStringLiteral("Não foi possível conectar ao banco de dados %1: %2")
-                .arg(server, QString::fromLocal8Bit(e.what()))));
+                .arg(server, errorMessage(e))));
     }
 }
 

@@ -203,6 +203,15 @@ bool HasNonDigit(const QString& text) {
     return false;
 }
 
+QString trimControls(const QString& text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString HexToWideText(const QByteArray& hex) {
     try {
         QByteArray bytes;

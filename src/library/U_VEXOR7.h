@@ -55,6 +55,8 @@ QString stationNameFrom(const std::optional<QString>& clientName, const QString&
                         bool labelForm);
 
 bool HasNonDigit(const QString& text);
+// The text without the blanks and control characters at either end.
+QString trimControls(const QString& text);
 // Pairs of hexadecimal digits read as bytes, the bytes as little-endian UTF-16. A character that
 // is not a hexadecimal digit ends the conversion; what was read up to it is returned.
 QString HexToWideText(const QByteArray& hex);

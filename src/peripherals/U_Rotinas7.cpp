@@ -220,7 +220,13 @@ void ApplyReaderSettings(serial::SerialPort& port, const QString& portName, qint
     port.setFlowControl(toSerial(flow));
 }
 
-bool OpenReaderPort(QObject* port, serial::PacketFramer* framer, const TParametrizacaoPeriferico& settings) {
+namespace {
+
+// The first steps of opening either reader: the port closed, and the name it is to open, from
+// the workstation's row or, without one, from PORT.INI (whose settings the port then takes).
+// Null, after the warning, when the object is no serial port.
+serial::SerialPort* readerPortToOpen(QObject* port, const TParametrizacaoPeriferico& settings,
+                                     const QString& configuredName, QString& portName) {
     ensurePortMapping();
     const QString folder = PeripheralFolder();
     ClosePeripheralPort(port);
@@ -228,13 +234,23 @@ bool OpenReaderPort(QObject* port, serial::PacketFramer* framer, const TParametr
     if (!sp) {
         ShowPeripheralWarning(
             QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
-        return false;
+        return nullptr;
     }
-    QString portName = settings.PortaComunicacaoLeitor;
+    portName = configuredName;
     if (!settings.Parametrizado) {
         sp->loadSettings(folder + kPortIni);
         portName = sp->port();
     }
+    return sp;
+}
+
+} // namespace
+
+bool OpenReaderPort(QObject* port, serial::PacketFramer* framer, const TParametrizacaoPeriferico& settings) {
+    QString portName;
+    serial::SerialPort* sp = readerPortToOpen(port, settings, settings.PortaComunicacaoLeitor, portName);
+    if (!sp)
+        return false;
     if (!PortExists(portName)) {
         ShowPeripheralWarning(portMissingText(portName));
         return false;
@@ -258,20 +274,10 @@ bool OpenReaderPort(QObject* port, serial::PacketFramer* framer, const TParametr
 
 bool OpenSecondReaderPort(QObject* port, serial::PacketFramer* framer,
                           const TParametrizacaoPeriferico& settings) {
-    ensurePortMapping();
-    const QString folder = PeripheralFolder();
-    ClosePeripheralPort(port);
-    auto* sp = qobject_cast<serial::SerialPort*>(port);
-    if (!sp) {
-        ShowPeripheralWarning(
-            QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
+    QString portName;
+    serial::SerialPort* sp = readerPortToOpen(port, settings, settings.PortaComunicacaoLeitor2, portName);
+    if (!sp)
         return false;
-    }
-    QString portName = settings.PortaComunicacaoLeitor2;
-    if (!settings.Parametrizado) {
-        sp->loadSettings(folder + kPortIni);
-        portName = sp->port();
-    }
     if (settings.Parametrizado)
         ApplyReaderSettings(*sp, portName, settings.BitsSegundosLeitor2, settings.BitsDadosLeitor2,
                             settings.BitsParadaLeitor2, settings.ParidadeLeitor2,

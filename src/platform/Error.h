@@ -22,6 +22,14 @@ public:
     using Error::Error;
 };
 
+// The text of any exception for the operator or a log: an Error's own message, else what()
+// in the system's encoding (on Linux, UTF-8: also the text of every exception of ours).
+inline QString errorMessage(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->message();
+    return QString::fromLocal8Bit(e.what());
+}
+
 // Ends the event being handled without showing anything.
 class SilentAbort : public std::exception {
 public:

@@ -85,12 +85,10 @@ template <typename F> bool guarded(F&& body) {
     try {
         body();
         return true;
-    } catch (const pcr1::Error& e) {
-        setLastError(e.message());
     } catch (const pcr1::SilentAbort&) {
         setLastError(QStringLiteral("Operação interrompida."));
     } catch (const std::exception& e) {
-        setLastError(QString::fromLocal8Bit(e.what()));
+        setLastError(pcr1::errorMessage(e));
     } catch (...) {
         setLastError(QStringLiteral("Erro inesperado na biblioteca."));
     }

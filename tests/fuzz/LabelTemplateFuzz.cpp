@@ -2,6 +2,7 @@
 // template with columns and values taken from the input.
 #include "FuzzInput.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pcr1::labels::fillTemplate(parts.value(0), columns, row);
     } catch (const pcr1::Error&) {
     }
-    pcr1::labels::trimControls(text);
+    pcr1::trimControls(text);
     return 0;
 }

@@ -62,7 +62,8 @@ TEST(IndexPlan, PerAnimalLookUpsSearchAnIndex) {
             << sqlite3_errmsg(h);
         QString plan;
         while (sqlite3_step(st) == SQLITE_ROW)
-            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + '\n';
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) +
+                    QLatin1Char('\n');
         sqlite3_finalize(st);
         for (const char* index : c.indexes)
             EXPECT_TRUE(plan.contains(QStringLiteral("INDEX VEXOR_PEC.") + QLatin1String(index)))

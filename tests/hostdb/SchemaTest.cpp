@@ -74,13 +74,14 @@ TEST(Schema, EveryObjectTheStatementsNameExistsAndIsEmpty) {
 }
 
 TEST(Schema, SplitKeepsQuotedSemicolonsAndDropsComments) {
-    const QStringList s = hostdb::splitStatements("-- head; comment\nCREATE TABLE A (X VARCHAR2(5) DEFAULT "
-                                                  "';');\n/* b; */ CREATE VIEW V AS SELECT 'a;b' Y "
-                                                  "FROM DUAL;\n;\n  \nCREATE INDEX I ON A (X)");
+    const QStringList s =
+        hostdb::splitStatements(QStringLiteral("-- head; comment\nCREATE TABLE A (X VARCHAR2(5) DEFAULT "
+                                               "';');\n/* b; */ CREATE VIEW V AS SELECT 'a;b' Y "
+                                               "FROM DUAL;\n;\n  \nCREATE INDEX I ON A (X)"));
     ASSERT_EQ(s.size(), 3);
-    EXPECT_EQ(s[0], "CREATE TABLE A (X VARCHAR2(5) DEFAULT ';')");
-    EXPECT_EQ(s[1], "CREATE VIEW V AS SELECT 'a;b' Y FROM DUAL");
-    EXPECT_EQ(s[2], "CREATE INDEX I ON A (X)");
+    EXPECT_EQ(s[0], QStringLiteral("CREATE TABLE A (X VARCHAR2(5) DEFAULT ';')"));
+    EXPECT_EQ(s[1], QStringLiteral("CREATE VIEW V AS SELECT 'a;b' Y FROM DUAL"));
+    EXPECT_EQ(s[2], QStringLiteral("CREATE INDEX I ON A (X)"));
 }
 
 TEST(Schema, SplitReadsQuotesAndCommentsAsTheSqlLexerDoes) {
@@ -108,10 +109,12 @@ TEST(Schema, SplitReadsQuotesAndCommentsAsTheSqlLexerDoes) {
 // chosen here are what the station's code converts from.
 TEST(Schema, ColumnsReportTheTypesTheCodeReads) {
     fixtures::HostDb db;
-    db::Query q(db.connection(),
-                "SELECT R.ID_REGISTRO_ABATE, R.CODIGO_EMPRESA, R.SEQUENCIA_ABATE, R.IDADE_MESES, R.MANUAL, "
-                "R.DATA_ABATE, R.NUMERO_BRINCO, P.BITS_PARADA_LEITOR "
-                "FROM VEXOR_PEC.REGISTRO_ABATE R, VEXOR_PCP.PARAMETRO_BALANCA P");
+    db::Query q(
+        db.connection(),
+        QStringLiteral(
+            "SELECT R.ID_REGISTRO_ABATE, R.CODIGO_EMPRESA, R.SEQUENCIA_ABATE, R.IDADE_MESES, R.MANUAL, "
+            "R.DATA_ABATE, R.NUMERO_BRINCO, P.BITS_PARADA_LEITOR "
+            "FROM VEXOR_PEC.REGISTRO_ABATE R, VEXOR_PCP.PARAMETRO_BALANCA P"));
     q.open();
     using T = db::FieldType;
     const T expected[] = {T::Int64, T::Int32, T::Int32, T::Int16, T::Int8, T::DateTime, T::Text, T::Double};
@@ -138,19 +141,23 @@ TEST(Schema, SequencesGiveIncreasingValues) {
 TEST(Schema, IdentificationCodesViewShowsActiveCodesByDestination) {
     fixtures::HostDb db;
     auto& c = db.connection();
-    c.execute("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (7, 'UE')");
-    c.execute("INSERT INTO VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE (ID_SIGLA_IDENT_RASTREABILIDADE, "
-              "ID_DESTINO_ABATE, "
-              "SIGLA, IDENTIFICACAO_SIGLA, ATIVO) VALUES (1, 7, 'NR', 'NR-UE', 1)");
-    c.execute("INSERT INTO VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE (ID_SIGLA_IDENT_RASTREABILIDADE, "
-              "ID_DESTINO_ABATE, "
-              "SIGLA, IDENTIFICACAO_SIGLA, ATIVO) VALUES (2, 7, 'SB', 'SB-UE', 0)");
-    db::Query q(c, "SELECT SIGLA, IDENTIFICACAO_SIGLA FROM VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE "
-                   "WHERE ID_DESTINO_PROCEDENCIA = :D");
-    q.bind("D", 7);
+    c.execute(
+        QStringLiteral("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (7, 'UE')"));
+    c.execute(
+        QStringLiteral("INSERT INTO VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE (ID_SIGLA_IDENT_RASTREABILIDADE, "
+                       "ID_DESTINO_ABATE, "
+                       "SIGLA, IDENTIFICACAO_SIGLA, ATIVO) VALUES (1, 7, 'NR', 'NR-UE', 1)"));
+    c.execute(
+        QStringLiteral("INSERT INTO VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE (ID_SIGLA_IDENT_RASTREABILIDADE, "
+                       "ID_DESTINO_ABATE, "
+                       "SIGLA, IDENTIFICACAO_SIGLA, ATIVO) VALUES (2, 7, 'SB', 'SB-UE', 0)"));
+    db::Query q(
+        c, QStringLiteral("SELECT SIGLA, IDENTIFICACAO_SIGLA FROM VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE "
+                          "WHERE ID_DESTINO_PROCEDENCIA = :D"));
+    q.bind(QStringLiteral("D"), 7);
     q.open();
     ASSERT_EQ(q.recordCount(), 1);
-    EXPECT_EQ(q.field("IDENTIFICACAO_SIGLA").toString(), "NR-UE");
+    EXPECT_EQ(q.field(QStringLiteral("IDENTIFICACAO_SIGLA")).toString(), QStringLiteral("NR-UE"));
 }
 
 TEST(Schema, RejectsAnAnomalyRowOfAnUnknownRegistrationAndARepeatedOne) {
@@ -159,12 +166,12 @@ TEST(Schema, RejectsAnAnomalyRowOfAnUnknownRegistrationAndARepeatedOne) {
     fixtures::Builder b(c);
     const qint64 reg = b.registration(b.lot(QDate(2024, 5, 17), 1, 10), 1);
     const QString insert =
-        "INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, "
-        "RESULTADO_CLASSIFICACAO, MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE) "
-        "VALUES (VEXOR_PEC.SQ_HISTORICO_ANOMALIA.NEXTVAL, :R, 'NE', 'S#D.I.A.', 'CAL')";
-    EXPECT_THROW(c.execute(insert, {{"R", 999}}), DbError);
-    EXPECT_NO_THROW(c.execute(insert, {{"R", reg}}));
-    EXPECT_THROW(c.execute(insert, {{"R", reg}}), DbError);
+        QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, "
+                       "RESULTADO_CLASSIFICACAO, MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE) "
+                       "VALUES (VEXOR_PEC.SQ_HISTORICO_ANOMALIA.NEXTVAL, :R, 'NE', 'S#D.I.A.', 'CAL')");
+    EXPECT_THROW(c.execute(insert, {{QStringLiteral("R"), 999}}), DbError);
+    EXPECT_NO_THROW(c.execute(insert, {{QStringLiteral("R"), reg}}));
+    EXPECT_THROW(c.execute(insert, {{QStringLiteral("R"), reg}}), DbError);
 }
 
 } // namespace
@@ -178,14 +185,17 @@ TEST(Schema, FixtureRegistrationsAndTheStationsNextOneDoNotCollide) {
     const auto lot = b.lot(QDate(2024, 5, 17), 1, 10);
     const qint64 first = b.registration(lot, 1);
     const qint64 second = b.registration(lot, 2);
-    b.anomaly(second, "S#D.I.A.");
-    EXPECT_GT(
-        db::selectValue(db.connection(), "SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL ID FROM DUAL").toInt64(),
-        std::max(first, second));
-    EXPECT_GT(db::selectValue(db.connection(), "SELECT VEXOR_PEC.SQ_HISTORICO_ANOMALIA.NEXTVAL ID FROM DUAL")
+    b.anomaly(second, QStringLiteral("S#D.I.A."));
+    EXPECT_GT(db::selectValue(db.connection(),
+                              QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL ID FROM DUAL"))
                   .toInt64(),
-              db::selectValue(db.connection(),
-                              "SELECT MAX(ID_HISTORICO_ANOMALIA) M FROM VEXOR_PEC.HISTORICO_ANOMALIA")
+              std::max(first, second));
+    EXPECT_GT(db::selectValue(db.connection(),
+                              QStringLiteral("SELECT VEXOR_PEC.SQ_HISTORICO_ANOMALIA.NEXTVAL ID FROM DUAL"))
+                  .toInt64(),
+              db::selectValue(
+                  db.connection(),
+                  QStringLiteral("SELECT MAX(ID_HISTORICO_ANOMALIA) M FROM VEXOR_PEC.HISTORICO_ANOMALIA"))
                   .toInt64());
 }
 

@@ -6,10 +6,8 @@
 #include "library/U_Global_Library.h"
 #include "platform/Error.h"
 
-#ifdef PCR1_HAVE_FIXTURES
-#include "tests/fixtures/HostDb.h"
 #include "library/U_VEXOR7.h"
-#endif
+#include "tests/fixtures/HostDb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -212,9 +210,13 @@ TEST(Session, BadLoginTextsFailWithAClearMessageAndNeverShowThePassword) {
         {"binary", binary, ""},
         {"huge", huge, "muito grande"},
         {"missing file", "SERVER NAME=sqlite:/nonexistent/pcr1/x.db\nPASSWORD=Segredo9=x", "não encontrado"},
-        {"folder", ("SERVER NAME=sqlite:" + dir.path() + "\nPASSWORD=Segredo9=x").toUtf8(),
+        {"folder",
+         (QStringLiteral("SERVER NAME=sqlite:") + dir.path() + QStringLiteral("\nPASSWORD=Segredo9=x"))
+             .toUtf8(),
          "não é um arquivo"},
-        {"not a database", ("SERVER NAME=" + notDb + "\nPASSWORD=Segredo9=x").toUtf8(), "not a database"},
+        {"not a database",
+         (QStringLiteral("SERVER NAME=") + notDb + QStringLiteral("\nPASSWORD=Segredo9=x")).toUtf8(),
+         "not a database"},
         {"oracle without role", "SERVER NAME=PLANTDB\nPASSWORD=Segredo9=x", "RolePassword"},
     };
     for (const auto& c : cases) {
@@ -240,14 +242,8 @@ TEST(Session, ADriverMessageThatEchoesThePasswordIsRedacted) {
     EXPECT_FALSE(msg.contains(QStringLiteral("R0LE"))) << msg.toStdString();
 }
 
-#ifdef PCR1_HAVE_FIXTURES
 TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresaAcrossReconnects) {
-    std::unique_ptr<fixtures::HostDb> db;
-    try {
-        db = std::make_unique<fixtures::HostDb>(fixtures::HostDb::File);
-    } catch (const std::exception& e) {
-        GTEST_SKIP() << "host database fixture not available yet: " << e.what();
-    }
+    const auto db = std::make_unique<fixtures::HostDb>(fixtures::HostDb::File);
     const struct {
         const char* company;
         int expected;
@@ -273,4 +269,3 @@ TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresaAcrossReco
         Global_Library = nullptr;
     }
 }
-#endif

@@ -201,7 +201,9 @@ TEST_F(Utilities, EveryRoutineRunsOnTheConnectionItIsGiven) {
         {"CurrentCompany", [](db::Connection& c) { EXPECT_EQ(CurrentCompany(c), 3); },
          "select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual"},
         {"ReadGlobalConfig",
-         [](db::Connection& c) { EXPECT_TRUE(ReadGlobalConfig(c, QStringLiteral("X")).is("v")); },
+         [](db::Connection& c) {
+             EXPECT_TRUE(ReadGlobalConfig(c, QStringLiteral("X")).is(QStringLiteral("v")));
+         },
          "SELECT X FROM VEXOR.CONFIG_VEXOR"},
         {"NextSequenceValue",
          [](db::Connection& c) { EXPECT_EQ(NextSequenceValue(c, QStringLiteral(" VEXOR.SQ_X ")), 8.0); },
@@ -210,7 +212,7 @@ TEST_F(Utilities, EveryRoutineRunsOnTheConnectionItIsGiven) {
          [](db::Connection& c) {
              EXPECT_TRUE(LookupValue(c, QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("K"),
                                      QString(), Value(1))
-                             .is("v"));
+                             .is(QStringLiteral("v")));
          },
          "SELECT X FROM T WHERE K = :1"},
         {"ClearInClause", [](db::Connection& c) { ClearInClause(c, 10); },
@@ -293,6 +295,22 @@ TEST(Text, HasNonDigit) {
                  {" 1", true},    {"1.5", true},  {"١٢", true}};
     for (const auto& c : cases)
         EXPECT_EQ(HasNonDigit(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(Text, TrimControlsTakesBlanksAndControlCharactersOffBothEndsOnly) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {{"", ""},
+                 {" \t\r\n\x01", ""},
+                 {"\x1f ABC \x7f", "ABC \x7f"}, // DEL is no control character here
+                 {"\r\nA\r\nB\t", "A\r\nB"},
+                 {"\xc2\xa0"
+                  "A\xc2\xa0",
+                  "\xc2\xa0"
+                  "A\xc2\xa0"}}; // nor is a no-break space
+    for (const auto& c : cases)
+        EXPECT_EQ(trimControls(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
 
 TEST(Text, HexToWideText) {

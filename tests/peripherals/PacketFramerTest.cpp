@@ -44,7 +44,7 @@ const std::vector<FramerCase>& cases() {
          64,
          {"\x02"
           "ABC123\x03"},
-         {"ABC123"}},
+         {QStringLiteral("ABC123")}},
         {"split over reads",
          STX,
          ETX,
@@ -52,7 +52,7 @@ const std::vector<FramerCase>& cases() {
          {"\x02"
           "AB",
           "C1", "23\x03"},
-         {"ABC123"}},
+         {QStringLiteral("ABC123")}},
         {"two in one read",
          STX,
          ETX,
@@ -60,7 +60,7 @@ const std::vector<FramerCase>& cases() {
          {"\x02"
           "A\x03\x02"
           "B\x03"},
-         {"A", "B"}},
+         {QStringLiteral("A"), QStringLiteral("B")}},
         {"second one split",
          STX,
          ETX,
@@ -69,14 +69,14 @@ const std::vector<FramerCase>& cases() {
           "A\x03\x02"
           "B",
           "C\x03"},
-         {"A", "BC"}},
+         {QStringLiteral("A"), QStringLiteral("BC")}},
         {"junk before start",
          STX,
          ETX,
          64,
          {QByteArray("xx\0\xff\x03", 5) + "\x02"
                                           "A\x03"},
-         {"A"}},
+         {QStringLiteral("A")}},
         {"junk between packets",
          STX,
          ETX,
@@ -84,7 +84,7 @@ const std::vector<FramerCase>& cases() {
          {"\x02"
           "A\x03noise\x02"
           "B\x03"},
-         {"A", "B"}},
+         {QStringLiteral("A"), QStringLiteral("B")}},
         {"start without end is abandoned",
          STX,
          ETX,
@@ -93,11 +93,16 @@ const std::vector<FramerCase>& cases() {
           "AB",
           "\x02"
           "CD\x03"},
-         {"CD"}},
-        {"multi-byte strings split inside", "<<", ">>", 64, {"<", "<AB>", ">"}, {"AB"}},
-        {"empty packet", STX, ETX, 64, {"\x02\x03"}, {""}},
-        {"same start and end", "|", "|", 64, {"|A||B|"}, {"A", "B"}},
-        {"empty start: end string only", "", "\r\n", 64, {"A\r\nB\r", "\n"}, {"A", "B"}},
+         {QStringLiteral("CD")}},
+        {"multi-byte strings split inside", "<<", ">>", 64, {"<", "<AB>", ">"}, {QStringLiteral("AB")}},
+        {"empty packet", STX, ETX, 64, {"\x02\x03"}, {QStringLiteral("")}},
+        {"same start and end", "|", "|", 64, {"|A||B|"}, {QStringLiteral("A"), QStringLiteral("B")}},
+        {"empty start: end string only",
+         "",
+         "\r\n",
+         64,
+         {"A\r\nB\r", "\n"},
+         {QStringLiteral("A"), QStringLiteral("B")}},
         {"8-bit bytes", STX, ETX, 64, {"\x02\xe9\xff\x03"}, {QStringLiteral("\u00e9\u00ff")}},
         {"overlong in one read",
          STX,
@@ -106,7 +111,7 @@ const std::vector<FramerCase>& cases() {
          {"\x02"
           "0123456789ABCDEF\x03\x02"
           "OK\x03"},
-         {"OK"}},
+         {QStringLiteral("OK")}},
         {"overlong over reads, tail dropped",
          STX,
          ETX,
@@ -116,15 +121,15 @@ const std::vector<FramerCase>& cases() {
           "678901",
           "yy\x03\x02"
           "OK\x03"},
-         {"OK"}},
-        {"overlong without start string", "", "\r", 8, {"123456789012", "34\rOK\r"}, {"OK"}},
+         {QStringLiteral("OK")}},
+        {"overlong without start string", "", "\r", 8, {"123456789012", "34\rOK\r"}, {QStringLiteral("OK")}},
         {"exactly the limit",
          STX,
          ETX,
          4,
          {"\x02"
           "ABCD\x03"},
-         {"ABCD"}},
+         {QStringLiteral("ABCD")}},
     };
     return all;
 }
@@ -157,13 +162,13 @@ TEST(PacketFramer, EverySplitOfAStreamGivesTheSamePackets) {
         QStringList expected;
     };
     const Case all[] = {
-        {"S", "SSS", 64, "xSabSSSySSScSSSS", {"ab", "c"}},
-        {"S", "SS", 64, "SaSSSbSSS", {"a", "b"}},
-        {"AB", "B", 64, "xABcBABBdB", {"c", ""}},
-        {"ABCD", "\r", 64, "ABC1\rABCDx\r", {"x"}},
-        {"<<", ">>", 3, "<<abcd>><<ok>>", {"ok"}},
-        {"", "\r\n", 4, "12345\r\n12\r\n", {"12"}},
-        {"|", "|", 64, "|A||B|", {"A", "B"}},
+        {"S", "SSS", 64, "xSabSSSySSScSSSS", {QStringLiteral("ab"), QStringLiteral("c")}},
+        {"S", "SS", 64, "SaSSSbSSS", {QStringLiteral("a"), QStringLiteral("b")}},
+        {"AB", "B", 64, "xABcBABBdB", {QStringLiteral("c"), QStringLiteral("")}},
+        {"ABCD", "\r", 64, "ABC1\rABCDx\r", {QStringLiteral("x")}},
+        {"<<", ">>", 3, "<<abcd>><<ok>>", {QStringLiteral("ok")}},
+        {"", "\r\n", 4, "12345\r\n12\r\n", {QStringLiteral("12")}},
+        {"|", "|", 64, "|A||B|", {QStringLiteral("A"), QStringLiteral("B")}},
         {"ab", "ba", 64, "abababa", {}},
     };
     for (const Case& c : all) {
@@ -199,7 +204,7 @@ TEST(PacketFramer, NextPacketAfterAnOverlongOneArrives) {
         SCOPED_TRACE(cut);
         PacketFramer f;
         f.setEndString(QStringLiteral("\r\n"));
-        EXPECT_EQ(run(f, {stream.left(cut), stream.mid(cut)}), QStringList{"0123456789"});
+        EXPECT_EQ(run(f, {stream.left(cut), stream.mid(cut)}), QStringList{QStringLiteral("0123456789")});
         EXPECT_EQ(f.droppedPackets(), 1u);
     }
 }
@@ -308,7 +313,7 @@ TEST(PacketFramer, ReadArrivingInsideAHandler) {
     f.feed("\x02"
            "A\x03\x02"
            "B\x03");
-    EXPECT_EQ(got, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
 }
 
 TEST(PacketFramer, ChangingStringsForgetsUnfinishedPacket) {

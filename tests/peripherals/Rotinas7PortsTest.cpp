@@ -102,7 +102,7 @@ TEST_F(ReaderPorts, FromTheSettingsRow) {
     reader.send("3\x03\x02"
                 "900000\x03");
     ASSERT_TRUE(waitPackets(2));
-    EXPECT_EQ(packets, (QStringList{"01053", "900000"}));
+    EXPECT_EQ(packets, (QStringList{QStringLiteral("01053"), QStringLiteral("900000")}));
 
     // Closing rewrites the port's section of PORT.INI.
     ClosePeripheralPort(&port);

@@ -178,7 +178,7 @@ TEST(SerialPort, ReceivesFramedPacketsFromAPseudoTerminal) {
                           "A\x03\x02"
                           "B\x03"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return got.size() >= 3; }, 5000));
-    EXPECT_EQ(got, (QStringList{"123456", "A", "B"}));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("123456"), QStringLiteral("A"), QStringLiteral("B")}));
     port.close();
     EXPECT_FALSE(port.isOpen());
 }

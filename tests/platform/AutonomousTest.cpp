@@ -36,10 +36,10 @@ struct Autonomous : ::testing::Test {
         }
     }
     void SetUp() override {
-        conn.setParam("Database", ":memory:");
+        conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
         conn.open();
-        conn.execute("CREATE TABLE LOG_ROWS (TEXTO VARCHAR2(40))");
-        conn.execute("CREATE TABLE DADOS (ID NUMBER(9))");
+        conn.execute(QStringLiteral("CREATE TABLE LOG_ROWS (TEXTO VARCHAR2(40))"));
+        conn.execute(QStringLiteral("CREATE TABLE DADOS (ID NUMBER(9))"));
     }
     long long count(const char* table) {
         return selectValue(conn, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
@@ -50,8 +50,8 @@ struct Autonomous : ::testing::Test {
 
 TEST_F(Autonomous, RowSurvivesRollbackOfTheCallersTransaction) {
     conn.startTransaction();
-    conn.execute("INSERT INTO DADOS (ID) VALUES (1)");
-    conn.execute("SELECT TEST_LOG_ROW('dentro') FROM DUAL");
+    conn.execute(QStringLiteral("INSERT INTO DADOS (ID) VALUES (1)"));
+    conn.execute(QStringLiteral("SELECT TEST_LOG_ROW('dentro') FROM DUAL"));
     EXPECT_EQ(count("LOG_ROWS"), 0) << "deferred until the transaction ends";
     conn.rollback();
     EXPECT_EQ(count("DADOS"), 0);
@@ -60,17 +60,17 @@ TEST_F(Autonomous, RowSurvivesRollbackOfTheCallersTransaction) {
 
 TEST_F(Autonomous, RunsAfterCommitAndAfterAStatementInAutocommit) {
     conn.startTransaction();
-    conn.execute("SELECT TEST_LOG_ROW('a') FROM DUAL");
+    conn.execute(QStringLiteral("SELECT TEST_LOG_ROW('a') FROM DUAL"));
     conn.commit();
     EXPECT_EQ(count("LOG_ROWS"), 1);
-    conn.execute("SELECT TEST_LOG_ROW('b') FROM DUAL");
+    conn.execute(QStringLiteral("SELECT TEST_LOG_ROW('b') FROM DUAL"));
     EXPECT_EQ(count("LOG_ROWS"), 2);
 }
 
 TEST_F(Autonomous, RunsWhenTheCallingStatementFailsAfterCallingIt) {
     // The routine runs for the first row; the second row overflows at run time.
-    const char* failing =
-        "SELECT TEST_LOG_ROW('x') FROM DUAL UNION ALL SELECT ABS(-9223372036854775808) FROM DUAL";
+    const QString failing = QStringLiteral(
+        "SELECT TEST_LOG_ROW('x') FROM DUAL UNION ALL SELECT ABS(-9223372036854775808) FROM DUAL");
     EXPECT_THROW(conn.execute(failing), DbError);
     EXPECT_EQ(count("LOG_ROWS"), 1);
     conn.startTransaction();

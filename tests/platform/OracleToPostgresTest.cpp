@@ -109,7 +109,8 @@ TEST(OracleToPostgres, RulesWithTheirCases) {
             ADD_FAILURE() << e.message().toStdString();
         }
     }
-    EXPECT_EQ(postgresRoutineName({"vexor_mat", "pkg_integracao_log", "inserir_log_ecotrace"}),
+    EXPECT_EQ(postgresRoutineName({QStringLiteral("vexor_mat"), QStringLiteral("pkg_integracao_log"),
+                                   QStringLiteral("inserir_log_ecotrace")}),
               QStringLiteral("VEXOR_MAT.PKG_INTEGRACAO_LOG__INSERIR_LOG_ECOTRACE"));
 }
 

@@ -69,7 +69,8 @@ TEST(OracleToSqlite, HostSchemaObjectsBecomeOneQuotedName) {
 }
 
 TEST(OracleToSqlite, RoutinesBecomeRegisteredFunctions) {
-    EXPECT_EQ(sqliteRoutineName({"vexor", "Pkg_Vexor", "set_empresa"}),
+    EXPECT_EQ(sqliteRoutineName(
+                  {QStringLiteral("vexor"), QStringLiteral("Pkg_Vexor"), QStringLiteral("set_empresa")}),
               QStringLiteral("VEXOR__PKG_VEXOR__SET_EMPRESA"));
     runCases({
         {"three parts without parentheses", "select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual",

@@ -22,10 +22,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         if (const char* v = std::getenv("PCR1_RECORD_SQL"))
             previous = std::string(v);
-        file = dir.filePath("sql.jsonl");
+        file = dir.filePath(QStringLiteral("sql.jsonl"));
         setenv("PCR1_RECORD_SQL", file.toLocal8Bit().constData(), 1);
-        conn.setDriver("SQLite");
-        conn.setParam("Database", ":memory:");
+        conn.setDriver(QStringLiteral("SQLite"));
+        conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
         conn.open();
     }
     void TearDown() override {

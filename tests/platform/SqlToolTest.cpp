@@ -19,15 +19,16 @@ struct SqlTool : ::testing::Test {
     void SetUp() override {
         path = dir.filePath(QStringLiteral("t.db"));
         db::Connection c;
-        c.setParam("Database", path);
-        c.setParam("Create", "1");
+        c.setParam(QStringLiteral("Database"), path);
+        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         c.open();
-        c.execute(
-            "CREATE TABLE VEXOR_PEC.LOTE (ID NUMBER(6), NOME VARCHAR2(20), DATA DATE, PESO NUMBER(8,2))");
-        c.execute("INSERT INTO VEXOR_PEC.LOTE (ID, NOME, DATA, PESO) VALUES (1, 'um' || CHR(9) || 'dois', "
-                  "TO_DATE('17/05/2024 14:03:27', 'DD/MM/YYYY HH24:MI:SS'), 12.5)");
-        c.execute("INSERT INTO VEXOR_PEC.LOTE (ID, NOME) VALUES (2, 'B')");
-        c.execute("CREATE SEQUENCE VEXOR_PEC.SQ_LOTE");
+        c.execute(QStringLiteral(
+            "CREATE TABLE VEXOR_PEC.LOTE (ID NUMBER(6), NOME VARCHAR2(20), DATA DATE, PESO NUMBER(8,2))"));
+        c.execute(QStringLiteral(
+            "INSERT INTO VEXOR_PEC.LOTE (ID, NOME, DATA, PESO) VALUES (1, 'um' || CHR(9) || 'dois', "
+            "TO_DATE('17/05/2024 14:03:27', 'DD/MM/YYYY HH24:MI:SS'), 12.5)"));
+        c.execute(QStringLiteral("INSERT INTO VEXOR_PEC.LOTE (ID, NOME) VALUES (2, 'B')"));
+        c.execute(QStringLiteral("CREATE SEQUENCE VEXOR_PEC.SQ_LOTE"));
     }
     struct Run {
         int code;
@@ -47,10 +48,11 @@ struct SqlTool : ::testing::Test {
 };
 
 TEST_F(SqlTool, PrintsHeaderAndTabSeparatedRowsForEachQuery) {
-    const Run r = run({"--bind", "ID=1", "sqlite:" + path,
-                       "SELECT ID, NOME, DATA, PESO FROM VEXOR_PEC.LOTE WHERE ID = :ID",
-                       "UPDATE VEXOR_PEC.LOTE SET PESO = 1 WHERE ID = :ID",
-                       "SELECT COUNT(*) N, SYSDATE \"Agora\" FROM VEXOR_PEC.LOTE WHERE PESO = 1"});
+    const Run r =
+        run({QStringLiteral("--bind"), QStringLiteral("ID=1"), QStringLiteral("sqlite:") + path,
+             QStringLiteral("SELECT ID, NOME, DATA, PESO FROM VEXOR_PEC.LOTE WHERE ID = :ID"),
+             QStringLiteral("UPDATE VEXOR_PEC.LOTE SET PESO = 1 WHERE ID = :ID"),
+             QStringLiteral("SELECT COUNT(*) N, SYSDATE \"Agora\" FROM VEXOR_PEC.LOTE WHERE PESO = 1")});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 4) << r.out.toStdString();
@@ -98,13 +100,15 @@ TEST(SqlToolBinds, ArgumentsGiveANameAndAValue) {
 // taken from the first digits of a date.
 TEST_F(SqlTool, DateArithmeticAndConcatenationAnswerAsOracle) {
     const QDate today = QDate::currentDate();
-    const Run r = run({path, "INSERT INTO VEXOR_PEC.LOTE (ID, DATA) VALUES (3, TRUNC(SYSDATE) - 1)",
-                       "SELECT TRUNC(SYSDATE) - 1 D FROM DUAL", "SELECT SYSDATE + 1 D FROM DUAL",
-                       "SELECT SYSDATE - TRUNC(SYSDATE) D FROM DUAL",
-                       "SELECT ID FROM VEXOR_PEC.LOTE WHERE DATA BETWEEN SYSDATE - 7 AND SYSDATE + 7",
-                       "SELECT L.DATA + 30 VALIDADE FROM VEXOR_PEC.LOTE L WHERE L.ID = 1",
-                       "SELECT 'a' || COUNT(*) OVER () N FROM VEXOR_PEC.LOTE WHERE ID = 1",
-                       "SELECT COUNT(*) OVER () || 'a' N FROM VEXOR_PEC.LOTE WHERE ID = 1"});
+    const Run r =
+        run({path, QStringLiteral("INSERT INTO VEXOR_PEC.LOTE (ID, DATA) VALUES (3, TRUNC(SYSDATE) - 1)"),
+             QStringLiteral("SELECT TRUNC(SYSDATE) - 1 D FROM DUAL"),
+             QStringLiteral("SELECT SYSDATE + 1 D FROM DUAL"),
+             QStringLiteral("SELECT SYSDATE - TRUNC(SYSDATE) D FROM DUAL"),
+             QStringLiteral("SELECT ID FROM VEXOR_PEC.LOTE WHERE DATA BETWEEN SYSDATE - 7 AND SYSDATE + 7"),
+             QStringLiteral("SELECT L.DATA + 30 VALIDADE FROM VEXOR_PEC.LOTE L WHERE L.ID = 1"),
+             QStringLiteral("SELECT 'a' || COUNT(*) OVER () N FROM VEXOR_PEC.LOTE WHERE ID = 1"),
+             QStringLiteral("SELECT COUNT(*) OVER () || 'a' N FROM VEXOR_PEC.LOTE WHERE ID = 1")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 14) << r.out.toStdString();
@@ -133,21 +137,21 @@ TEST_F(SqlTool, BadStatementsEndInAnError) {
     QString nvl = QStringLiteral("1");
     for (int k = 0; k < 1500; ++k)
         nvl = QStringLiteral("NVL((SELECT %1 FROM DUAL), 0)").arg(nvl);
-    const QString bad[] = {"CREATE VIEW",
-                           "CREATE TABLE",
-                           "CREATE TABLE X",
-                           "CREATE OR REPLACE VIEW",
+    const QString bad[] = {QStringLiteral("CREATE VIEW"),
+                           QStringLiteral("CREATE TABLE"),
+                           QStringLiteral("CREATE TABLE X"),
+                           QStringLiteral("CREATE OR REPLACE VIEW"),
                            deep,
                            QStringLiteral("SELECT ") + nvl + QStringLiteral(" FROM DUAL"),
-                           "SELECT RPAD('a', 2e9) X FROM DUAL",
-                           "SELECT LPAD('a', 1e8, 'b') X FROM DUAL"};
+                           QStringLiteral("SELECT RPAD('a', 2e9) X FROM DUAL"),
+                           QStringLiteral("SELECT LPAD('a', 1e8, 'b') X FROM DUAL")};
     for (const QString& sql : bad) {
         SCOPED_TRACE(sql.left(60).toStdString());
         const Run r = run({path, sql}, env);
         EXPECT_EQ(r.code, 1) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("pcr1-sql: "))) << r.err.left(200).toStdString();
     }
-    EXPECT_EQ(run({path, "SELECT LENGTH(RPAD('a', 4000, 'b')) N FROM DUAL"}).out,
+    EXPECT_EQ(run({path, QStringLiteral("SELECT LENGTH(RPAD('a', 4000, 'b')) N FROM DUAL")}).out,
               QStringLiteral("N\n4000\n"));
 }
 
@@ -158,19 +162,21 @@ TEST_F(SqlTool, NextvalTwiceIncreasesAcrossRuns) {
 }
 
 TEST_F(SqlTool, FirstErrorGoesToStandardErrorWithNonZeroExit) {
-    const Run r = run({path, "SELECT ID FROM VEXOR_PEC.LOTE WHERE ID = 2",
-                       "SELECT * FROM VEXOR_PEC.NAO_EXISTE", "DELETE VEXOR_PEC.LOTE"});
+    const Run r =
+        run({path, QStringLiteral("SELECT ID FROM VEXOR_PEC.LOTE WHERE ID = 2"),
+             QStringLiteral("SELECT * FROM VEXOR_PEC.NAO_EXISTE"), QStringLiteral("DELETE VEXOR_PEC.LOTE")});
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(r.out, QStringLiteral("ID\n2\n"));
     EXPECT_TRUE(r.err.contains(QStringLiteral("no such table: VEXOR_PEC.NAO_EXISTE"))) << r.err.toStdString();
-    EXPECT_EQ(run({path, "SELECT COUNT(*) N FROM VEXOR_PEC.LOTE"}).out, QStringLiteral("N\n2\n"))
+    EXPECT_EQ(run({path, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.LOTE")}).out,
+              QStringLiteral("N\n2\n"))
         << "stopped at the error";
 
-    const Run missing = run({dir.filePath(QStringLiteral("nao.db")), "SELECT 1 FROM DUAL"});
+    const Run missing = run({dir.filePath(QStringLiteral("nao.db")), QStringLiteral("SELECT 1 FROM DUAL")});
     EXPECT_NE(missing.code, 0);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("não encontrado"))) << missing.err.toStdString();
     EXPECT_NE(run({path}).code, 0) << "usage";
-    const Run unbound = run({path, "SELECT ID FROM VEXOR_PEC.LOTE WHERE ID = :ID"});
+    const Run unbound = run({path, QStringLiteral("SELECT ID FROM VEXOR_PEC.LOTE WHERE ID = :ID")});
     EXPECT_NE(unbound.code, 0);
     EXPECT_TRUE(unbound.err.contains(QStringLiteral(":ID")));
 }
@@ -193,7 +199,7 @@ TEST_F(SqlTool, ChangesReportTheRowsAffected) {
         EXPECT_EQ(r.out, QString()) << "standard output keeps only rows";
         EXPECT_EQ(r.err, QString::fromUtf8(c.report) + QLatin1Char('\n'));
     }
-    const Run query = run({path, "SELECT COUNT(*) N FROM VEXOR_PEC.LOTE"});
+    const Run query = run({path, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.LOTE")});
     EXPECT_EQ(query.out, QStringLiteral("N\n1\n"));
     EXPECT_EQ(query.err, QString()) << "a query reports no count";
 }
@@ -216,32 +222,37 @@ TEST_F(SqlTool, ReadOnlyRunsQueriesAndNeverWrites) {
     };
     const Case cases[] = {
         {"a write is refused before anything runs",
-         {"SELECT COUNT(*) N FROM VEXOR_PEC.LOTE", "UPDATE VEXOR_PEC.LOTE SET PESO = 0"},
+         {QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.LOTE"),
+          QStringLiteral("UPDATE VEXOR_PEC.LOTE SET PESO = 0")},
          "nada foi executado",
          ""},
         {"a second statement hidden after ';'",
-         {"SELECT 1 X FROM DUAL; DELETE FROM VEXOR_PEC.LOTE"},
+         {QStringLiteral("SELECT 1 X FROM DUAL; DELETE FROM VEXOR_PEC.LOTE")},
          "nada foi executado",
          ""},
         {"a query that draws a sequence number is stopped by the database",
-         {"SELECT COUNT(*) N FROM VEXOR_PEC.LOTE", "SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL S FROM DUAL"},
+         {QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.LOTE"),
+          QStringLiteral("SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL S FROM DUAL")},
          "readonly",
          "N\n2\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Run r = run(QStringList{"--read-only", path} + c.statements);
+        const Run r = run(QStringList{QStringLiteral("--read-only"), path} + c.statements);
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << r.err.toStdString();
         EXPECT_EQ(r.out, QLatin1String(c.out));
         EXPECT_EQ(fileHash(path), before);
     }
-    const Run ok = run({"--read-only", path, "  /* comentário */ SELECT ID FROM VEXOR_PEC.LOTE ORDER BY ID",
-                        "WITH L AS (SELECT ID FROM VEXOR_PEC.LOTE) SELECT COUNT(*) N FROM L"});
+    const Run ok =
+        run({QStringLiteral("--read-only"), path,
+             QStringLiteral("  /* comentário */ SELECT ID FROM VEXOR_PEC.LOTE ORDER BY ID"),
+             QStringLiteral("WITH L AS (SELECT ID FROM VEXOR_PEC.LOTE) SELECT COUNT(*) N FROM L")});
     EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
     EXPECT_EQ(ok.out, QStringLiteral("ID\n1\n2\nN\n2\n"));
     EXPECT_EQ(fileHash(path), before);
-    EXPECT_EQ(run({path, "SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL S FROM DUAL"}).out, QStringLiteral("S\n1\n"))
+    EXPECT_EQ(run({path, QStringLiteral("SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL S FROM DUAL")}).out,
+              QStringLiteral("S\n1\n"))
         << "the sequence did not move";
 }
 
@@ -260,19 +271,24 @@ TEST_F(SqlTool, LoginProblemsAreClearAndNeverShowThePassword) {
     };
     const Case cases[] = {
         {"password in the URL",
-         {"postgresql://u:Segredo42@127.0.0.1:1/x", "SELECT 1 X FROM DUAL"},
+         {QStringLiteral("postgresql://u:Segredo42@127.0.0.1:1/x"), QStringLiteral("SELECT 1 X FROM DUAL")},
          2,
          "PCR1_DB_PASSWORD"},
         {"a message repeating the secret",
-         {"sqlite:" + dir.filePath("Segredo42.db"), "SELECT 1 X FROM DUAL"},
+         {QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("Segredo42.db")),
+          QStringLiteral("SELECT 1 X FROM DUAL")},
          1,
          "não foi possível entrar no banco"},
-        {"an Oracle identifier", {"oracle:PLANTA01", "SELECT 1 X FROM DUAL"}, 1, oracle},
-        {"a bare identifier is Oracle",
-         {"--user", "operador", "PLANTA01", "SELECT 1 X FROM DUAL"},
+        {"an Oracle identifier",
+         {QStringLiteral("oracle:PLANTA01"), QStringLiteral("SELECT 1 X FROM DUAL")},
          1,
          oracle},
-        {"a file that is not *.db", {dir.path(), "SELECT 1 X FROM DUAL"}, 1, "use sqlite:"},
+        {"a bare identifier is Oracle",
+         {QStringLiteral("--user"), QStringLiteral("operador"), QStringLiteral("PLANTA01"),
+          QStringLiteral("SELECT 1 X FROM DUAL")},
+         1,
+         oracle},
+        {"a file that is not *.db", {dir.path(), QStringLiteral("SELECT 1 X FROM DUAL")}, 1, "use sqlite:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,8 +305,8 @@ struct SqlToolCheck : SqlTool {
         SqlTool::SetUp();
         path = dir.filePath(QStringLiteral("host.db"));
         db::Connection c;
-        c.setParam("Database", path);
-        c.setParam("Create", "1");
+        c.setParam(QStringLiteral("Database"), path);
+        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         c.open();
         c.startTransaction();
         const QDir schema(test::sourceDir() + QStringLiteral("/hostdb/schema"));
@@ -325,7 +341,7 @@ struct SqlToolCheck : SqlTool {
 
 TEST_F(SqlToolCheck, EveryTableViewAndFunctionIsThereOnAFreshSchema) {
     const QByteArray before = fileHash(path);
-    const Run r = run({"--check", path});
+    const Run r = run({QStringLiteral("--check"), path});
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& o : objects)
@@ -350,27 +366,28 @@ TEST_F(SqlToolCheck, WhatIsMissingIsNamedAndTheRestStillChecked) {
     };
     const Case cases[] = {
         // An older copy of the table, without its last column.
-        {{"DROP TABLE VEXOR.CONFIG_VEXOR",
-          "CREATE TABLE VEXOR.CONFIG_VEXOR (ID_CONFIG_VEXOR NUMBER(2,0) NOT NULL, BUSCAR_SEQ_RASTREABILIDADE "
-          "NUMBER(1,0), TIPO_SEQUENCIA_ABATE VARCHAR2(1))"},
+        {{QStringLiteral("DROP TABLE VEXOR.CONFIG_VEXOR"),
+          QStringLiteral("CREATE TABLE VEXOR.CONFIG_VEXOR (ID_CONFIG_VEXOR NUMBER(2,0) NOT NULL, "
+                         "BUSCAR_SEQ_RASTREABILIDADE "
+                         "NUMBER(1,0), TIPO_SEQUENCIA_ABATE VARCHAR2(1))")},
          "FALTA VEXOR.CONFIG_VEXOR: ",
          "CODIGO_PAIS_EMPRESA"},
-        {{"DROP TABLE VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE"},
+        {{QStringLiteral("DROP TABLE VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE")},
          "FALTA VEXOR_PEC.CARCACA_PESAGEM_ECOTRACE: ",
          "CARCACA_PESAGEM_ECOTRACE"},
-        {{"DROP VIEW VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE"},
+        {{QStringLiteral("DROP VIEW VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE")},
          "FALTA VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE: ",
          "V_SIGLA_IDENT_RASTREABILIDADE"},
     };
     {
         db::Connection c;
-        c.setParam("Database", path);
+        c.setParam(QStringLiteral("Database"), path);
         c.open();
         for (const Case& k : cases)
             for (const QString& sql : k.damage)
                 c.execute(sql);
     }
-    const Run r = run({"--check", "sqlite:" + path});
+    const Run r = run({QStringLiteral("--check"), QStringLiteral("sqlite:") + path});
     EXPECT_EQ(r.code, 1);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const Case& k : cases) {

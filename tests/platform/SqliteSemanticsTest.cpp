@@ -63,17 +63,18 @@ const char* kAnimalDdl = "CREATE TABLE VEXOR_PEC.ANIMAL (\n"
 struct SqliteSemantics : ::testing::Test {
     void SetUp() override {
         registerTestRoutines();
-        conn.setParam("Database", ":memory:");
+        conn.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
         conn.open();
         conn.execute(QString::fromUtf8(kAnimalDdl));
     }
     void insert(int id, const Value& nome, const Value& data = Value(), const Value& peso = Value()) {
-        Query q(conn, "INSERT INTO VEXOR_PEC.ANIMAL (ID, IDADE, CODIGO, QTD, PESO, VALOR, NOME, DATA) "
-                      "VALUES (:ID, 12, 7.0, 123456, :PESO, 2.5, :NOME, :DATA)");
-        q.bind("ID", id);
-        q.bind("NOME", nome);
-        q.bind("DATA", data);
-        q.bind("PESO", peso);
+        Query q(conn, QStringLiteral(
+                          "INSERT INTO VEXOR_PEC.ANIMAL (ID, IDADE, CODIGO, QTD, PESO, VALOR, NOME, DATA) "
+                          "VALUES (:ID, 12, 7.0, 123456, :PESO, 2.5, :NOME, :DATA)"));
+        q.bind(QStringLiteral("ID"), id);
+        q.bind(QStringLiteral("NOME"), nome);
+        q.bind(QStringLiteral("DATA"), data);
+        q.bind(QStringLiteral("PESO"), peso);
         q.execute();
     }
     Value one(const QString& sql, const std::vector<Bind>& binds = {}) {
@@ -87,7 +88,7 @@ TEST_F(SqliteSemantics, ColumnTypesFollowDeclaredTypesNotStorage) {
     for (const char* sql :
          {"SELECT * FROM VEXOR_PEC.ANIMAL", "SELECT T.* FROM (SELECT * FROM VEXOR_PEC.ANIMAL) T"}) {
         SCOPED_TRACE(sql);
-        Query q(conn, sql);
+        Query q(conn, QString::fromUtf8(sql));
         q.open();
         const std::vector<std::pair<const char*, FieldType>> expected{
             {"ID", FieldType::Int64},  {"IDADE", FieldType::Int8},   {"CODIGO", FieldType::Int16},
@@ -98,40 +99,44 @@ TEST_F(SqliteSemantics, ColumnTypesFollowDeclaredTypesNotStorage) {
             EXPECT_EQ(q.columns()[i].name.toStdString(), expected[i].first);
             EXPECT_EQ(int(q.columns()[i].type), int(expected[i].second)) << expected[i].first;
         }
-        EXPECT_EQ(q.field("CODIGO").type(), Value::Type::Int16);
-        EXPECT_EQ(q.field("IDADE").type(), Value::Type::Int8);
-        EXPECT_EQ(q.field("PESO").type(), Value::Type::Double);
-        EXPECT_EQ(q.field("DATA").toDateTime(), QDateTime(QDate(2024, 5, 17), QTime(0, 0)));
+        EXPECT_EQ(q.field(QStringLiteral("CODIGO")).type(), Value::Type::Int16);
+        EXPECT_EQ(q.field(QStringLiteral("IDADE")).type(), Value::Type::Int8);
+        EXPECT_EQ(q.field(QStringLiteral("PESO")).type(), Value::Type::Double);
+        EXPECT_EQ(q.field(QStringLiteral("DATA")).toDateTime(), QDateTime(QDate(2024, 5, 17), QTime(0, 0)));
     }
     // Expressions: numbers are NUMBER (double), dates stay dates, texts are texts.
-    Query e(conn, "SELECT COUNT(*) QTD, MAX(DATA) ULTIMA, TRUNC(SYSDATE) HOJE, NVL(NOME, 'x') N, 1 UM "
-                  "FROM VEXOR_PEC.ANIMAL");
+    Query e(conn, QStringLiteral(
+                      "SELECT COUNT(*) QTD, MAX(DATA) ULTIMA, TRUNC(SYSDATE) HOJE, NVL(NOME, 'x') N, 1 UM "
+                      "FROM VEXOR_PEC.ANIMAL"));
     e.open();
     EXPECT_EQ(int(e.columns()[0].type), int(FieldType::Double));
     EXPECT_EQ(int(e.columns()[1].type), int(FieldType::DateTime));
     EXPECT_EQ(int(e.columns()[2].type), int(FieldType::DateTime));
     EXPECT_EQ(int(e.columns()[3].type), int(FieldType::Text));
-    EXPECT_EQ(e.field("ULTIMA").toDateTime(), QDateTime(QDate(2024, 5, 17), QTime(0, 0)));
-    EXPECT_EQ(e.field("HOJE").toDate(), Clock::serverNow().date());
+    EXPECT_EQ(e.field(QStringLiteral("ULTIMA")).toDateTime(), QDateTime(QDate(2024, 5, 17), QTime(0, 0)));
+    EXPECT_EQ(e.field(QStringLiteral("HOJE")).toDate(), Clock::serverNow().date());
 }
 
 TEST_F(SqliteSemantics, NamesReportedUpperCaseUnlessQuoted) {
     insert(1, "BOI");
-    Query q(conn, "select id, nome apelido, a.data, SYSDATE \"Agora\", 1 \"x y\" from vexor_pec.animal a");
+    Query q(conn,
+            QStringLiteral(
+                "select id, nome apelido, a.data, SYSDATE \"Agora\", 1 \"x y\" from vexor_pec.animal a"));
     q.open();
     QStringList names;
     for (const Column& c : q.columns())
         names << c.name;
-    EXPECT_EQ(names, (QStringList{"ID", "APELIDO", "DATA", "Agora", "x y"}));
-    EXPECT_TRUE(q.field("Agora").isDateTime());
-    EXPECT_EQ(q.field("apelido").toString(), QStringLiteral("BOI"));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("ID"), QStringLiteral("APELIDO"), QStringLiteral("DATA"),
+                                  QStringLiteral("Agora"), QStringLiteral("x y")}));
+    EXPECT_TRUE(q.field(QStringLiteral("Agora")).isDateTime());
+    EXPECT_EQ(q.field(QStringLiteral("apelido")).toString(), QStringLiteral("BOI"));
 }
 
 TEST_F(SqliteSemantics, EmptyTextIsNullAndDatesStoreWithABlank) {
-    insert(1, QString(""), QDateTime(QDate(2024, 5, 17), QTime(14, 3, 27)));
+    insert(1, QStringLiteral(""), QDateTime(QDate(2024, 5, 17), QTime(14, 3, 27)));
     insert(2, Value(), QDate(2024, 5, 18));
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL WHERE NOME IS NULL").toInt(), 2);
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL WHERE NOME = ''").toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL WHERE NOME IS NULL")).toInt(), 2);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL WHERE NOME = ''")).toInt(), 0);
     // Stored text form: blank between date and time, never T; a date binds as midnight.
     sqlite3* h = static_cast<SqliteBackend*>(conn.currentBackend())->handle();
     sqlite3_stmt* st = nullptr;
@@ -140,8 +145,12 @@ TEST_F(SqliteSemantics, EmptyTextIsNullAndDatesStoreWithABlank) {
     while (sqlite3_step(st) == SQLITE_ROW)
         raw << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
-    EXPECT_EQ(raw, (QStringList{"2024-05-17 14:03:27", "2024-05-18 00:00:00"}));
-    EXPECT_EQ(one("SELECT ID FROM VEXOR_PEC.ANIMAL WHERE DATA = :D", {{"D", QDate(2024, 5, 18)}}).toInt(), 2);
+    EXPECT_EQ(raw,
+              (QStringList{QStringLiteral("2024-05-17 14:03:27"), QStringLiteral("2024-05-18 00:00:00")}));
+    EXPECT_EQ(one(QStringLiteral("SELECT ID FROM VEXOR_PEC.ANIMAL WHERE DATA = :D"),
+                  {{QStringLiteral("D"), QDate(2024, 5, 18)}})
+                  .toInt(),
+              2);
 }
 
 TEST_F(SqliteSemantics, NullsSortLastAscendingFirstDescending) {
@@ -149,11 +158,11 @@ TEST_F(SqliteSemantics, NullsSortLastAscendingFirstDescending) {
     insert(2, Value());
     insert(3, "A");
     auto ids = [&](const char* sql) {
-        Query q(conn, sql);
+        Query q(conn, QString::fromUtf8(sql));
         q.open();
         QList<int> r;
         for (; !q.eof(); q.next())
-            r << q.field("ID").toInt();
+            r << q.field(QStringLiteral("ID")).toInt();
         return r;
     };
     EXPECT_EQ(ids("SELECT ID FROM VEXOR_PEC.ANIMAL ORDER BY NOME"), (QList<int>{3, 1, 2}));
@@ -220,52 +229,55 @@ TEST_F(SqliteSemantics, OracleFunctionsGiveOracleResults) {
 }
 
 TEST_F(SqliteSemantics, WindowSumGivesRunningTotals) {
-    conn.execute("CREATE TABLE VEXOR_PEC.ESCALA (SEQ NUMBER(4), QTD NUMBER(4))");
+    conn.execute(QStringLiteral("CREATE TABLE VEXOR_PEC.ESCALA (SEQ NUMBER(4), QTD NUMBER(4))"));
     for (auto [s, q] : {std::pair{2, 20}, {1, 10}, {3, 5}})
-        execute(conn, "INSERT INTO VEXOR_PEC.ESCALA (SEQ, QTD) VALUES (:S, :Q)", {{"S", s}, {"Q", q}});
-    Query q(conn,
+        execute(conn, QStringLiteral("INSERT INTO VEXOR_PEC.ESCALA (SEQ, QTD) VALUES (:S, :Q)"),
+                {{QStringLiteral("S"), s}, {QStringLiteral("Q"), q}});
+    Query q(
+        conn,
+        QStringLiteral(
             "SELECT SEQ, SUM(QTD) OVER (ORDER BY SEQ ROWS UNBOUNDED PRECEDING) MAXIMA FROM VEXOR_PEC.ESCALA "
-            "ORDER BY SEQ");
+            "ORDER BY SEQ"));
     q.open();
     QList<int> m;
     for (; !q.eof(); q.next())
-        m << q.field("MAXIMA").toInt();
+        m << q.field(QStringLiteral("MAXIMA")).toInt();
     EXPECT_EQ(m, (QList<int>{10, 30, 35}));
 }
 
 TEST_F(SqliteSemantics, RoutinesAndSingleCallBlocks) {
-    EXPECT_EQ(one("SELECT VEXOR.PKG_TESTE.DOBRO(21) X FROM DUAL").toInt(), 42);
-    Query b(conn, "BEGIN VEXOR.PKG_TESTE.GUARDA(:v); END;");
-    b.bind("v", 7.0);
+    EXPECT_EQ(one(QStringLiteral("SELECT VEXOR.PKG_TESTE.DOBRO(21) X FROM DUAL")).toInt(), 42);
+    Query b(conn, QStringLiteral("BEGIN VEXOR.PKG_TESTE.GUARDA(:v); END;"));
+    b.bind(QStringLiteral("v"), 7.0);
     b.execute();
-    EXPECT_EQ(one("select VEXOR.PKG_TESTE.Guardado G from dual").toInt(), 7);
+    EXPECT_EQ(one(QStringLiteral("select VEXOR.PKG_TESTE.Guardado G from dual")).toInt(), 7);
     Query three(conn);
-    three.addLine(" begin ");
-    three.addLine("   vexor.pkg_teste.guarda(:x); ");
-    three.addLine(" end; ");
-    three.bind("X", 9);
+    three.addLine(QStringLiteral(" begin "));
+    three.addLine(QStringLiteral("   vexor.pkg_teste.guarda(:x); "));
+    three.addLine(QStringLiteral(" end; "));
+    three.bind(QStringLiteral("X"), 9);
     three.execute();
-    EXPECT_EQ(one("select VEXOR.PKG_TESTE.Guardado G from dual").toInt(), 9);
-    EXPECT_THROW(conn.execute("BEGIN VEXOR.PKG_TESTE.NAO_EXISTE(1); END;"), DbError);
-    conn.execute("SET ROLE VEXOR_USER IDENTIFIED BY QUALQUER"); // accepted, nothing to do
+    EXPECT_EQ(one(QStringLiteral("select VEXOR.PKG_TESTE.Guardado G from dual")).toInt(), 9);
+    EXPECT_THROW(conn.execute(QStringLiteral("BEGIN VEXOR.PKG_TESTE.NAO_EXISTE(1); END;")), DbError);
+    conn.execute(QStringLiteral("SET ROLE VEXOR_USER IDENTIFIED BY QUALQUER")); // accepted, nothing to do
 }
 
 TEST_F(SqliteSemantics, SequencesIncreaseAndUnknownOnesFail) {
-    conn.execute("CREATE SEQUENCE VEXOR_PEC.SQ_TESTE START WITH 5 INCREMENT BY 1");
+    conn.execute(QStringLiteral("CREATE SEQUENCE VEXOR_PEC.SQ_TESTE START WITH 5 INCREMENT BY 1"));
     const QString next = QStringLiteral("SELECT VEXOR_PEC.SQ_TESTE.NEXTVAL SEQUENCIAL FROM DUAL");
     EXPECT_EQ(one(next).toInt(), 5);
     EXPECT_EQ(one(next).toInt(), 6);
-    EXPECT_EQ(one("SELECT SQ_TESTE.NEXTVAL FROM DUAL").toInt(), 7)
+    EXPECT_EQ(one(QStringLiteral("SELECT SQ_TESTE.NEXTVAL FROM DUAL")).toInt(), 7)
         << "unqualified name finds the one sequence";
-    EXPECT_EQ(one("SELECT VEXOR_PEC.SQ_TESTE.CURRVAL FROM DUAL").toInt(), 7);
+    EXPECT_EQ(one(QStringLiteral("SELECT VEXOR_PEC.SQ_TESTE.CURRVAL FROM DUAL")).toInt(), 7);
     try {
-        one("SELECT VEXOR_PEC.SQ_NAO_EXISTE.NEXTVAL FROM DUAL");
+        one(QStringLiteral("SELECT VEXOR_PEC.SQ_NAO_EXISTE.NEXTVAL FROM DUAL"));
         ADD_FAILURE() << "no error";
     } catch (const DbError& e) {
         EXPECT_TRUE(e.message().contains(QLatin1String("SQ_NAO_EXISTE"))) << e.message().toStdString();
     }
-    conn.execute("INSERT INTO VEXOR_PEC.ANIMAL (ID) VALUES (VEXOR_PEC.SQ_TESTE.NEXTVAL)");
-    EXPECT_EQ(one("SELECT MAX(ID) FROM VEXOR_PEC.ANIMAL").toInt(), 8);
+    conn.execute(QStringLiteral("INSERT INTO VEXOR_PEC.ANIMAL (ID) VALUES (VEXOR_PEC.SQ_TESTE.NEXTVAL)"));
+    EXPECT_EQ(one(QStringLiteral("SELECT MAX(ID) FROM VEXOR_PEC.ANIMAL")).toInt(), 8);
 }
 
 TEST_F(SqliteSemantics, BadStatementsCarryTheDatabasesMessage) {
@@ -280,10 +292,12 @@ TEST_F(SqliteSemantics, BadStatementsCarryTheDatabasesMessage) {
         {"SELECT * FROM VEXOR_PEC.NAO_EXISTE", {}, "no such table: VEXOR_PEC.NAO_EXISTE"},
         {"SELECT NAO_EXISTE FROM VEXOR_PEC.ANIMAL", {}, "no such column: NAO_EXISTE"},
         {"SELECT * FROM VEXOR_PEC.ANIMAL WHERE ID = :ID", {}, ":ID"},
-        {"UPDATE VEXOR_PEC.ANIMAL SET PESO = :P", {{"P", "muito"}}, "valor inválido para PESO"},
+        {"UPDATE VEXOR_PEC.ANIMAL SET PESO = :P",
+         {{QStringLiteral("P"), "muito"}},
+         "valor inválido para PESO"},
         {"UPDATE VEXOR_PEC.ANIMAL SET IDADE = 100", {}, "valor inválido para IDADE"},
         {"UPDATE VEXOR_PEC.ANIMAL SET NOME = :N",
-         {{"N", QString(21, QLatin1Char('x'))}},
+         {{QStringLiteral("N"), QString(21, QLatin1Char('x'))}},
          "valor inválido para NOME"},
         {"UPDATE VEXOR_PEC.ANIMAL SET DATA = '17/05/2024'", {}, "valor inválido para DATA"},
         {"INSERT INTO VEXOR_PEC.ANIMAL (ID) VALUES (1)", {}, "UNIQUE constraint failed"},
@@ -300,7 +314,7 @@ TEST_F(SqliteSemantics, BadStatementsCarryTheDatabasesMessage) {
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.message))) << e.message().toStdString();
         }
     }
-    EXPECT_EQ(one("SELECT NOME FROM VEXOR_PEC.ANIMAL").toString(), QStringLiteral("BOI"))
+    EXPECT_EQ(one(QStringLiteral("SELECT NOME FROM VEXOR_PEC.ANIMAL")).toString(), QStringLiteral("BOI"))
         << "nothing changed";
 }
 
@@ -311,26 +325,55 @@ TEST_F(SqliteSemantics, RollbackAfterAFailedStatementLeavesNothing) {
     EXPECT_THROW(insert(1, "duplicado"), DbError);
     EXPECT_TRUE(conn.inTransaction());
     conn.rollback();
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 0);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 0);
 
     conn.startTransaction();
     insert(3, "C");
     conn.commit();
     EXPECT_FALSE(conn.inTransaction());
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1);
     // COMMIT and ROLLBACK as statement texts act on the same transaction.
     conn.startTransaction();
     insert(4, "D");
-    conn.execute("ROLLBACK");
+    conn.execute(QStringLiteral("ROLLBACK"));
     EXPECT_FALSE(conn.inTransaction());
-    EXPECT_EQ(one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL").toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1);
+}
+
+// A routine that writes in a transaction of its own unless its caller holds one open.
+TEST_F(SqliteSemantics, RunInTransactionOwnsATransactionOnlyWhenNoneIsOpen) {
+    runInTransaction(conn, [&] {
+        EXPECT_TRUE(conn.inTransaction());
+        insert(1, "A");
+    });
+    EXPECT_FALSE(conn.inTransaction()) << "its own transaction is committed";
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1);
+
+    EXPECT_THROW(runInTransaction(conn,
+                                  [&] {
+                                      insert(2, "B");
+                                      insert(1, "duplicado");
+                                  }),
+                 DbError);
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1)
+        << "its own transaction is rolled back";
+
+    // Inside the caller's transaction: neither committed nor rolled back by the routine.
+    conn.startTransaction();
+    runInTransaction(conn, [&] { insert(3, "C"); });
+    EXPECT_TRUE(conn.inTransaction());
+    EXPECT_THROW(runInTransaction(conn, [&] { insert(3, "duplicado"); }), DbError);
+    EXPECT_TRUE(conn.inTransaction());
+    conn.rollback();
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL")).toInt(), 1);
 }
 
 TEST_F(SqliteSemantics, CountsStatementsAndRoundTrips) {
     conn.resetStats();
     conn.startTransaction();
     insert(1, "A");
-    one("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL");
+    one(QStringLiteral("SELECT COUNT(*) FROM VEXOR_PEC.ANIMAL"));
     conn.commit();
     EXPECT_EQ(conn.stats().statements, 2);
     EXPECT_EQ(conn.stats().roundTrips, 4);
@@ -340,7 +383,9 @@ TEST_F(SqliteSemantics, ReusedStatementSeesNewBinds) {
     insert(1, "A");
     insert(2, "B");
     for (int id : {1, 2, 1})
-        EXPECT_EQ(one("SELECT NOME FROM VEXOR_PEC.ANIMAL WHERE ID = :ID", {{"ID", id}}).toString(),
+        EXPECT_EQ(one(QStringLiteral("SELECT NOME FROM VEXOR_PEC.ANIMAL WHERE ID = :ID"),
+                      {{QStringLiteral("ID"), id}})
+                      .toString(),
                   id == 1 ? QStringLiteral("A") : QStringLiteral("B"));
 }
 
@@ -349,7 +394,7 @@ struct SqliteFiles : ::testing::Test {
     QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
     static QString openError(const QString& db, const QMap<QString, QString>& extra = {}) {
         Connection c;
-        c.setParam("Database", db);
+        c.setParam(QStringLiteral("Database"), db);
         for (auto it = extra.begin(); it != extra.end(); ++it)
             c.setParam(it.key(), it.value());
         try {
@@ -411,20 +456,20 @@ TEST_F(SqliteFiles, FileThatIsNotAHostDatabaseIsRefusedAtConnect) {
 TEST_F(SqliteFiles, ReadOnlyFileReadsButRefusesWrites) {
     {
         Connection c;
-        c.setParam("Database", "sqlite:" + path("ro.db"));
-        c.setParam("Create", "1");
+        c.setParam(QStringLiteral("Database"), QStringLiteral("sqlite:") + path("ro.db"));
+        c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         c.open();
-        c.execute("CREATE TABLE VEXOR.T (A NUMBER(4))");
-        c.execute("INSERT INTO VEXOR.T (A) VALUES (1)");
-        c.execute("PRAGMA journal_mode = DELETE");
+        c.execute(QStringLiteral("CREATE TABLE VEXOR.T (A NUMBER(4))"));
+        c.execute(QStringLiteral("INSERT INTO VEXOR.T (A) VALUES (1)"));
+        c.execute(QStringLiteral("PRAGMA journal_mode = DELETE"));
     }
     QFile::setPermissions(path("ro.db"), QFile::ReadOwner);
     Connection c;
-    c.setParam("Database", path("ro.db"));
+    c.setParam(QStringLiteral("Database"), path("ro.db"));
     c.open();
-    EXPECT_EQ(selectValue(c, "SELECT A FROM VEXOR.T").toInt(), 1);
+    EXPECT_EQ(selectValue(c, QStringLiteral("SELECT A FROM VEXOR.T")).toInt(), 1);
     try {
-        c.execute("INSERT INTO VEXOR.T (A) VALUES (2)");
+        c.execute(QStringLiteral("INSERT INTO VEXOR.T (A) VALUES (2)"));
         if (::geteuid() != 0)
             ADD_FAILURE() << "no error";
     } catch (const DbError& e) {
@@ -436,20 +481,20 @@ TEST_F(SqliteFiles, ReadOnlyFileReadsButRefusesWrites) {
 TEST_F(SqliteFiles, LockedPastTheBusyTimeoutAndNextvalAcrossConnections) {
     Connection a, b;
     for (Connection* c : {&a, &b}) {
-        c->setParam("Database", path("shared.db"));
-        c->setParam("Create", "1");
-        c->setParam("BusyTimeout", "100");
+        c->setParam(QStringLiteral("Database"), path("shared.db"));
+        c->setParam(QStringLiteral("Create"), QStringLiteral("1"));
+        c->setParam(QStringLiteral("BusyTimeout"), QStringLiteral("100"));
         c->open();
     }
-    a.execute("CREATE SEQUENCE VEXOR_PEC.SQ_REGISTRO_ABATE");
-    a.execute("CREATE TABLE VEXOR.T (A NUMBER(4))");
+    a.execute(QStringLiteral("CREATE SEQUENCE VEXOR_PEC.SQ_REGISTRO_ABATE"));
+    a.execute(QStringLiteral("CREATE TABLE VEXOR.T (A NUMBER(4))"));
     const QString next = QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL SEQUENCIAL FROM DUAL");
     EXPECT_EQ(selectValue(a, next).toInt(), 1);
     EXPECT_EQ(selectValue(b, next).toInt(), 2);
     EXPECT_EQ(selectValue(a, next).toInt(), 3);
 
     a.startTransaction();
-    a.execute("INSERT INTO VEXOR.T (A) VALUES (1)");
+    a.execute(QStringLiteral("INSERT INTO VEXOR.T (A) VALUES (1)"));
     try {
         b.startTransaction();
         ADD_FAILURE() << "no error";
@@ -459,7 +504,7 @@ TEST_F(SqliteFiles, LockedPastTheBusyTimeoutAndNextvalAcrossConnections) {
     EXPECT_THROW(selectValue(b, next), DbError);
     a.commit();
     EXPECT_EQ(selectValue(b, next).toInt(), 4);
-    EXPECT_EQ(selectValue(b, "SELECT COUNT(*) FROM VEXOR.T").toInt(), 1);
+    EXPECT_EQ(selectValue(b, QStringLiteral("SELECT COUNT(*) FROM VEXOR.T")).toInt(), 1);
 }
 
 // A station queued behind another's registration waits for it within the busy timeout and gets
@@ -467,24 +512,24 @@ TEST_F(SqliteFiles, LockedPastTheBusyTimeoutAndNextvalAcrossConnections) {
 TEST_F(SqliteFiles, WaitsForTheLockWithinTheBusyTimeout) {
     Connection a, b;
     for (Connection* c : {&a, &b}) {
-        c->setParam("Database", path("queue.db"));
-        c->setParam("Create", "1");
-        c->setParam("BusyTimeout", "20000");
+        c->setParam(QStringLiteral("Database"), path("queue.db"));
+        c->setParam(QStringLiteral("Create"), QStringLiteral("1"));
+        c->setParam(QStringLiteral("BusyTimeout"), QStringLiteral("20000"));
         c->open();
     }
-    a.execute("CREATE TABLE VEXOR.T (A NUMBER(4))");
+    a.execute(QStringLiteral("CREATE TABLE VEXOR.T (A NUMBER(4))"));
     for (int round = 1; round <= 2; ++round) {
         a.startTransaction();
-        a.execute("INSERT INTO VEXOR.T (A) VALUES (1)");
+        a.execute(QStringLiteral("INSERT INTO VEXOR.T (A) VALUES (1)"));
         std::thread holder([&a] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             a.commit();
         });
         b.startTransaction(); // waits for the commit above
-        b.execute("INSERT INTO VEXOR.T (A) VALUES (2)");
+        b.execute(QStringLiteral("INSERT INTO VEXOR.T (A) VALUES (2)"));
         b.commit();
         holder.join();
-        EXPECT_EQ(selectValue(b, "SELECT COUNT(*) FROM VEXOR.T").toInt(), 2 * round);
+        EXPECT_EQ(selectValue(b, QStringLiteral("SELECT COUNT(*) FROM VEXOR.T")).toInt(), 2 * round);
     }
 }
 

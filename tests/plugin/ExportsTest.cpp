@@ -3,9 +3,7 @@
 
 #include "../support/TestSupport.h"
 
-#ifdef PCR1_HAVE_FIXTURES
 #include "tests/fixtures/HostDb.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -65,19 +63,11 @@ Plugin& plugin() {
     t->start(50);
 }
 
-#ifdef PCR1_HAVE_FIXTURES
-// The demo plant in a file other processes can open; null (with the reason) while the host
-// database cannot be built on this tree yet.
-std::unique_ptr<pcr1::fixtures::HostDb> demoDatabase(QString& why) {
-    try {
-        return std::make_unique<pcr1::fixtures::HostDb>(pcr1::fixtures::HostDb::File,
-                                                        pcr1::fixtures::HostDb::Demo, QDate::currentDate());
-    } catch (const std::exception& e) {
-        why = QString::fromUtf8(e.what());
-        return nullptr;
-    }
+// The demo plant in a file other processes can open.
+std::unique_ptr<pcr1::fixtures::HostDb> demoDatabase() {
+    return std::make_unique<pcr1::fixtures::HostDb>(pcr1::fixtures::HostDb::File,
+                                                    pcr1::fixtures::HostDb::Demo, QDate::currentDate());
 }
-#endif
 
 } // namespace
 
@@ -103,13 +93,7 @@ TEST(Exports, HostOrderThroughDlopen) {
     p.ExF(0, false);
     EXPECT_FALSE(p.error().isEmpty());
 
-#ifdef PCR1_HAVE_FIXTURES
-    QString why;
-    const auto db = demoDatabase(why);
-    if (!db) {
-        p.LibExit();
-        GTEST_SKIP() << "demo host database not available yet: " << why.toStdString();
-    }
+    const auto db = demoDatabase();
     const QByteArray login = "server name=sqlite:" + QFile::encodeName(db->path()) +
                              "\r\nuser name=op\r\npassword=x=y\r\ndefault company=1\r\n";
     p.DBSyncXE(0, 0, login.constData());
@@ -134,7 +118,6 @@ TEST(Exports, HostOrderThroughDlopen) {
     closeModalSoon();
     p.ExF(0, true);
     EXPECT_EQ(p.error(), QString());
-#endif
 
     const auto visible = [] {
         int n = 0;
@@ -147,7 +130,6 @@ TEST(Exports, HostOrderThroughDlopen) {
     EXPECT_EQ(p.error(), QString());
     // A station still open non-modally is not closed by LibExit.
     EXPECT_EQ(visible(), shownBeforeExit);
-#ifdef PCR1_HAVE_FIXTURES
     // ... but it no longer uses the connection LibExit closed: F3 (the lot search, a query and
     // a dialog) and a typed wedge read do nothing, where they used a freed connection before.
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -166,7 +148,6 @@ TEST(Exports, HostOrderThroughDlopen) {
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_TRUE(w->isVisible());
     }
-#endif
     p.SetEmpresa(1);
     EXPECT_EQ(p.error(), QStringLiteral("Biblioteca não inicializada."));
 }
@@ -224,12 +205,8 @@ TEST(HostShell, BadDatabasesFailWithAMessageAndWithoutThePassword) {
     }
 }
 
-#ifdef PCR1_HAVE_FIXTURES
 TEST(HostShell, ModalStationStartsOffscreenAndIsClosedByTheTimeout) {
-    QString why;
-    const auto db = demoDatabase(why);
-    if (!db)
-        GTEST_SKIP() << "demo host database not available yet: " << why.toStdString();
+    const auto db = demoDatabase();
     // 1 ms closes the station while it is still opening: it used to hide before its modal loop
     // began and the host waited for ever.
     for (const char* ms : {"300", "1"}) {
@@ -240,17 +217,35 @@ TEST(HostShell, ModalStationStartsOffscreenAndIsClosedByTheTimeout) {
         EXPECT_EQ(r.code, 0) << r.out.toStdString();
     }
 }
-#endif
 
-#ifdef PCR1_HAVE_FIXTURES
 TEST(HostShell, MainWindowStartsAndTheTimeoutEndsTheSession) {
-    QString why;
-    const auto db = demoDatabase(why);
-    if (!db)
-        GTEST_SKIP() << "demo host database not available yet: " << why.toStdString();
+    const auto db = demoDatabase();
     const HostRun r =
         host({QStringLiteral("--offscreen"), QStringLiteral("--quit-after"), QStringLiteral("300"),
               QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--db"), db->path()});
     EXPECT_EQ(r.code, 0) << r.out.toStdString();
 }
-#endif
+
+// The login reaches the plug-in in the workstation's code page, Windows-1252: "€" (0x80) is in
+// it and goes through; a character outside it is refused before the plug-in sees the login.
+TEST(HostShell, LoginTravelsInTheWorkstationsCodePage) {
+    const auto db = demoDatabase();
+    const struct {
+        const char* senha;
+        bool aceita;
+    } cases[] = {{"Senha€9", true}, {"Ação§9", true}, {"Senha中9", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.senha);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PCR1_DB_PASSWORD"), QString::fromUtf8(c.senha));
+        const HostRun r = host({QStringLiteral("--offscreen"), QStringLiteral("--quit-after"),
+                                QStringLiteral("100"), QStringLiteral("--db"), db->path()},
+                               env);
+        if (c.aceita) {
+            EXPECT_EQ(r.code, 0) << r.out.toStdString();
+        } else {
+            EXPECT_GT(r.code, 0) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("fora da página de código"))) << r.out.toStdString();
+        }
+    }
+}

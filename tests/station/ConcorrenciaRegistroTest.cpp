@@ -54,6 +54,25 @@ protected:
     QString alvo;
 };
 
+// The station of a forked child: its own connection on the test's database, lot 11 chosen and the
+// ear tag `brinco` read, a male bound for the UE; confirming is left to the test.
+struct EstacaoFilha {
+    EstacaoFilha(Backend banco, const QString& caminho, const QDate& dia, const QString& brinco) {
+        fixtures::openDatabase(c, banco, caminho);
+        e.Parametros.defaultCompany = 1;
+        e.setDataAbate(dia);
+        e.RegistroAbate.idLoteAbate = 11;
+        e.operacaoTela.selecionouLoteAbate = true;
+        e.operacaoTela.leuBrinco = true;
+        e.RegistroAbate.numeroBrinco = brinco;
+        e.RegistroAbate.sexo.value = QStringLiteral("M");
+        e.RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("UE");
+    }
+    db::Connection c;
+    StationModalNulo m;
+    StationContext e{c, m};
+};
+
 INSTANTIATE_TEST_SUITE_P(Bancos, ConcorrenciaRegistro,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
 
@@ -165,24 +184,13 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade
         if (filho == 0) {
             // The station of the child: its own connection, an animal with a history row.
             qputenv("PCR1_FAULT_POINT", ponto);
-            db::Connection c;
-            fixtures::openDatabase(c, GetParam(), caminhoBanco());
-            StationModalNulo m;
-            StationContext e(c, m);
-            e.Parametros.defaultCompany = 1;
-            e.setDataAbate(hoje);
-            e.RegistroAbate.idLoteAbate = 11;
-            e.operacaoTela.selecionouLoteAbate = true;
-            e.operacaoTela.leuBrinco = true;
-            e.RegistroAbate.numeroBrinco = QStringLiteral("777");
-            e.RegistroAbate.sexo.value = QStringLiteral("M");
-            e.RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("UE");
-            auto& a = e.RegistroAbate.anomalias;
+            EstacaoFilha f(GetParam(), caminhoBanco(), hoje, QStringLiteral("777"));
+            auto& a = f.e.RegistroAbate.anomalias;
             a.DIA.siglaMotivo = QStringLiteral("B#D.I.A.");
             a.DIA.validar = a.DIA.desclassificado = true;
-            btnConfirmaClick(e);
-            c.close();
-            std::_Exit(e.ui.textoMensagem() == QStringLiteral("CONFIRMADO!") ? 0 : 1);
+            btnConfirmaClick(f.e);
+            f.c.close();
+            std::_Exit(f.e.ui.textoMensagem() == QStringLiteral("CONFIRMADO!") ? 0 : 1);
         }
         int estado = 0;
         ASSERT_EQ(waitpid(filho, &estado, 0), filho);
@@ -200,6 +208,9 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade
 // ended: the registration is gone, and the next start finds the line of that exchange (on a file
 // through the station's journal, on a server through the log's own session).
 TEST_P(ConcorrenciaRegistro, ProcessoMortoDepoisDaRespostaDoServicoDeixaALinhaDoLog) {
+    if (!QFileInfo::exists(pcr1::test::binDir() + QStringLiteral("/pcr1-fake-ecotrace")))
+        GTEST_SKIP() << "pcr1-fake-ecotrace not found in " << pcr1::test::binDir()
+                     << "; set PCR1_BIN_DIR to the build's bin folder (ctest sets it)";
     ServicoFalso servico;
     QString erro;
     const int porta = servico.iniciar(dir, QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate=ok"), &erro);
@@ -225,20 +236,9 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoDepoisDaRespostaDoServicoDeixaALinhaDo
     if (filho == 0) {
         qputenv("PCR1_FAULT_POINT", "before-commit");
         integration::setEcoTraceCaFile(dir.filePath(QStringLiteral("cert/cert.pem")));
-        db::Connection c;
-        fixtures::openDatabase(c, GetParam(), caminhoBanco());
-        StationModalNulo m;
-        StationContext e(c, m);
-        e.Parametros.defaultCompany = 1;
-        e.setDataAbate(hoje);
-        e.RegistroAbate.idLoteAbate = 11;
-        e.operacaoTela.selecionouLoteAbate = true;
-        e.operacaoTela.leuBrinco = true;
-        e.RegistroAbate.numeroBrinco = QStringLiteral("778");
-        e.RegistroAbate.sexo.value = QStringLiteral("M");
-        e.RegistroAbate.especie.idEspecieGado = 1;
-        e.RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("UE");
-        btnConfirmaClick(e);
+        EstacaoFilha f(GetParam(), caminhoBanco(), hoje, QStringLiteral("778"));
+        f.e.RegistroAbate.especie.idEspecieGado = 1;
+        btnConfirmaClick(f.e);
         std::_Exit(1); // the fault point was never reached
     }
     int estado = 0;

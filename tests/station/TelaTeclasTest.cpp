@@ -188,6 +188,35 @@ TEST_F(TelaTeclas, TypedTextStaysInTheFocusedField) {
     EXPECT_EQ(c().RegistroAbate.numeroCracha, Value(QStringLiteral("AX12")));
 }
 
+// After one of the station's dialogs closes, the window system may give the window its
+// activation back later than the keys arrive (no window manager does it at all). The field the
+// station moved to is ready all the same: its old text selected, screen-level keys off.
+TEST_F(TelaTeclas, FieldIsReadyWhileTheWindowIsNotActive) {
+    QWidget outra;
+    outra.show();
+    outra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+    ASSERT_FALSE(tela->isActiveWindow());
+
+    tecla(Qt::Key_F2);
+    ASSERT_EQ(tela->focusWidget(), tela->findChild<QWidget*>(QStringLiteral("edtBrinco")));
+    digitar(QStringLiteral("SB-EX"));
+    EXPECT_EQ(texto("edtBrinco"), QStringLiteral("SB-EX"));
+    EXPECT_TRUE(c().vCodigoBarraUSB.isEmpty());
+    // A tag read, and F2 to read another one: what the field holds is typed over.
+    for (int i = 0; i < 5; ++i)
+        tecla(Qt::Key_Backspace);
+    digitar(QStringLiteral("12345"));
+    tecla(Qt::Key_Return);
+    ASSERT_EQ(c().RegistroAbate.numeroBrinco, Value(QStringLiteral("12345")));
+    tecla(Qt::Key_F2);
+    digitar(brincos[0].numero);
+    EXPECT_EQ(texto("edtBrinco"), brincos[0].numero);
+    tecla(Qt::Key_Return);
+    EXPECT_TRUE(c().operacaoTela.leuBrinco) << c().ui.textoMensagem().toStdString();
+    EXPECT_EQ(c().RegistroAbate.numeroBrinco, Value(brincos[0].numero));
+}
+
 // Every key that reaches the window while the screen is busy reaches the field or the wedge
 // buffer, in order: here all of them are waiting when the event loop gets to them.
 TEST_F(TelaTeclas, KeysQueuedWhileTheScreenIsBusyAllArrive) {

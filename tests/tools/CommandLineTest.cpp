@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -44,7 +45,7 @@ ToolRun run(const QString& tool, const QStringList& args, const QProcessEnvironm
 
 struct Case {
     const char* tool;
-    QStringList args;
+    std::vector<const char*> args;
     int code;
     const char* message; // the first line of standard error (usage follows when code is 2)
 };
@@ -89,9 +90,12 @@ TEST(ToolCommandLine, AWrongArgumentIsNamedBeforeTheUsage) {
     };
     for (const Case& c : cases) {
         const QString tool = QString::fromLatin1(c.tool);
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(tool, c.args.join(QLatin1Char(' '))).toStdString());
+        QStringList args;
+        for (const char* a : c.args)
+            args << QString::fromUtf8(a);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(tool, args.join(QLatin1Char(' '))).toStdString());
         // The file arguments name nothing that exists: the command line is refused before.
-        const ToolRun r = run(tool, c.args);
+        const ToolRun r = run(tool, args);
         ASSERT_TRUE(r.finished);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         const QString first = r.err.section(QLatin1Char('\n'), 0, 0);

@@ -6,8 +6,8 @@
 // The database password is read from PCR1_DB_PASSWORD only, never from the command line.
 // Without a display it runs only off-screen (--script or --offscreen, or a QT_QPA_PLATFORM
 // of the caller's choosing); otherwise it says so and exits.
-#include "plugin/Pcr1Exports.h"
 #include "platform/os/QtTranslations.h"
+#include "plugin/Pcr1Exports.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QToolBar>
 
@@ -168,15 +169,12 @@ QString serverNameFor(const QString& db) {
     return db;
 }
 
-// The login travels in the workstation's 8-bit code page.
+// The login travels in the workstation's 8-bit code page (Windows-1252, as the plug-in reads it:
+// "€" and the other characters at 0x80-0x9F included).
 bool toCodePage(const QString& text, QByteArray& out) {
-    out.clear();
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return false;
-        out.append(char(c.unicode()));
-    }
-    return true;
+    QStringEncoder encoder("windows-1252");
+    out = encoder.encode(text);
+    return encoder.isValid() && !encoder.hasError();
 }
 
 void closeEverything() {

@@ -59,6 +59,20 @@ int closing(const Tokens& k, int open) {
     return k.size();
 }
 
+// The position of the first `word` from `b` on outside parentheses, or size() when there is none.
+int outsideParentheses(const Tokens& k, int b, const char* word) {
+    int depth = 0;
+    for (int i = b; i < k.size(); ++i) {
+        if (k.sym(i, "("))
+            ++depth;
+        else if (k.sym(i, ")"))
+            --depth;
+        else if (depth == 0 && k.word(i, word))
+            return i;
+    }
+    return k.size();
+}
+
 // [b, e) split at the commas outside parentheses.
 std::vector<std::pair<int, int>> items(const Tokens& k, int b, int e) {
     std::vector<std::pair<int, int>> out;
@@ -121,30 +135,13 @@ QStringList viewColumns(const Tokens& k, int i) {
         return out;
     }
     // The select list of the outermost SELECT, up to its FROM.
-    int depth = 0;
-    int select = -1;
-    for (; i < k.size() && select < 0; ++i) {
-        if (k.sym(i, "("))
-            ++depth;
-        else if (k.sym(i, ")"))
-            --depth;
-        else if (depth == 0 && k.word(i, "SELECT"))
-            select = i;
-    }
-    if (select < 0)
+    const int select = outsideParentheses(k, i, "SELECT");
+    if (select == k.size())
         return out;
     int b = select + 1;
     if (k.word(b, "DISTINCT") || k.word(b, "UNIQUE") || k.word(b, "ALL"))
         ++b;
-    int e = b;
-    for (depth = 0; e < k.size(); ++e) {
-        if (k.sym(e, "("))
-            ++depth;
-        else if (k.sym(e, ")"))
-            --depth;
-        else if (depth == 0 && k.word(e, "FROM"))
-            break;
-    }
+    const int e = outsideParentheses(k, b, "FROM");
     for (const auto& [ib, ie] : items(k, b, e)) {
         const QString name = selectItemName(k, ib, ie);
         if (!name.isEmpty())

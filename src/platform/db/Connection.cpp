@@ -208,6 +208,21 @@ bool Connection::inTransaction() const {
     return m_backend && m_backend->inTransaction();
 }
 
+void runInTransaction(Connection& connection, const std::function<void()>& work) {
+    const bool own = !connection.inTransaction();
+    if (own)
+        connection.startTransaction();
+    try {
+        work();
+        if (own)
+            connection.commit();
+    } catch (...) {
+        if (own && connection.inTransaction())
+            connection.rollback();
+        throw;
+    }
+}
+
 Result Connection::execute(const QString& oracleSql, const std::vector<Bind>& binds) {
     reconnectIfLost();
     Backend& b = backend();

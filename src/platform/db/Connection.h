@@ -76,4 +76,8 @@ private:
     Stats m_stats;
 };
 
+// Runs `work` inside the transaction the caller holds open; without one, inside a transaction of
+// its own, committed when `work` returns and rolled back when it throws.
+void runInTransaction(Connection& connection, const std::function<void()>& work);
+
 } // namespace pcr1::db

@@ -5,6 +5,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_context;
 
 namespace pcr1::db::oracle {
 
@@ -48,6 +49,10 @@ double roundNumber(double v, int places);
 int instr(const QString& s, const QString& sub, int position = 1, int occurrence = 1);
 // TRANSLATE(s, from, to): each character of from becomes the one at its place in to, or goes.
 QString translate(const QString& s, const QString& from, const QString& to);
+
+// The text a SQLite function answers, as Oracle would: the empty text is NULL. For every
+// function that stands in for an Oracle one, the host's routines included.
+void resultText(sqlite3_context* ctx, const QString& s);
 
 // Registers ORA_* and the Oracle-named functions the translator calls, on one connection.
 // user: what USER answers.

@@ -50,15 +50,6 @@ QDateTime dateOf(sqlite3_value* v) {
     return d;
 }
 
-void resultText(sqlite3_context* ctx, const QString& s) {
-    if (s.isEmpty()) { // Oracle: the empty text is NULL
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const QByteArray b = s.toUtf8();
-    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-}
-
 void resultNumber(sqlite3_context* ctx, double d) {
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15)
         sqlite3_result_int64(ctx, sqlite3_int64(d));
@@ -527,6 +518,15 @@ ORA_FN(fnCurrval) {
 #undef ORA_FN
 
 } // namespace
+
+void resultText(sqlite3_context* ctx, const QString& s) {
+    if (s.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
 
 void registerSqliteFunctions(sqlite3* db, const QString& user) {
     constexpr int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;

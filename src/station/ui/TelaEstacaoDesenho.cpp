@@ -68,13 +68,23 @@ void TF_PontoControleRastreabilidade1::aplicarFoco() {
         auto it = m_widgets.find(alvo);
         if (it == m_widgets.end() || !it->second->isEnabled())
             continue;
-        if (it->second->hasFocus()) {
+        QWidget* campo = it->second;
+        if (campo->hasFocus()) {
             // The step controller disabled every field before enabling this one again: the
             // field is left and entered anew, as when the focus comes from elsewhere.
             focoMudou(alvo, false);
             focoMudou(alvo, true);
         } else {
-            it->second->setFocus(Qt::OtherFocusReason);
+            QWidget* antes = focusWidget();
+            campo->setFocus(Qt::OtherFocusReason);
+            // A window that is not active (one of our dialogs has just closed and the window
+            // system has not handed the activation back yet) moves its focus without telling
+            // the widgets, yet keys already arrive: the fields' own handlers run here instead.
+            if (!campo->hasFocus()) {
+                if (antes)
+                    focoMudou(antes->objectName(), false);
+                focoMudou(alvo, true);
+            }
         }
         if (ui.selectAllOnFocus)
             m_selecionarTudo = it->second;
@@ -314,7 +324,8 @@ void TF_PontoControleRastreabilidade1::render() {
             break;
     }
     if (m_selecionarTudo) {
-        if (auto* e = qobject_cast<QLineEdit*>(m_selecionarTudo.data()); e && e->hasFocus())
+        // The selection outlives the window's activation: an inactive window's field too.
+        if (auto* e = qobject_cast<QLineEdit*>(m_selecionarTudo.data()); e && e == focusWidget())
             e->selectAll();
         m_selecionarTudo = nullptr;
     }
