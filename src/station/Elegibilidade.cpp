@@ -78,6 +78,45 @@ void lerContagensGta(StationContext& c, const db::Query& q) {
 
 } // namespace
 
+// The motives a destination names, with the destination (DA) and the motive (MD) joined in.
+static void motivosDoDestino(db::Query& q) {
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
+    q.addLine(
+        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
+    q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
+}
+
+namespace {
+
+// The checks a destination's motives switch on, each with its motive.
+struct ItemValidado {
+    TAnomaliaItem* item;
+    QString motivo;
+};
+std::vector<ItemValidado> itensValidados(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    auto& a = r.anomalias;
+    return {{&a.DIA, a.DIA.siglaMotivo},
+            {&a.sexo, a.sexo.siglaMotivo},
+            {&a.sexoRecebimento, a.sexoRecebimento.siglaMotivo},
+            {&a.idade, a.idade.siglaMotivo},
+            {&a.raca, a.raca.siglaMotivo},
+            {&a.cronologia, r.destino.motivoDesclassCronologia.toString()}};
+}
+
+// Every check off; true when the lot and its destination let them be switched on.
+bool validacoesPossiveis(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    auto& a = r.anomalias;
+    a.validarPreAbate = true;
+    for (TAnomaliaItem* i : {&a.DIA, &a.sexo, &a.idade, &a.raca, &a.cronologia, &a.sexoRecebimento})
+        i->validar = false;
+    return !r.idLoteAbate.isNull() && !r.destino.siglaDestinoAbate.toString().isEmpty();
+}
+
+} // namespace
+
 QString RegistrosDaSequenciaDoDia(const StationContext& c) {
     const auto& p = c.Parametros;
     const bool porEmpresa = ehTexto(p.tipo_sequencia_abate, "E");
@@ -96,7 +135,26 @@ void AtualizarDadosLote(StationContext& c) {
     if (c.operacaoTela.selecionouLoteAbate) {
         // The preview of the sequence that follows the refresh comes in the same round trip.
         const QString doDia = RegistrosDaSequenciaDoDia(c);
+        // So do the destination's answers for the motives of the checks (ConfigurarValidacoes):
+        // the destination is the lot's, read by the inner query.
+        const auto itens = itensValidados(c);
         db::Query q(c.conn);
+        q.addLine(QStringLiteral("SELECT L.*,"));
+        for (size_t i = 0; i < itens.size(); ++i) {
+            q.addLine(QStringLiteral("       (SELECT MAX(DAM.DESCLASSIFICA)"));
+            motivosDoDestino(q);
+            q.addLine(QStringLiteral("         WHERE MD.SIGLA = ") +
+                      (itens[i].item == &r.anomalias.cronologia
+                           ? QStringLiteral("L.MOTIVO_DESCLASS_CRONOLOGIA")
+                           : QStringLiteral(":MOTIVO%1").arg(i)));
+            q.addLine(QStringLiteral("           AND DA.SIGLA = L.SIGLA_DESTINO_REBAIXADA"));
+            q.addLine(QStringLiteral("           AND NVL(MD.ATIVO, 1) = 1) DESCLASSIFICA_%1%2")
+                          .arg(i)
+                          .arg(i + 1 < itens.size() ? QStringLiteral(",") : QString()));
+            if (itens[i].item != &r.anomalias.cronologia)
+                q.bind(QStringLiteral("MOTIVO%1").arg(i), itens[i].motivo);
+        }
+        q.addLine(QStringLiteral("  FROM ("));
         q.addLine(QStringLiteral("SELECT LA.ID_LOTE_ABATE, LA.SEQUENCIA SEQUENCIA_LOTE, LA.NUMERO_LOTE,"));
         q.addLine(QStringLiteral("       LA.ID_ORDEM_COMPRA_GADO, DA.SIGLA SIGLA_DESTINO,"));
         q.addLine(QStringLiteral("       NVL((SELECT DR.SIGLA FROM VEXOR_PEC.DESTINO_ABATE DR"));
@@ -141,7 +199,7 @@ void AtualizarDadosLote(StationContext& c) {
         q.addLine(QStringLiteral(
             "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = LA.ID_DESTINO_ABATE"));
         q.addLine(QStringLiteral(" CROSS JOIN (") + contagensGtaSql() + QStringLiteral(") CG"));
-        q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
+        q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE) L"));
         q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
         if (!doDia.isEmpty()) {
             q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
@@ -176,8 +234,19 @@ void AtualizarDadosLote(StationContext& c) {
             c.ui[QStringLiteral("lblDescricaoDestino")].text = f("SIGLA_DESTINO_REBAIXADA").toString();
         }
         lerContagensGta(c, q);
-        if (!doDia.isEmpty() && !q.eof())
-            c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
+        if (!q.eof()) {
+            if (!doDia.isEmpty())
+                c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
+            if (validacoesPossiveis(c)) {
+                auto& a = r.anomalias;
+                const auto lidos = itensValidados(c);
+                for (size_t i = 0; i < lidos.size(); ++i)
+                    lidos[i].item->validar = !lidos[i].motivo.isEmpty() &&
+                                             q.field(QStringLiteral("DESCLASSIFICA_%1").arg(i)).isOne();
+                a.formaClassificacao = a.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
+            }
+            return;
+        }
     } else {
         CarregarContagensGta(c);
     }
@@ -190,15 +259,6 @@ void CarregarContagensGta(StationContext& c) {
     q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate.toDouble());
     q.open();
     lerContagensGta(c, q);
-}
-
-// The motives a destination names, with the destination (DA) and the motive (MD) joined in.
-static void motivosDoDestino(db::Query& q) {
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
-    q.addLine(
-        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
-    q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
 }
 
 std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& siglaMotivo,
@@ -220,21 +280,9 @@ std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& sigla
 void ConfigurarValidacoes(StationContext& c) {
     auto& r = c.RegistroAbate;
     auto& a = r.anomalias;
-    a.validarPreAbate = true;
-    for (TAnomaliaItem* i : {&a.DIA, &a.sexo, &a.idade, &a.raca, &a.cronologia, &a.sexoRecebimento})
-        i->validar = false;
-    if (r.idLoteAbate.isNull() || r.destino.siglaDestinoAbate.toString().isEmpty())
+    if (!validacoesPossiveis(c))
         return;
-    struct Item {
-        TAnomaliaItem* item;
-        QString motivo;
-    };
-    const Item itens[] = {{&a.DIA, a.DIA.siglaMotivo},
-                          {&a.sexo, a.sexo.siglaMotivo},
-                          {&a.sexoRecebimento, a.sexoRecebimento.siglaMotivo},
-                          {&a.idade, a.idade.siglaMotivo},
-                          {&a.raca, a.raca.siglaMotivo},
-                          {&a.cronologia, r.destino.motivoDesclassCronologia.toString()}};
+    const auto itens = itensValidados(c);
     // One statement for the six motives: this runs for every animal.
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT MD.SIGLA, DAM.DESCLASSIFICA"));

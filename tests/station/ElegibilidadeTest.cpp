@@ -54,6 +54,37 @@ TEST_F(Elegibilidade, ValidationsFollowTheDestination) {
     EXPECT_EQ(a().formaClassificacao, QStringLiteral("GTA"));
 }
 
+// The lot's refresh switches the checks on as their own statement does, in its round trip.
+TEST_F(Elegibilidade, LotRefreshSwitchesTheChecksAsTheirOwnStatement) {
+    sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, ATIVO, "
+        "VISIB_CALHA) VALUES (20, 'CRONO', 'CRONO', 1, 1)");
+    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
+        "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (50, 1, 20, 1)");
+    sql("UPDATE VEXOR_PEC.DESTINO_ABATE SET MOTIVO_DESCLASS_CRONOLOGIA = 'CRONO'");
+    ctx->operacaoTela.selecionouLoteAbate = true;
+    const auto flags = [this]() -> QString {
+        QString f = a().formaClassificacao + QLatin1Char(' ');
+        for (const TAnomaliaItem* i :
+             {&a().DIA, &a().sexo, &a().sexoRecebimento, &a().idade, &a().raca, &a().cronologia})
+            f += i->validar ? QLatin1Char('1') : QLatin1Char('0');
+        return f + (a().validarPreAbate ? QStringLiteral(" pre") : QString());
+    };
+    const struct {
+        int destino;
+        const char* esperado;
+    } casos[] = {{1, "DIA 110001 pre"}, {2, "GTA 000000 pre"}};
+    for (const auto& k : casos) {
+        sql("UPDATE VEXOR_PEC.LOTE_ABATE SET ID_DESTINO_ABATE = :D", {{QStringLiteral("D"), k.destino}});
+        const long long antes = conn.stats().statements;
+        AtualizarDadosLote(*ctx);
+        EXPECT_EQ(conn.stats().statements - antes, 1) << k.destino;
+        EXPECT_EQ(flags(), QString::fromLatin1(k.esperado)) << k.destino;
+        a().formaClassificacao.clear();
+        ConfigurarValidacoes(*ctx);
+        EXPECT_EQ(flags(), QString::fromLatin1(k.esperado)) << k.destino;
+    }
+}
+
 TEST_F(Elegibilidade, ResultCode) {
     struct Caso {
         const char* brinco;
