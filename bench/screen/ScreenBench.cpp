@@ -153,6 +153,7 @@ struct Logica {
     } primeira;
     StationContext c{planta().conn, primeira};
     Logica() {
+        instalarControlador(c);
         FormShow(c);
         int f3 = VK_F3;
         FormKeyDown(c, f3, {});

@@ -51,6 +51,7 @@ void BM_MostrarTela_Logica(benchmark::State& state) {
     const long long antes = planta().conn.stats().statements;
     for (auto _ : state) {
         StationContext c(planta().conn, modal);
+        instalarControlador(c);
         FormShow(c);
     }
     contar(state, antes);
@@ -73,6 +74,7 @@ BENCHMARK(BM_MostrarTela_Real)->Unit(benchmark::kMillisecond);
 void BM_F3Escala(benchmark::State& state) {
     StationModalNulo modal;
     StationContext c(planta().conn, modal);
+    instalarControlador(c);
     FormShow(c);
     c.Parametros.utilizaSeqLoteAutomatica = 1;
     const long long antes = planta().conn.stats().statements;
@@ -89,6 +91,7 @@ BENCHMARK(BM_F3Escala)->Unit(benchmark::kMillisecond);
 void BM_ProximoAnimal(benchmark::State& state) {
     StationModalNulo modal;
     StationContext c(planta().conn, modal);
+    instalarControlador(c);
     FormShow(c);
     c.Parametros.utilizaSeqLoteAutomatica = 1;
     int k = VK_F3;

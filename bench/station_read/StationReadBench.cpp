@@ -117,6 +117,7 @@ struct Estacao {
         conn->setParam(QStringLiteral("Database"), arquivo);
         conn->open();
         c = std::make_unique<StationContext>(*conn, modal);
+        instalarControlador(*c);
         CarregarParametros(*c);
         c->Parametros.defaultCompany = Value(hostdb::demo::kCompany);
         c->setDataAbate(kHoje);

@@ -320,6 +320,7 @@ struct Estacao {
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:EMPRESA); END;"),
                     {{QStringLiteral("EMPRESA"), Value(empresa)}});
         ctx = std::make_unique<StationContext>(conn, modal);
+        instalarControlador(*ctx);
         ctx->Parametros.defaultCompany = empresa;
         ctx->Parametros.tipo_sequencia_abate = QStringLiteral("E");
         ctx->setDataAbate(kDia);
@@ -431,6 +432,7 @@ struct EstacaoDemo {
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:EMPRESA); END;"),
                     {{QStringLiteral("EMPRESA"), Value(hostdb::demo::kCompany)}});
         ctx = std::make_unique<StationContext>(conn, modal);
+        instalarControlador(*ctx);
         ctx->imprimirEtiqueta = [](StationContext&) {};
         FormShow(*ctx);
         int f3 = VK_F3;

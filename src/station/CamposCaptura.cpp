@@ -1,7 +1,6 @@
 #include "station/CamposCaptura.h"
 
 #include "platform/db/Query.h"
-#include "station/Navegacao.h"
 #include "station/Paineis.h"
 
 namespace pcr1::station {
@@ -161,7 +160,7 @@ void dblkDesclassificacaoKeyDown(StationContext& c, int& key, TShiftState) {
     MarcarDesclassificacaoManual(c);
     const int tecla = key;
     key = 0;
-    entregarTecla(c, tecla);
+    c.entregarTecla(tecla);
 }
 
 void dblkDesclassificacaoEnter(StationContext& c) {

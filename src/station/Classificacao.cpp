@@ -2,7 +2,6 @@
 
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
-#include "station/Navegacao.h"
 #include "station/Paineis.h"
 
 #include <algorithm>
@@ -503,7 +502,7 @@ void edtSexoKeyDown(StationContext& c, int& key, TShiftState) {
         ValidarSexo(c);
     const int tecla = key;
     key = 0;
-    entregarTecla(c, tecla);
+    c.entregarTecla(tecla);
 }
 
 void edtSexoEnter(StationContext& c) {
@@ -536,7 +535,7 @@ void edtIdadeKeyDown(StationContext& c, int& key, TShiftState) {
     confirmarIdade(c);
     const int tecla = key;
     key = 0;
-    entregarTecla(c, tecla);
+    c.entregarTecla(tecla);
 }
 
 void edtIdadeEnter(StationContext& c) {

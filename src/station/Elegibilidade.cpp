@@ -14,9 +14,7 @@ bool ehCodigo(const TRegistroAbate& r, const QString& codigo) {
     return r.numeroBrinco == Value(codigo);
 }
 
-bool brincoComum(const StationContext& c) {
-    const auto& s = c.SiglaRastreabilidade;
-    const auto& r = c.RegistroAbate;
+bool brincoComum(const TRegistroAbate& r, const TSiglaRastreabilidade& s) {
     return !ehCodigo(r, s.NR) && !ehCodigo(r, s.SB) && !ehCodigo(r, s.SB_EX);
 }
 
@@ -119,10 +117,13 @@ bool validacoesPossiveis(StationContext& c) {
 
 QString RegistrosDaSequenciaDoDia(const StationContext& c) {
     const auto& p = c.Parametros;
-    const bool porEmpresa = ehTexto(p.tipo_sequencia_abate, "E");
-    const bool buscaLote =
-        !p.buscaSequenciaRastreabilidade.isNull() && p.buscaSequenciaRastreabilidade.toDouble() != 0;
-    if (buscaLote && porEmpresa)
+    return RegistrosDaSequenciaDoDia(ehTexto(p.tipo_sequencia_abate, "E"),
+                                     !p.buscaSequenciaRastreabilidade.isNull() &&
+                                         p.buscaSequenciaRastreabilidade.toDouble() != 0);
+}
+
+QString RegistrosDaSequenciaDoDia(bool porEmpresa, bool doLote) {
+    if (doLote && porEmpresa)
         return QString();
     // Two texts rather than "OR :CODIGO_EMPRESA = 0": each reads its maximum from an index.
     return QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DATA") +
@@ -261,9 +262,9 @@ void CarregarContagensGta(StationContext& c) {
     lerContagensGta(c, q);
 }
 
-std::optional<Value> MotivoDesclassifica(StationContext& c, const QString& siglaMotivo,
+std::optional<Value> MotivoDesclassifica(db::Connection& conn, const QString& siglaMotivo,
                                          const Value& siglaDestino) {
-    db::Query q(c.conn);
+    db::Query q(conn);
     q.addLine(QStringLiteral("SELECT DAM.DESCLASSIFICA"));
     motivosDoDestino(q);
     q.addLine(QStringLiteral(" WHERE MD.SIGLA = :sigla_motivo"));
@@ -308,18 +309,19 @@ void ConfigurarValidacoes(StationContext& c) {
 }
 
 void CalcularResultadoClassificacao(StationContext& c) {
-    auto& r = c.RegistroAbate;
-    const auto& s = c.SiglaRastreabilidade;
+    c.RegistroAbate.resultadoClassificacao = ResultadoClassificacao(c.RegistroAbate, c.SiglaRastreabilidade);
+}
+
+Value ResultadoClassificacao(const TRegistroAbate& r, const TSiglaRastreabilidade& s) {
     const auto& a = r.anomalias;
     if (ehCodigo(r, s.SB) || ehCodigo(r, s.NR))
-        r.resultadoClassificacao = QStringLiteral("NR");
-    else if (ehCodigo(r, s.SB_EX))
-        r.resultadoClassificacao = QStringLiteral("EX");
-    else if ((a.validarPreAbate && a.desclassificadoPreAbate) || a.DIA.conta() || a.sexo.conta() ||
-             a.idade.conta() || a.raca.conta() || a.cronologia.conta())
-        r.resultadoClassificacao = QStringLiteral("NE");
-    else
-        r.resultadoClassificacao = QStringLiteral("EX");
+        return QStringLiteral("NR");
+    if (ehCodigo(r, s.SB_EX))
+        return QStringLiteral("EX");
+    if ((a.validarPreAbate && a.desclassificadoPreAbate) || a.DIA.conta() || a.sexo.conta() ||
+        a.idade.conta() || a.raca.conta() || a.cronologia.conta())
+        return QStringLiteral("NE");
+    return QStringLiteral("EX");
 }
 
 namespace {
@@ -327,9 +329,9 @@ namespace {
 // One statement, so a repeated entry for the same registration, motive and point is harmless
 // and the history is never updated or deleted. With a destination, the row is written only when
 // the destination's motive disqualifies: the look-up rides in the insert, a round trip fewer.
-void registrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
+void registrarAnomalia(db::Connection& conn, double idRegistroAbate, const QString& resultado,
                        const QString& motivo, const QString& ponto, const Value* destinoQueDesclassifica) {
-    db::Query q(c.conn);
+    db::Query q(conn);
     q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
     q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
     q.addLine(QStringLiteral("   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE)"));
@@ -362,7 +364,12 @@ void registrarAnomalia(StationContext& c, double idRegistroAbate, const QString&
 
 void RegistrarAnomalia(StationContext& c, double idRegistroAbate, const QString& resultado,
                        const QString& motivo, const QString& ponto) {
-    registrarAnomalia(c, idRegistroAbate, resultado, motivo, ponto, nullptr);
+    registrarAnomalia(c.conn, idRegistroAbate, resultado, motivo, ponto, nullptr);
+}
+
+void RegistrarAnomalia(db::Connection& conn, double idRegistroAbate, const QString& resultado,
+                       const QString& motivo, const QString& ponto) {
+    registrarAnomalia(conn, idRegistroAbate, resultado, motivo, ponto, nullptr);
 }
 
 namespace {
@@ -375,17 +382,18 @@ struct LinhaHistorico {
 // The rows of one registration in one statement, in their order. Two rows for the same motive
 // and point would both pass the check against the rows already written, so such a set goes row by
 // row, where the second finds the first.
-void registrarAnomalias(StationContext& c, double id, const std::vector<LinhaHistorico>& linhas,
+void registrarAnomalias(db::Connection& conn, double id, const std::vector<LinhaHistorico>& linhas,
                         const Value& destino) {
     QSet<QString> chaves;
     for (const auto& l : linhas)
         chaves.insert(l.motivo + QLatin1Char('\n') + (l.ponto.isEmpty() ? QStringLiteral("CAL") : l.ponto));
     if (linhas.size() < 2 || chaves.size() < int(linhas.size())) {
         for (const auto& l : linhas)
-            registrarAnomalia(c, id, l.resultado, l.motivo, l.ponto, l.conferirMotivo ? &destino : nullptr);
+            registrarAnomalia(conn, id, l.resultado, l.motivo, l.ponto,
+                              l.conferirMotivo ? &destino : nullptr);
         return;
     }
-    db::Query q(c.conn);
+    db::Query q(conn);
     q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
     q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
     q.addLine(QStringLiteral("   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE)"));
@@ -421,13 +429,20 @@ void registrarAnomalias(StationContext& c, double id, const std::vector<LinhaHis
 } // namespace
 
 void GravarHistoricoAnomalias(StationContext& c) {
-    auto& r = c.RegistroAbate;
+    std::vector<QString> motivosManuais;
+    for (const auto& item : c.ui.desclassificacoes)
+        if (item.checked)
+            motivosManuais.push_back(item.text);
+    GravarHistoricoAnomalias(c.conn, c.RegistroAbate, c.SiglaRastreabilidade, motivosManuais);
+}
+
+void GravarHistoricoAnomalias(db::Connection& conn, const TRegistroAbate& r, const TSiglaRastreabilidade& s,
+                              const std::vector<QString>& motivosManuais) {
     const auto& a = r.anomalias;
-    const auto& s = c.SiglaRastreabilidade;
     const double id = r.idRegistroAbate.toDouble();
     const QString resultado = r.resultadoClassificacao.toString();
     const QString cal = QStringLiteral("CAL");
-    const bool comum = brincoComum(c);
+    const bool comum = brincoComum(r, s);
     const Value destino = r.destino.siglaDestinoAbate;
     std::vector<LinhaHistorico> linhas;
 
@@ -449,20 +464,18 @@ void GravarHistoricoAnomalias(StationContext& c) {
     if (a.raca.desclassificado && a.raca.validar && comum) // 7
         linhas.push_back({resultado, a.raca.siglaMotivo, cal, false});
     if (a.desclassificadoCanaleta) { // 8
-        for (const auto& item : c.ui.desclassificacoes) {
-            if (!item.checked)
-                continue;
-            const auto d = MotivoDesclassifica(c, item.text, destino);
+        for (const QString& motivo : motivosManuais) {
+            const auto d = MotivoDesclassifica(conn, motivo, destino);
             if (d)
                 linhas.push_back(
-                    {d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), item.text, cal, false});
+                    {d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), motivo, cal, false});
         }
     }
     if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
         for (const auto& item : a.preAbate)
             linhas.push_back({item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"), true});
     }
-    registrarAnomalias(c, id, linhas, destino);
+    registrarAnomalias(conn, id, linhas, destino);
 }
 
 } // namespace pcr1::station

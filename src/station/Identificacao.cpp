@@ -4,7 +4,6 @@
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
-#include "station/Navegacao.h"
 #include "station/Paineis.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
@@ -279,19 +278,19 @@ void aplicarRegistroCurral(StationContext& c, const QString& dia) {
     if (!sexo.isNull() && sexo != r.DIA.sexo.value) {
         c.ui[QStringLiteral("edtSexo")].text = sexo.toString();
         ++c.ui.revision;
-        ExecutarPasso(c);
+        c.executarPasso();
     }
     if (!idIdade.isNull() && idIdade != r.DIA.idade.idFaixa) {
         c.ui[QStringLiteral("edtIdade")].text = codigoIdade.toString();
         ++c.ui.revision;
         ValidarIdade(c);
-        ExecutarPasso(c);
+        c.executarPasso();
     }
     if (!idRaca.isNull() && idRaca != r.DIA.Raca.idRaca) {
         c.ui.lookups[QStringLiteral("dblkRaca")].key = idRaca;
         ++c.ui.revision;
         ValidarRaca(c);
-        ExecutarPasso(c);
+        c.executarPasso();
     }
 }
 
@@ -474,7 +473,7 @@ void ValidarDigitacao(StationContext& c) {
         const bool valido =
             !t.isEmpty() && t != QLatin1String("?") && (!HasNonDigit(t) || c.SiglaRastreabilidade.contem(t));
         if (valido) {
-            ProcessarLeitura(c, campo);
+            c.processarLeitura(campo);
         } else {
             op.atalhoAcionado = VK_F2;
             c.ui.mensagem(QStringLiteral("NÚMERO DO BRINCO INVÁLIDO!"));
@@ -483,7 +482,7 @@ void ValidarDigitacao(StationContext& c) {
         const QString campo = c.ui[kCracha].text;
         const QString t = campo.trimmed();
         if (!t.isEmpty() && t != QLatin1String("?")) {
-            ProcessarLeitura(c, campo);
+            c.processarLeitura(campo);
         } else {
             op.atalhoAcionado = VK_F4;
             c.ui.mensagem(QStringLiteral("NÚMERO DO CRACHÁ INVÁLIDO!"));
@@ -504,7 +503,7 @@ void ProcessarTagRFID(StationContext& c, const QString& pacote) {
     if (c.operacaoTela.atalhoAcionado == VK_F2) {
         c.ui.keyPreview = true;
         c.operacaoTela.atalhoAcionado = VK_F2;
-        ExecutarPasso(c);
+        c.executarPasso();
     }
     // The field is upper case and holds at most 15 characters.
     const QString tag = NormalizarTagRFID(pacote).left(15).toUpper();
@@ -521,7 +520,7 @@ void ComDataPacketPacket(StationContext& c, const QString& pacote) {
     }
     if (c.operacaoTela.atalhoAcionado == VK_F2)
         c.operacaoTela.brincoManual = 0;
-    ProcessarLeitura(c, pacote);
+    c.processarLeitura(pacote);
 }
 
 void ComDataPacketRFIDPacket(StationContext& c, const QString& pacote) {
@@ -544,7 +543,7 @@ void edtBrincoKeyDown(StationContext& c, int& key, TShiftState) {
     c.ui.keyPreview = true;
     if (isFunctionKey(tecla) && tecla != VK_F2) {
         c.operacaoTela.atalhoAcionado = tecla;
-        ExecutarPasso(c);
+        c.executarPasso();
     }
 }
 
@@ -572,7 +571,7 @@ void edtCrachaKeyDown(StationContext& c, int& key, TShiftState) {
     c.ui.keyPreview = true;
     if (isFunctionKey(tecla) && tecla != VK_F4) {
         c.operacaoTela.atalhoAcionado = tecla;
-        ExecutarPasso(c);
+        c.executarPasso();
     }
 }
 
@@ -606,7 +605,7 @@ void edtIdentificadorRFIDKeyDown(StationContext& c, int& key, TShiftState) {
     c.operacaoTela.atalhoAcionado = key == VK_RETURN ? PassoNenhum : key;
     key = 0;
     c.ui.keyPreview = true;
-    ExecutarPasso(c);
+    c.executarPasso();
 }
 
 namespace {

@@ -98,10 +98,14 @@ void depoisDoBrinco(StationContext& c) {
 
 } // namespace
 
-void entregarTecla(StationContext& c, int key) {
-    c.ui.keyPreview = true;
-    c.operacaoTela.atalhoAcionado = key == VK_RETURN ? PassoNenhum : key;
-    ExecutarPasso(c);
+void instalarControlador(StationContext& c) {
+    c.controlador.executarPasso = ExecutarPasso;
+    c.controlador.processarLeitura = ProcessarLeitura;
+    c.controlador.proximoAnimal = [](StationContext& ctx) {
+        ctx.operacaoTela.atalhoAcionado = PassoProximoAnimal;
+        ExecutarPasso(ctx);
+        LimparTagRFID(ctx);
+    };
 }
 
 void ExecutarPasso(StationContext& c) {

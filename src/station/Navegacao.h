@@ -9,10 +9,11 @@
 
 namespace pcr1::station {
 
+// Makes this the context's step controller (StationContext::controlador): the units below
+// reach it only through the context. Whoever builds a context calls it once.
+void instalarControlador(StationContext& c);
+
 void ExecutarPasso(StationContext& c);
-// Resumes the screen-level keys and hands a key pressed in a field to the step controller:
-// Enter as "no step", a function key as its own step.
-void entregarTecla(StationContext& c, int key);
 void ProcessarLeitura(StationContext& c, const QString& codigo);
 
 // Screen-level handlers; they run only while ui.keyPreview is on. `key` 0 / `ch` QChar() means

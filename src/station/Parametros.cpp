@@ -5,7 +5,6 @@
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
 #include "station/EstacaoHost.h"
-#include "station/Navegacao.h"
 #include "station/Paineis.h"
 #include "station/Registro.h"
 
@@ -318,11 +317,11 @@ void FormShow(StationContext& c) {
     } catch (const std::exception&) {
     }
     c.operacaoTela.atalhoAcionado = PassoInicio; // 14
-    ExecutarPasso(c);
+    c.executarPasso();
     CarregarEspecies(c);
     if (ehUm(c.Parametros.utilizaSeqLoteAutomatica)) { // 15
         c.operacaoTela.atalhoAcionado = VK_F3;
-        ExecutarPasso(c);
+        c.executarPasso();
     }
     AjustarLayoutParametros(c); // 16
     if (!c.testaMetodoAberto)   // 17

@@ -2,7 +2,6 @@
 
 #include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
-#include "station/Navegacao.h"
 
 namespace pcr1::station {
 
@@ -73,7 +72,7 @@ void LookupKeyDown(StationContext& c, const QString& lookup, int& key, QChar ch,
         acaoConfirmacao(c, lookup);
         const int tecla = key;
         key = 0;
-        entregarTecla(c, tecla);
+        c.entregarTecla(tecla);
         return;
     }
     if (key >= VK_LEFT && key <= VK_DOWN) {

@@ -8,9 +8,7 @@
 #include "platform/os/FaultPoint.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
-#include "station/Navegacao.h"
 #include "station/Paineis.h"
-#include "station/Parametros.h"
 #include "station/SlaughterLabel.h"
 
 #include <algorithm>
@@ -23,7 +21,9 @@ namespace {
 
 const QString kSequenciaRegistro = QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE");
 
-void calcularSequencia(StationContext& c, bool idRegistro);
+void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, const Value& idLoteAbate,
+                       bool idRegistro, const std::optional<double>& maiorDoDia,
+                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito);
 
 // A stop of the precondition list: the step named becomes current and its key panel is lit.
 void parar(StationContext& c, int passo) {
@@ -51,20 +51,20 @@ void mensagem(StationContext& c, const char* texto, Rgb cor = cores::branco) {
 // 1 s to connect plus 1 s without data, token request included: 12 s) times the stations that may
 // queue behind it. Past it the waiting station gives up with the database's error and rolls back:
 // SQLite's busy timeout, PostgreSQL's lock_timeout, and on Oracle the WAIT of the statement.
-void travarSequencia(StationContext& c) {
-    if (c.conn.dialect() == db::Dialect::SQLite)
+void travarSequencia(db::Connection& conn, const RegrasSequencia& regras) {
+    if (conn.dialect() == db::Dialect::SQLite)
         return;
-    const bool todasEmpresas = !ehTexto(c.Parametros.tipo_sequencia_abate, "E");
+    const bool todasEmpresas = !regras.porEmpresa;
     bool temLimite = false;
-    const int limiteMs = c.conn.param(QStringLiteral("BUSYTIMEOUT")).toInt(&temLimite);
-    db::Query q(c.conn);
+    const int limiteMs = conn.param(QStringLiteral("BUSYTIMEOUT")).toInt(&temLimite);
+    db::Query q(conn);
     q.addLine(QStringLiteral("SELECT CODIGO_EMPRESA FROM VEXOR_PEC.PARAMETROS"));
     q.addLine(QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA OR :TODAS = 1"));
     if (temLimite && limiteMs > 0)
         q.addLine(QStringLiteral("   FOR UPDATE WAIT %1").arg((limiteMs + 999) / 1000));
     else
         q.addLine(QStringLiteral("   FOR UPDATE"));
-    q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
+    q.bind(QStringLiteral("CODIGO_EMPRESA"), regras.empresa.toDouble());
     q.bind(QStringLiteral("TODAS"), todasEmpresas ? 1 : 0);
     q.open();
 }
@@ -80,9 +80,9 @@ Value texto(const Value& v) {
     return v.isNull() ? Value() : Value(v.toString());
 }
 
-void inserirRegistro(StationContext& c, const Value& cracha) {
-    const auto& r = c.RegistroAbate;
-    db::Query q(c.conn);
+void inserirRegistro(db::Connection& conn, const AbateARegistrar& abate, const TRegistroAbate& r,
+                     const Value& cracha) {
+    db::Query q(conn);
     q.addLine(QStringLiteral("BEGIN"));
     q.addLine(QStringLiteral("  INSERT INTO VEXOR_PEC.REGISTRO_ABATE"));
     q.addLine(
@@ -99,8 +99,8 @@ void inserirRegistro(StationContext& c, const Value& cracha) {
     q.addLine(QStringLiteral("     :ID_RECEBIMENTO_GADO, :TAG_RFID, :ID_TIPIFICACAO, :ID_QUALIDADE);"));
     q.addLine(QStringLiteral("END;"));
     q.bind(QStringLiteral("ID_REGISTRO_ABATE"), real(r.idRegistroAbate));
-    q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
-    q.bind(QStringLiteral("CODIGO_EMPRESA"), real(c.Parametros.defaultCompany));
+    q.bind(QStringLiteral("DATA_ABATE"), Value(abate.sequencia.dataAbate));
+    q.bind(QStringLiteral("CODIGO_EMPRESA"), real(abate.sequencia.empresa));
     q.bind(QStringLiteral("CRACHA"), texto(cracha));
     q.bind(QStringLiteral("NUMERO_BRINCO"), texto(r.numeroBrinco));
     q.bind(QStringLiteral("ID_DIA"), inteiro(r.DIA.idDIA));
@@ -111,7 +111,7 @@ void inserirRegistro(StationContext& c, const Value& cracha) {
     q.bind(QStringLiteral("IDADE_MESES"), inteiro(r.idade.meses));
     q.bind(QStringLiteral("ID_RACA"), inteiro(r.raca.idRaca));
     q.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), texto(r.resultadoClassificacao));
-    q.bind(QStringLiteral("MANUAL"), Value::ofInteger(c.operacaoTela.brincoManual, Value::Type::Int32));
+    q.bind(QStringLiteral("MANUAL"), Value::ofInteger(abate.brincoManual, Value::Type::Int32));
     q.bind(QStringLiteral("ID_LINHA_ABATE"), real(r.idLinhaAbate));
     q.bind(QStringLiteral("ID_ESPECIE"), real(r.especie.idEspecieGado));
     q.bind(QStringLiteral("ID_RECEBIMENTO_GADO"), real(r.id_recebimento_gado));
@@ -121,15 +121,11 @@ void inserirRegistro(StationContext& c, const Value& cracha) {
     q.execute();
 }
 
-bool servicoConfigurado(StationContext& c) {
-    if (!c.testaMetodoAberto) {
-        db::Query q(c.conn, QStringLiteral("SELECT ID_INTEGRACAO_API FROM VEXOR_MAT.INTEGRACAO_API WHERE "
-                                           "NOME = 'ECOTRACE'"));
-        q.open();
-        c.testaMetodoAberto = true;
-        c.testaMetodoTemLinha = !q.eof();
-    }
-    return c.testaMetodoTemLinha;
+bool servicoConfigurado(db::Connection& conn) {
+    db::Query q(conn, QStringLiteral("SELECT ID_INTEGRACAO_API FROM VEXOR_MAT.INTEGRACAO_API WHERE "
+                                     "NOME = 'ECOTRACE'"));
+    q.open();
+    return !q.eof();
 }
 
 // After a label error the registration is committed but the animal is still on the screen: a
@@ -157,11 +153,52 @@ QString mensagemDe(const std::exception& e) {
 }
 
 // Nothing of a failed registration may remain; a connection that went away has nothing to undo.
-void desfazer(StationContext& c) {
+void desfazer(db::Connection& conn) {
     try {
-        if (c.conn.inTransaction())
-            c.conn.rollback();
+        if (conn.inTransaction())
+            conn.rollback();
     } catch (...) {
+    }
+}
+void desfazer(StationContext& c) {
+    desfazer(c.conn);
+}
+
+RegrasSequencia regrasSequencia(const StationContext& c) {
+    const auto& p = c.Parametros;
+    RegrasSequencia regras;
+    regras.dataAbate = c.dataAbate();
+    regras.empresa = p.defaultCompany;
+    regras.porEmpresa = ehTexto(p.tipo_sequencia_abate, "E");
+    regras.doLote =
+        !p.buscaSequenciaRastreabilidade.isNull() && p.buscaSequenciaRastreabilidade.toDouble() != 0;
+    return regras;
+}
+
+// What a registration (or the preview of its sequence) drew and read goes back to the screen,
+// as far as it got.
+void aplicar(StationContext& c, const AbateRegistrado& feito) {
+    auto& r = c.RegistroAbate;
+    if (!feito.sequenciaAbate.isNull())
+        r.sequenciaAbate = feito.sequenciaAbate;
+    if (!feito.idRegistroAbate.isNull())
+        r.idRegistroAbate = feito.idRegistroAbate;
+    if (feito.codigoPaisEmpresa)
+        c.codigoPaisEmpresa = feito.codigoPaisEmpresa;
+    if (feito.numeroBrinco)
+        r.numeroBrinco = *feito.numeroBrinco;
+    if (feito.sequenciaCompleta) {
+        c.ui[QStringLiteral("lblDescricaoSeqAbate")].text = r.sequenciaAbate.toString();
+        ++c.ui.revision;
+    }
+    if (!feito.resultadoClassificacao.isNull())
+        r.resultadoClassificacao = feito.resultadoClassificacao;
+    // The lot's refresh read the day's highest sequence for one drawing, the next.
+    if (feito.maiorDoDiaTomada)
+        c.maiorSequenciaComLote.reset();
+    if (feito.servicoConfigurado) {
+        c.testaMetodoAberto = true;
+        c.testaMetodoTemLinha = *feito.servicoConfigurado;
     }
 }
 
@@ -272,32 +309,22 @@ void btnConfirmaClick(StationContext& c) {
         else
             CarregarFaixaIdade(c);
 
-        // 12
-        if (c.conn.inTransaction())
-            c.conn.rollback();
-        c.conn.startTransaction();
+        // 12, 13
+        const AbateARegistrar abate = AbateDaTela(c);
+        AbateRegistrado feito;
         bool comitado = false;
         try {
-            // 13
-            travarSequencia(c);
-            calcularSequencia(c, true);
-            CalcularResultadoClassificacao(c);
-            const Value cracha = crachaDoRegistro(c);
-            inserirRegistro(c, cracha);
-            os::faultPoint("after-insert");
-            GravarHistoricoAnomalias(c);
-            os::faultPoint("after-history");
-            if (servicoConfigurado(c)) {
-                try {
-                    EnviarCorrelacionamento(c);
-                } catch (...) {
+            try {
+                RegistrarAbate(c.conn, abate, feito);
+            } catch (...) {
+                aplicar(c, feito);
+                if (feito.correlacionamentoFalhou) {
                     mensagem(c, "Falha na Integração Ecotrace - Correlacionamento", cores::vermelho);
                     parar(c, VK_F12);
-                    throw;
                 }
+                throw;
             }
-            os::faultPoint("before-commit");
-            c.conn.commit();
+            aplicar(c, feito);
             comitado = true;
             if (ehTexto(p.metodoIdentificaAnimalAbate, "E")) {
                 // Until the label is out the animal stays here, and registered.
@@ -306,9 +333,7 @@ void btnConfirmaClick(StationContext& c) {
                 emitirEtiqueta(c);
             }
             c.registroSemEtiqueta = Value();
-            op.atalhoAcionado = PassoProximoAnimal;
-            ExecutarPasso(c);
-            LimparTagRFID(c);
+            c.proximoAnimal();
             mensagem(c, "CONFIRMADO!");
         } catch (const SilentAbort&) {
             if (!comitado)
@@ -329,14 +354,76 @@ void btnConfirmaClick(StationContext& c) {
     // 15
     if (ehTexto(p.tipo_leitor, "L")) {
         op.atalhoAcionado = VK_F2;
-        ExecutarPasso(c);
+        c.executarPasso();
     }
     if (c.aoMudar)
         c.aoMudar();
 }
 
 void CalcularSequenciaAbate(StationContext& c) {
-    calcularSequencia(c, false);
+    AbateRegistrado feito;
+    try {
+        calcularSequencia(c.conn, regrasSequencia(c), c.RegistroAbate.idLoteAbate, false,
+                          c.maiorSequenciaComLote, c.codigoPaisEmpresa, feito);
+    } catch (...) {
+        aplicar(c, feito);
+        throw;
+    }
+    aplicar(c, feito);
+}
+
+AbateARegistrar AbateDaTela(const StationContext& c) {
+    AbateARegistrar a;
+    a.animal = c.RegistroAbate;
+    a.siglas = c.SiglaRastreabilidade;
+    for (const auto& item : c.ui.desclassificacoes)
+        if (item.checked)
+            a.motivosManuais.push_back(item.text);
+    a.sequencia = regrasSequencia(c);
+    a.crachaDaEtiqueta = crachaDaEtiqueta(c.Parametros);
+    a.brincoManual = c.operacaoTela.brincoManual;
+    a.codigoPaisEmpresa = c.codigoPaisEmpresa;
+    if (c.testaMetodoAberto)
+        a.servicoConfigurado = c.testaMetodoTemLinha;
+    return a;
+}
+
+void RegistrarAbate(db::Connection& conn, const AbateARegistrar& abate, AbateRegistrado& feito) {
+    if (conn.inTransaction())
+        conn.rollback();
+    conn.startTransaction();
+    try {
+        travarSequencia(conn, abate.sequencia);
+        calcularSequencia(conn, abate.sequencia, abate.animal.idLoteAbate, true, std::nullopt,
+                          abate.codigoPaisEmpresa, feito);
+        // The animal as written: its id, sequence and the ear tag the sequence may have replaced.
+        TRegistroAbate r = abate.animal;
+        r.idRegistroAbate = feito.idRegistroAbate;
+        r.sequenciaAbate = feito.sequenciaAbate;
+        if (feito.numeroBrinco)
+            r.numeroBrinco = *feito.numeroBrinco;
+        r.resultadoClassificacao = feito.resultadoClassificacao = ResultadoClassificacao(r, abate.siglas);
+        inserirRegistro(conn, abate, r, crachaDoRegistro(abate.crachaDaEtiqueta, r));
+        os::faultPoint("after-insert");
+        GravarHistoricoAnomalias(conn, r, abate.siglas, abate.motivosManuais);
+        os::faultPoint("after-history");
+        if (!abate.servicoConfigurado)
+            feito.servicoConfigurado = servicoConfigurado(conn);
+        if (abate.servicoConfigurado ? *abate.servicoConfigurado : *feito.servicoConfigurado) {
+            try {
+                integration::EnviarCorrelacionamento(conn, abate.sequencia.empresa.toInt(), r.idLoteAbate,
+                                                     r.idRegistroAbate);
+            } catch (...) {
+                feito.correlacionamentoFalhou = true;
+                throw;
+            }
+        }
+        os::faultPoint("before-commit");
+        conn.commit();
+    } catch (...) {
+        desfazer(conn);
+        throw;
+    }
 }
 
 namespace {
@@ -345,18 +432,13 @@ namespace {
 // idRegistro the registration's id drawn in the same statement: a round trip fewer inside the
 // lock. The maximum is read after the lock was taken, so it sees every registration committed
 // before.
-void calcularSequencia(StationContext& c, bool idRegistro) {
-    auto& r = c.RegistroAbate;
-    struct Tomada {
-        std::optional<double>& v;
-        ~Tomada() { v.reset(); }
-    } tomada{c.maiorSequenciaComLote};
-    const auto& p = c.Parametros;
-    const bool porEmpresa = ehTexto(p.tipo_sequencia_abate, "E");
-    const bool buscaLote =
-        !p.buscaSequenciaRastreabilidade.isNull() && p.buscaSequenciaRastreabilidade.toDouble() != 0;
-    if (buscaLote && porEmpresa) {
-        db::Query q(c.conn);
+void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, const Value& idLoteAbate,
+                       bool idRegistro, const std::optional<double>& maiorDoDia,
+                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito) {
+    feito.maiorDoDiaTomada = true;
+    const bool porEmpresa = regras.porEmpresa;
+    if (regras.doLote && porEmpresa) {
+        db::Query q(conn);
         q.addLine(QStringLiteral("SELECT B.SEQ_LIDA_LOTE, B.MINIMA_SEQ"));
         q.addLine(QStringLiteral("  FROM (SELECT L.ID_LOTE_ABATE,"));
         q.addLine(
@@ -384,20 +466,20 @@ void calcularSequencia(StationContext& c, bool idRegistro) {
         q.addLine(QStringLiteral("                   AND OC.DATA_ABATE = :DATA"));
         q.addLine(QStringLiteral("                 GROUP BY LA.ID_LOTE_ABATE, LA.SEQUENCIA) L) B"));
         q.addLine(QStringLiteral(" WHERE B.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
-        q.bind(QStringLiteral("CODIGO_EMPRESA"), p.defaultCompany.toDouble());
-        q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
-        q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
+        q.bind(QStringLiteral("CODIGO_EMPRESA"), regras.empresa.toDouble());
+        q.bind(QStringLiteral("DATA"), Value(regras.dataAbate));
+        q.bind(QStringLiteral("ID_LOTE_ABATE"), idLoteAbate.toDouble());
         q.open();
         const double lida = q.eof() ? 0 : q.field(QStringLiteral("SEQ_LIDA_LOTE")).toDouble();
         const double minima = q.eof() ? 0 : q.field(QStringLiteral("MINIMA_SEQ")).toDouble();
-        r.sequenciaAbate = lida != 0 ? lida + 1 : minima;
+        feito.sequenciaAbate = lida != 0 ? lida + 1 : minima;
         if (idRegistro)
-            r.idRegistroAbate = Value(NextSequenceValue(c.conn, kSequenciaRegistro));
-    } else if (!idRegistro && c.maiorSequenciaComLote) {
-        r.sequenciaAbate = *c.maiorSequenciaComLote + 1;
+            feito.idRegistroAbate = Value(NextSequenceValue(conn, kSequenciaRegistro));
+    } else if (!idRegistro && maiorDoDia) {
+        feito.sequenciaAbate = *maiorDoDia + 1;
     } else {
-        const QString doDia = RegistrosDaSequenciaDoDia(c);
-        db::Query q(c.conn);
+        const QString doDia = RegistrosDaSequenciaDoDia(porEmpresa, regras.doLote);
+        db::Query q(conn);
         if (idRegistro) {
             q.addLine(QStringLiteral("SELECT %1.NEXTVAL ID_REGISTRO_ABATE,").arg(kSequenciaRegistro));
             q.addLine(QStringLiteral("       (SELECT NVL(MAX(SEQUENCIA_ABATE), 0)"));
@@ -408,19 +490,18 @@ void calcularSequencia(StationContext& c, bool idRegistro) {
             q.addLine(doDia);
         }
         if (porEmpresa)
-            q.bind(QStringLiteral("CODIGO_EMPRESA"), p.defaultCompany.toDouble());
-        q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
+            q.bind(QStringLiteral("CODIGO_EMPRESA"), regras.empresa.toDouble());
+        q.bind(QStringLiteral("DATA"), Value(regras.dataAbate));
         q.open();
         if (idRegistro)
-            r.idRegistroAbate = Value(q.field(QStringLiteral("ID_REGISTRO_ABATE")).toDouble());
-        r.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
+            feito.idRegistroAbate = Value(q.field(QStringLiteral("ID_REGISTRO_ABATE")).toDouble());
+        feito.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
     }
-    if (!c.codigoPaisEmpresa)
-        c.codigoPaisEmpresa = ReadGlobalConfig(c.conn, QStringLiteral("codigo_pais_empresa"));
-    if (*c.codigoPaisEmpresa == Value(5860))
-        r.numeroBrinco = QString::number(qint64(r.sequenciaAbate.toDouble()));
-    c.ui[QStringLiteral("lblDescricaoSeqAbate")].text = r.sequenciaAbate.toString();
-    ++c.ui.revision;
+    if (!codigoPaisConhecido)
+        feito.codigoPaisEmpresa = ReadGlobalConfig(conn, QStringLiteral("codigo_pais_empresa"));
+    if (codigoPaisConhecido.value_or(feito.codigoPaisEmpresa.value_or(Value())) == Value(5860))
+        feito.numeroBrinco = Value(QString::number(qint64(feito.sequenciaAbate.toDouble())));
+    feito.sequenciaCompleta = true;
 }
 
 } // namespace
@@ -483,11 +564,6 @@ GeneroConferido ConferirGenero(StationContext& c, int empresa, int especie, cons
     const bool cadastrada = q.field(QStringLiteral("ESPECIES")).toInt64() > 0;
     return {q.field(QStringLiteral("CLASSIFICACOES")).toInt64() > 0,
             !cadastrada || q.field(QStringLiteral("SEXO")).toString() == sexo};
-}
-
-void EnviarCorrelacionamento(StationContext& c) {
-    integration::EnviarCorrelacionamento(c.conn, c.Parametros.defaultCompany.toInt(),
-                                         c.RegistroAbate.idLoteAbate, c.RegistroAbate.idRegistroAbate);
 }
 
 // The newest registrations are what the panel shows; reading the whole day after every animal

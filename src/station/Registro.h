@@ -4,7 +4,58 @@
 
 #include "station/StationContext.h"
 
+#include <QDate>
+#include <optional>
+#include <vector>
+
 namespace pcr1::station {
+
+// How the day's slaughter sequence is drawn.
+struct RegrasSequencia {
+    QDate dataAbate;
+    Value empresa;
+    bool porEmpresa = false; // each company counts its own (otherwise the plant counts one)
+    bool doLote = false;     // with porEmpresa: the sequence follows the lot's range
+};
+
+// What a registration writes, built from the screen's state by the confirmation (AbateDaTela):
+// the registration reads nothing else.
+struct AbateARegistrar {
+    // The animal as identified and classified: ear tag, badge, document, sex, age, breed,
+    // species, typification, quality, RFID tag, reception stamp, its lot and destination, the
+    // anomalies found and the lot's GTA counts.
+    TRegistroAbate animal;
+    TSiglaRastreabilidade siglas;        // the codes read in place of an ear tag
+    std::vector<QString> motivosManuais; // disqualification motives the operator checked
+    RegrasSequencia sequencia;
+    bool crachaDaEtiqueta = false; // a label is issued here: the badge is the sequence
+    std::int32_t brincoManual = 0; // the ear tag was typed
+    // Known before (nullopt: read inside the registration).
+    std::optional<Value> codigoPaisEmpresa;
+    std::optional<bool> servicoConfigurado;
+};
+
+// What the registration made, filled as it goes: after a failure it holds what was drawn before.
+struct AbateRegistrado {
+    Value idRegistroAbate;
+    Value sequenciaAbate;
+    bool maiorDoDiaTomada = false;     // the drawing began
+    bool sequenciaCompleta = false;    // sequence drawn and the ear tag it may replace decided
+    std::optional<Value> numeroBrinco; // the ear tag written, where the sequence replaced it
+    Value resultadoClassificacao;
+    bool correlacionamentoFalhou = false;
+    // What it read, for the caller to keep.
+    std::optional<Value> codigoPaisEmpresa;
+    std::optional<bool> servicoConfigurado;
+};
+
+// The registration with its eligibility, in one transaction: the sequence is locked and drawn,
+// the result code decided, the registration and its anomaly history written, the correlation
+// sent to the traceability service when it is configured, and committed. On any failure it rolls
+// back and raises.
+void RegistrarAbate(db::Connection& conn, const AbateARegistrar& abate, AbateRegistrado& feito);
+// The record of the animal on the screen.
+AbateARegistrar AbateDaTela(const StationContext& c);
 
 void btnConfirmaClick(StationContext& c);
 void CalcularSequenciaAbate(StationContext& c);
@@ -15,7 +66,6 @@ struct GeneroConferido {
     bool sexoConfere = false;          // the species has no sex of its own, or `sexo` is it
 };
 GeneroConferido ConferirGenero(StationContext& c, int empresa, int especie, const QString& sexo);
-void EnviarCorrelacionamento(StationContext& c);
 // Reopens the list; with somenteNovas, adds to it the registrations made since it was last read
 // (a list of another date or company is reopened).
 void AtualizarSequenciasGeradas(StationContext& c, bool somenteNovas = false);

@@ -3,7 +3,6 @@
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
-#include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/Registro.h"
 
@@ -158,7 +157,7 @@ void SelecionarLoteManual(StationContext& c) {
         c.operacaoTela.selecionouLoteAbate = !c.RegistroAbate.idLoteAbate.toString().isEmpty();
         if (ehTexto(c.Parametros.tipo_leitor, "L")) {
             c.operacaoTela.atalhoAcionado = VK_F2;
-            ExecutarPasso(c);
+            c.executarPasso();
         }
         CarregarContagensGta(c);
         ConfigurarValidacoes(c);

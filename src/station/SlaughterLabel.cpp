@@ -5,14 +5,20 @@
 
 namespace pcr1::station {
 
-Value crachaDoRegistro(const StationContext& c) {
-    const auto& p = c.Parametros;
-    const auto& r = c.RegistroAbate;
-    if (ehTexto(p.metodoIdentificaAnimalAbate, "E") && ehUm(p.pontoLeituraCracha)) {
+bool crachaDaEtiqueta(const TParametros& p) {
+    return ehTexto(p.metodoIdentificaAnimalAbate, "E") && ehUm(p.pontoLeituraCracha);
+}
+
+Value crachaDoRegistro(bool daEtiqueta, const TRegistroAbate& r) {
+    if (daEtiqueta) {
         const qint64 seq = qint64(r.sequenciaAbate.toDouble());
         return Value(QString::number(seq).rightJustified(4, QLatin1Char('0')));
     }
     return r.numeroCracha;
+}
+
+Value crachaDoRegistro(const StationContext& c) {
+    return crachaDoRegistro(crachaDaEtiqueta(c.Parametros), c.RegistroAbate);
 }
 
 void PrintSlaughterLabel(StationContext& c) {

@@ -23,6 +23,10 @@ void emitirEtiqueta(StationContext& c);
 // The badge number a registration carries: where animals are identified by a label read at this
 // point, the slaughter sequence the label shows (four digits); otherwise the badge read.
 Value crachaDoRegistro(const StationContext& c);
+// The same on a registration's record; daEtiqueta: animals are identified by a label issued here
+// (crachaDaEtiqueta).
+bool crachaDaEtiqueta(const TParametros& p);
+Value crachaDoRegistro(bool daEtiqueta, const TRegistroAbate& r);
 
 void B_SegundaViaClick(StationContext& c);
 void B_UltimaEtiquetaClick(StationContext& c);

@@ -1,5 +1,7 @@
 #include "station/StationContext.h"
 
+#include <stdexcept>
+
 namespace pcr1::station {
 
 StationContext::StationContext(db::Connection& connection, StationModal& m) : conn(connection), modal(m) {}
@@ -23,6 +25,34 @@ void StationContext::campoMudou(const QString& controle) {
         operacaoTela.leuBrinco = false;
     else if (controle == QLatin1String("edtCracha"))
         operacaoTela.leuCracha = false;
+}
+
+namespace {
+
+template <typename F> F instalado(F f) {
+    if (!f)
+        throw std::logic_error("estação: contexto sem controlador de passos (instalarControlador)");
+    return f;
+}
+
+} // namespace
+
+void StationContext::executarPasso() {
+    instalado(controlador.executarPasso)(*this);
+}
+
+void StationContext::processarLeitura(const QString& codigo) {
+    instalado(controlador.processarLeitura)(*this, codigo);
+}
+
+void StationContext::proximoAnimal() {
+    instalado(controlador.proximoAnimal)(*this);
+}
+
+void StationContext::entregarTecla(int key) {
+    ui.keyPreview = true;
+    operacaoTela.atalhoAcionado = key == VK_RETURN ? PassoNenhum : key;
+    executarPasso();
 }
 
 void StationContext::processarEventos() {

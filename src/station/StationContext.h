@@ -4,15 +4,15 @@
 // the modal interface. Every logic unit is a set of free routines taking a StationContext&.
 //
 // The units, each a set of routines on this context, from the top down. A unit includes only
-// those below it, except for the runs of the step controller (a field handing over its key,
-// FormShow's first steps, the next animal after a confirmation, the lot of a label reader) and
-// the clearing of the RFID entry after a confirmation:
+// those below it (scripts/check-layers holds this order); the units below the step controller
+// reach it through the context (`controlador`):
 //   Navegacao        the step controller (ExecutarPasso), keys, ProcessarLeitura, message timer
 //   Pesquisas        the handling common to the five lookups
 //   SelecaoLote      lot dialog and schedule, identification codes
 //   Identificacao    ear tag, badge, RFID and their fields; reads held while a notice is open
 //   Parametros       parameters, layout, clearing, FormCreate/Show/Close
-//   Registro         confirmation and the day's sequences
+//   Registro         confirmation; the registration service (RegistrarAbate, on a typed record);
+//                    the day's sequences
 //   SlaughterLabel   the station's label routine and label buttons, over the labels area's
 //   Elegibilidade    lot data, GTA counts, validations, result code, history
 //   Classificacao    sex, age, breed, species
@@ -154,6 +154,25 @@ public:
 
     // Observers of the scripted mode and the screen: called after message or step changes.
     std::function<void()> aoMudar;
+
+    // The step controller as the units below it reach it, so that none of them names it: a
+    // field hands over its key, a typed or held read is interpreted, FormShow runs the first
+    // steps, a label reader's lot goes on to the ear tag, a confirmation goes on to the next
+    // animal. Whoever builds the context installs it (instalarControlador, Navegacao.h).
+    struct Controlador {
+        void (*executarPasso)(StationContext&) = nullptr;
+        void (*processarLeitura)(StationContext&, const QString&) = nullptr;
+        void (*proximoAnimal)(StationContext&) = nullptr;
+    } controlador;
+    // The step operacaoTela.atalhoAcionado names.
+    void executarPasso();
+    // A reader code, typed or read.
+    void processarLeitura(const QString& codigo);
+    // After a committed registration: the next animal's step, with the RFID entry cleared.
+    void proximoAnimal();
+    // Resumes the screen-level keys and hands a key pressed in a field to the step controller:
+    // Enter as "no step", a function key as its own step.
+    void entregarTecla(int key);
 
 private:
     QDate m_dataAbate;

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     station::StationModalNulo modal;
     station::StationContext c(*g_conn, modal);
+    station::instalarControlador(c);
     c.Parametros.defaultCompany = 1;
     c.setDataAbate(kHoje);
     // Several codes in one input, one a line, as a reader sends them one after another.

@@ -6,6 +6,7 @@
 #include "StationFixture.h"
 
 #include "integration/EcoTraceSettings.h"
+#include "station/Navegacao.h"
 #include "station/Registro.h"
 #include "tests/support/TestSupport.h"
 
@@ -59,6 +60,7 @@ protected:
 struct EstacaoFilha {
     EstacaoFilha(Backend banco, const QString& caminho, const QDate& dia, const QString& brinco) {
         fixtures::openDatabase(c, banco, caminho);
+        instalarControlador(e);
         e.Parametros.defaultCompany = 1;
         e.setDataAbate(dia);
         e.RegistroAbate.idLoteAbate = 11;

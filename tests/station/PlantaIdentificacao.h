@@ -7,6 +7,7 @@
 #include "hostdb/HostRows.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
+#include "station/Navegacao.h"
 #include "station/StationContext.h"
 #include "tests/fixtures/HostDb.h"
 
@@ -74,6 +75,7 @@ struct Planta {
     Planta() {
         seed();
         ctx = std::make_unique<StationContext>(conn, modal);
+        instalarControlador(*ctx);
         prepararContexto(*ctx);
     }
 

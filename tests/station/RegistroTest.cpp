@@ -4,6 +4,7 @@
 #include "StationFixture.h"
 
 #include "platform/Error.h"
+#include "station/Navegacao.h"
 #include "station/Registro.h"
 #include "station/SlaughterLabel.h"
 
@@ -138,6 +139,7 @@ TEST_F(Registro, CadaCondicaoQueFaltaParaComMensagemCorEPassoSemGravarNada) {
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         ctx = std::make_unique<StationContext>(conn, modal);
+        instalarControlador(*ctx);
         ctx->Parametros.defaultCompany = 1;
         ctx->setDataAbate(hoje);
         ctx->imprimirEtiqueta = [](StationContext&) {};
@@ -292,6 +294,42 @@ TEST_F(Registro, ErroNaTransacaoDesfazTudoEMantemOAnimal) {
     EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
     EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 1);
     EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+}
+
+TEST_F(Registro, OServicoGravaORegistroQueRecebeSemLerATela) {
+    const AbateARegistrar abate = AbateDaTela(*ctx);
+    // The screen moves on: the service reads only its record.
+    animal(QStringLiteral("BR0002"));
+    ctx->RegistroAbate.idLoteAbate = 11;
+
+    // A rejected insert (the identifier the sequence gives next is taken): nothing stays, and the
+    // result says what was drawn before it.
+    const Value proximo =
+        db::selectValue(conn, QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL FROM DUAL"));
+    registro(proximo.toInt() + 1, 10, 50);
+    AbateRegistrado falhou;
+    EXPECT_ANY_THROW(RegistrarAbate(conn, abate, falhou));
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(falhou.sequenciaAbate.toInt(), 51);
+    EXPECT_EQ(falhou.idRegistroAbate.toInt(), proximo.toInt() + 1);
+
+    sql("DELETE FROM VEXOR_PEC.REGISTRO_ABATE");
+    AbateRegistrado feito;
+    RegistrarAbate(conn, abate, feito);
+    EXPECT_FALSE(conn.inTransaction());
+    EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+    EXPECT_EQ(coluna("NUMERO_BRINCO").toString(), QStringLiteral("BR0001"));
+    EXPECT_EQ(coluna("ID_LOTE_ABATE").toInt(), 10);
+    EXPECT_EQ(coluna("SEQUENCIA_ABATE").toInt(), 1);
+    EXPECT_EQ(coluna("ID_REGISTRO_ABATE").toInt(), feito.idRegistroAbate.toInt());
+    EXPECT_EQ(feito.sequenciaAbate.toInt(), 1);
+    EXPECT_EQ(feito.resultadoClassificacao.toString(), QStringLiteral("EX"));
+    EXPECT_TRUE(feito.sequenciaCompleta);
+    EXPECT_FALSE(feito.numeroBrinco); // the company's country keeps the ear tag
+    // The screen is told nothing: applying the result is the confirmation's.
+    EXPECT_TRUE(ctx->RegistroAbate.idRegistroAbate.isNull());
+    EXPECT_EQ(ctx->RegistroAbate.numeroBrinco.toString(), QStringLiteral("BR0002"));
 }
 
 TEST_F(Registro, FalhaDoServicoDesfazORegistroEOHistorico) {

@@ -1,6 +1,7 @@
 #include "StationFixture.h"
 
 #include "platform/db/Query.h"
+#include "station/Navegacao.h"
 #include "station/Parametros.h"
 
 namespace pcr1::station::test {
@@ -39,6 +40,7 @@ void StationDb::SetUp() {
     sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
         "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (99, 1, 8, 0)");
     ctx = std::make_unique<StationContext>(conn, modal);
+    instalarControlador(*ctx);
     ctx->Parametros.defaultCompany = 1;
     ctx->setDataAbate(hoje);
     // The fixed motive codes, as loading the parameters sets them.

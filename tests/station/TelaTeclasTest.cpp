@@ -9,6 +9,7 @@
 #include "platform/os/Clock.h"
 #include "platform/serial/PacketFramer.h"
 #include "platform/serial/SerialPort.h"
+#include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 #include "tests/fixtures/HostDb.h"
@@ -458,6 +459,7 @@ TEST_F(TelaTeclas, ShowReadsThePeripheralRowOnce) {
     };
     StationModalNulo semTela;
     StationContext logica(conn, semTela);
+    instalarControlador(logica);
     station::FormCreate(logica, 600);
     const long long daLogica = contar([&] { FormShow(logica); });
     TF_PontoControleRastreabilidade1 outra(conn);

@@ -20,6 +20,7 @@ namespace pcr1::station {
 TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connection& connection, QWidget* owner)
     : TCF_Single_Form7(owner) {
     m_ctx = std::make_unique<StationContext>(connection, static_cast<StationModal&>(*this));
+    instalarControlador(*m_ctx);
     setObjectName(QStringLiteral("F_PontoControleRastreabilidade1"));
     setWindowTitle(QStringLiteral("Ponto de Controle da Rastreabilidade #1"));
     m_ctx->ui.formWidth = kLarguraBase;
