@@ -13,13 +13,13 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
-#include "planta/PlantaDemo.h"
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/SelecaoLote.h"
+#include "support/PlantaDemo.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -26,7 +26,6 @@
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
 #include "library/U_VEXOR7.h"
-#include "planta/PlantaDemo.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -36,6 +35,7 @@
 #include "station/Parametros.h"
 #include "station/Pesquisas.h"
 #include "station/Registro.h"
+#include "support/PlantaDemo.h"
 
 #ifdef PCR1_BENCH_POSTGRES
 #include "PgServer.h"

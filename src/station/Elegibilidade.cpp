@@ -3,6 +3,9 @@
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 
+#include <QSet>
+#include <vector>
+
 namespace pcr1::station {
 
 namespace {
@@ -73,6 +76,45 @@ void lerContagensGta(StationContext& c, const db::Query& q) {
 
 } // namespace
 
+// The motives a destination names, with the destination (DA) and the motive (MD) joined in.
+static void motivosDoDestino(db::Query& q) {
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
+    q.addLine(
+        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
+    q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
+}
+
+namespace {
+
+// The checks a destination's motives switch on, each with its motive.
+struct ItemValidado {
+    TAnomaliaItem* item;
+    QString motivo;
+};
+std::vector<ItemValidado> itensValidados(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    auto& a = r.anomalias;
+    return {{&a.DIA, a.DIA.siglaMotivo},
+            {&a.sexo, a.sexo.siglaMotivo},
+            {&a.sexoRecebimento, a.sexoRecebimento.siglaMotivo},
+            {&a.idade, a.idade.siglaMotivo},
+            {&a.raca, a.raca.siglaMotivo},
+            {&a.cronologia, r.destino.motivoDesclassCronologia.toString()}};
+}
+
+// Every check off; true when the lot and its destination let them be switched on.
+bool validacoesPossiveis(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    auto& a = r.anomalias;
+    a.validarPreAbate = true;
+    for (TAnomaliaItem* i : {&a.DIA, &a.sexo, &a.idade, &a.raca, &a.cronologia, &a.sexoRecebimento})
+        i->validar = false;
+    return !r.idLoteAbate.isNull() && !r.destino.siglaDestinoAbate.toString().isEmpty();
+}
+
+} // namespace
+
 QString RegistrosDaSequenciaDoDia(const StationContext& c) {
     const auto& p = c.Parametros;
     return RegistrosDaSequenciaDoDia(ehTexto(p.tipo_sequencia_abate, "E"),
@@ -94,7 +136,26 @@ void AtualizarDadosLote(StationContext& c) {
     if (c.operacaoTela.selecionouLoteAbate) {
         // The preview of the sequence that follows the refresh comes in the same round trip.
         const QString doDia = RegistrosDaSequenciaDoDia(c);
+        // So do the destination's answers for the motives of the checks (ConfigurarValidacoes):
+        // the destination is the lot's, read by the inner query.
+        const auto itens = itensValidados(c);
         db::Query q(c.conn);
+        q.addLine(QStringLiteral("SELECT L.*,"));
+        for (size_t i = 0; i < itens.size(); ++i) {
+            q.addLine(QStringLiteral("       (SELECT MAX(DAM.DESCLASSIFICA)"));
+            motivosDoDestino(q);
+            q.addLine(QStringLiteral("         WHERE MD.SIGLA = ") +
+                      (itens[i].item == &r.anomalias.cronologia
+                           ? QStringLiteral("L.MOTIVO_DESCLASS_CRONOLOGIA")
+                           : QStringLiteral(":MOTIVO%1").arg(i)));
+            q.addLine(QStringLiteral("           AND DA.SIGLA = L.SIGLA_DESTINO_REBAIXADA"));
+            q.addLine(QStringLiteral("           AND NVL(MD.ATIVO, 1) = 1) DESCLASSIFICA_%1%2")
+                          .arg(i)
+                          .arg(i + 1 < itens.size() ? QStringLiteral(",") : QString()));
+            if (itens[i].item != &r.anomalias.cronologia)
+                q.bind(QStringLiteral("MOTIVO%1").arg(i), itens[i].motivo);
+        }
+        q.addLine(QStringLiteral("  FROM ("));
         q.addLine(QStringLiteral("SELECT LA.ID_LOTE_ABATE, LA.SEQUENCIA SEQUENCIA_LOTE, LA.NUMERO_LOTE,"));
         q.addLine(QStringLiteral("       LA.ID_ORDEM_COMPRA_GADO, DA.SIGLA SIGLA_DESTINO,"));
         q.addLine(QStringLiteral("       NVL((SELECT DR.SIGLA FROM VEXOR_PEC.DESTINO_ABATE DR"));
@@ -139,7 +200,7 @@ void AtualizarDadosLote(StationContext& c) {
         q.addLine(QStringLiteral(
             "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = LA.ID_DESTINO_ABATE"));
         q.addLine(QStringLiteral(" CROSS JOIN (") + contagensGtaSql() + QStringLiteral(") CG"));
-        q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
+        q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE) L"));
         q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
         if (!doDia.isEmpty()) {
             q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
@@ -174,8 +235,19 @@ void AtualizarDadosLote(StationContext& c) {
             c.ui[QStringLiteral("lblDescricaoDestino")].text = f("SIGLA_DESTINO_REBAIXADA").toString();
         }
         lerContagensGta(c, q);
-        if (!doDia.isEmpty() && !q.eof())
-            c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
+        if (!q.eof()) {
+            if (!doDia.isEmpty())
+                c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
+            if (validacoesPossiveis(c)) {
+                auto& a = r.anomalias;
+                const auto lidos = itensValidados(c);
+                for (size_t i = 0; i < lidos.size(); ++i)
+                    lidos[i].item->validar = !lidos[i].motivo.isEmpty() &&
+                                             q.field(QStringLiteral("DESCLASSIFICA_%1").arg(i)).isOne();
+                a.formaClassificacao = a.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
+            }
+            return;
+        }
     } else {
         CarregarContagensGta(c);
     }
@@ -188,15 +260,6 @@ void CarregarContagensGta(StationContext& c) {
     q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate.toDouble());
     q.open();
     lerContagensGta(c, q);
-}
-
-// The motives a destination names, with the destination (DA) and the motive (MD) joined in.
-static void motivosDoDestino(db::Query& q) {
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DAM"));
-    q.addLine(
-        QStringLiteral("  JOIN VEXOR_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = DAM.ID_DESTINO_ABATE"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.MOTIVO_DESCLASSIFICACAO MD"));
-    q.addLine(QStringLiteral("    ON MD.ID_MOTIVO_DESCLASSIFICACAO = DAM.ID_MOTIVO_DESCLASSIFICACAO"));
 }
 
 std::optional<Value> MotivoDesclassifica(db::Connection& conn, const QString& siglaMotivo,
@@ -218,21 +281,9 @@ std::optional<Value> MotivoDesclassifica(db::Connection& conn, const QString& si
 void ConfigurarValidacoes(StationContext& c) {
     auto& r = c.RegistroAbate;
     auto& a = r.anomalias;
-    a.validarPreAbate = true;
-    for (TAnomaliaItem* i : {&a.DIA, &a.sexo, &a.idade, &a.raca, &a.cronologia, &a.sexoRecebimento})
-        i->validar = false;
-    if (r.idLoteAbate.isNull() || r.destino.siglaDestinoAbate.toString().isEmpty())
+    if (!validacoesPossiveis(c))
         return;
-    struct Item {
-        TAnomaliaItem* item;
-        QString motivo;
-    };
-    const Item itens[] = {{&a.DIA, a.DIA.siglaMotivo},
-                          {&a.sexo, a.sexo.siglaMotivo},
-                          {&a.sexoRecebimento, a.sexoRecebimento.siglaMotivo},
-                          {&a.idade, a.idade.siglaMotivo},
-                          {&a.raca, a.raca.siglaMotivo},
-                          {&a.cronologia, r.destino.motivoDesclassCronologia.toString()}};
+    const auto itens = itensValidados(c);
     // One statement for the six motives: this runs for every animal.
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT MD.SIGLA, DAM.DESCLASSIFICA"));
@@ -321,6 +372,62 @@ void RegistrarAnomalia(db::Connection& conn, double idRegistroAbate, const QStri
     registrarAnomalia(conn, idRegistroAbate, resultado, motivo, ponto, nullptr);
 }
 
+namespace {
+
+struct LinhaHistorico {
+    QString resultado, motivo, ponto;
+    bool conferirMotivo; // written only when the destination's motive disqualifies
+};
+
+// The rows of one registration in one statement, in their order. Two rows for the same motive
+// and point would both pass the check against the rows already written, so such a set goes row by
+// row, where the second finds the first.
+void registrarAnomalias(db::Connection& conn, double id, const std::vector<LinhaHistorico>& linhas,
+                        const Value& destino) {
+    QSet<QString> chaves;
+    for (const auto& l : linhas)
+        chaves.insert(l.motivo + QLatin1Char('\n') + (l.ponto.isEmpty() ? QStringLiteral("CAL") : l.ponto));
+    if (linhas.size() < 2 || chaves.size() < int(linhas.size())) {
+        for (const auto& l : linhas)
+            registrarAnomalia(conn, id, l.resultado, l.motivo, l.ponto,
+                              l.conferirMotivo ? &destino : nullptr);
+        return;
+    }
+    db::Query q(conn);
+    q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.HISTORICO_ANOMALIA"));
+    q.addLine(QStringLiteral("  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,"));
+    q.addLine(QStringLiteral("   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE)"));
+    q.addLine(QStringLiteral("SELECT VEXOR_PEC.SQ_HISTORICO_ANOMALIA.NEXTVAL, :ID_REGISTRO_ABATE, "
+                             "X.RESULTADO, X.MOTIVO, X.PONTO"));
+    for (size_t i = 0; i < linhas.size(); ++i) {
+        const QString n = QString::number(i);
+        // The check is part of the text, not a bind: inside a union a bind's type is a guess.
+        const QString conferir = linhas[i].conferirMotivo ? QStringLiteral("1") : QStringLiteral("0");
+        q.addLine((i == 0 ? QStringLiteral("  FROM (SELECT ") : QStringLiteral("        UNION ALL SELECT ")) +
+                  QStringLiteral(":R%1 RESULTADO, :M%1 MOTIVO, NVL(:P%1, 'CAL') PONTO, %2 CONFERIR FROM DUAL")
+                      .arg(n, conferir));
+        q.bind(QStringLiteral("R") + n, linhas[i].resultado);
+        q.bind(QStringLiteral("M") + n, linhas[i].motivo);
+        q.bind(QStringLiteral("P") + n, linhas[i].ponto);
+    }
+    q.addLine(QStringLiteral("       ) X"));
+    q.addLine(QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM VEXOR_PEC.HISTORICO_ANOMALIA H"));
+    q.addLine(QStringLiteral("                    WHERE H.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"));
+    q.addLine(QStringLiteral("                      AND H.MOTIVO_DESCLASSIFICACAO = X.MOTIVO"));
+    q.addLine(QStringLiteral("                      AND H.PONTO_CONTROLE = X.PONTO)"));
+    q.addLine(QStringLiteral("   AND (X.CONFERIR = 0 OR EXISTS (SELECT 1"));
+    motivosDoDestino(q);
+    q.addLine(QStringLiteral("                WHERE MD.SIGLA = X.MOTIVO"));
+    q.addLine(QStringLiteral("                  AND DA.SIGLA = :sigla_destino"));
+    q.addLine(QStringLiteral("                  AND NVL(MD.ATIVO, 1) = 1"));
+    q.addLine(QStringLiteral("                  AND DAM.DESCLASSIFICA = 1))"));
+    q.bind(QStringLiteral("ID_REGISTRO_ABATE"), id);
+    q.bind(QStringLiteral("sigla_destino"), destino.toString());
+    q.execute();
+}
+
+} // namespace
+
 void GravarHistoricoAnomalias(StationContext& c) {
     std::vector<QString> motivosManuais;
     for (const auto& item : c.ui.desclassificacoes)
@@ -337,37 +444,38 @@ void GravarHistoricoAnomalias(db::Connection& conn, const TRegistroAbate& r, con
     const QString cal = QStringLiteral("CAL");
     const bool comum = brincoComum(r, s);
     const Value destino = r.destino.siglaDestinoAbate;
+    std::vector<LinhaHistorico> linhas;
 
     if (a.DIA.desclassificado && a.DIA.validar && comum) // 1
-        RegistrarAnomalia(conn, id, resultado, a.DIA.siglaMotivo, cal);
+        linhas.push_back({resultado, a.DIA.siglaMotivo, cal, false});
     if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) // 2
-        registrarAnomalia(conn, id, QStringLiteral("NE"), s.SB, cal, &destino);
+        linhas.push_back({QStringLiteral("NE"), s.SB, cal, true});
     if (a.sexo.desclassificado && a.sexo.validar && comum) // 3
-        RegistrarAnomalia(conn, id, resultado, a.sexo.siglaMotivo, cal);
+        linhas.push_back({resultado, a.sexo.siglaMotivo, cal, false});
     if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar) // 4
-        RegistrarAnomalia(conn, id, resultado, a.sexoRecebimento.siglaMotivo, cal);
+        linhas.push_back({resultado, a.sexoRecebimento.siglaMotivo, cal, false});
     if (a.idade.desclassificado && a.idade.validar && comum) // 5
-        RegistrarAnomalia(conn, id, resultado, a.idade.siglaMotivo, cal);
+        linhas.push_back({resultado, a.idade.siglaMotivo, cal, false});
     if (a.cronologia.desclassificado && a.cronologia.validar) { // 6
         // Nothing fills the item's own result; without this the row would be stored with none.
         const QString& proprio = a.cronologia.resultadoClassificacao;
-        RegistrarAnomalia(conn, id, proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal);
+        linhas.push_back({proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal, false});
     }
     if (a.raca.desclassificado && a.raca.validar && comum) // 7
-        RegistrarAnomalia(conn, id, resultado, a.raca.siglaMotivo, cal);
+        linhas.push_back({resultado, a.raca.siglaMotivo, cal, false});
     if (a.desclassificadoCanaleta) { // 8
         for (const QString& motivo : motivosManuais) {
             const auto d = MotivoDesclassifica(conn, motivo, destino);
             if (d)
-                RegistrarAnomalia(conn, id, d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), motivo,
-                                  cal);
+                linhas.push_back(
+                    {d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), motivo, cal, false});
         }
     }
     if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
         for (const auto& item : a.preAbate)
-            registrarAnomalia(conn, id, item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"),
-                              &destino);
+            linhas.push_back({item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"), true});
     }
+    registrarAnomalias(conn, id, linhas, destino);
 }
 
 } // namespace pcr1::station

@@ -54,6 +54,37 @@ TEST_F(Elegibilidade, ValidationsFollowTheDestination) {
     EXPECT_EQ(a().formaClassificacao, QStringLiteral("GTA"));
 }
 
+// The lot's refresh switches the checks on as their own statement does, in its round trip.
+TEST_F(Elegibilidade, LotRefreshSwitchesTheChecksAsTheirOwnStatement) {
+    sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, ATIVO, "
+        "VISIB_CALHA) VALUES (20, 'CRONO', 'CRONO', 1, 1)");
+    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
+        "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (50, 1, 20, 1)");
+    sql("UPDATE VEXOR_PEC.DESTINO_ABATE SET MOTIVO_DESCLASS_CRONOLOGIA = 'CRONO'");
+    ctx->operacaoTela.selecionouLoteAbate = true;
+    const auto flags = [this]() -> QString {
+        QString f = a().formaClassificacao + QLatin1Char(' ');
+        for (const TAnomaliaItem* i :
+             {&a().DIA, &a().sexo, &a().sexoRecebimento, &a().idade, &a().raca, &a().cronologia})
+            f += i->validar ? QLatin1Char('1') : QLatin1Char('0');
+        return f + (a().validarPreAbate ? QStringLiteral(" pre") : QString());
+    };
+    const struct {
+        int destino;
+        const char* esperado;
+    } casos[] = {{1, "DIA 110001 pre"}, {2, "GTA 000000 pre"}};
+    for (const auto& k : casos) {
+        sql("UPDATE VEXOR_PEC.LOTE_ABATE SET ID_DESTINO_ABATE = :D", {{QStringLiteral("D"), k.destino}});
+        const long long antes = conn.stats().statements;
+        AtualizarDadosLote(*ctx);
+        EXPECT_EQ(conn.stats().statements - antes, 1) << k.destino;
+        EXPECT_EQ(flags(), QString::fromLatin1(k.esperado)) << k.destino;
+        a().formaClassificacao.clear();
+        ConfigurarValidacoes(*ctx);
+        EXPECT_EQ(flags(), QString::fromLatin1(k.esperado)) << k.destino;
+    }
+}
+
 TEST_F(Elegibilidade, ResultCode) {
     struct Caso {
         const char* brinco;
@@ -112,22 +143,35 @@ TEST_F(Elegibilidade, HistoryOfAPlainTagInOrderAndOnlyOnce) {
     EXPECT_EQ(historico(), esperado);
 }
 
-// A pre-slaughter entry is one statement: the destination's motive is checked in the insert.
-TEST_F(Elegibilidade, PreSlaughterEntryChecksItsMotiveInTheInsert) {
+// A registration's history rows go in one statement, the destination's motive checked in it; rows
+// repeating a motive and point go one by one, so that the repeat is not written.
+TEST_F(Elegibilidade, HistoryRowsInOneStatementWithTheirMotiveCheck) {
     ctx->RegistroAbate.numeroBrinco = QStringLiteral("105000123456789");
     a().desclassificadoPreAbate = true;
-    a().preAbate = {{QStringLiteral("HEMAT"), false, false, QStringLiteral("NE")},
-                    {QStringLiteral("CONTUS"), false, false, QStringLiteral("NE")},
-                    {QStringLiteral("SEM-MOTIVO"), false, false, QStringLiteral("NE")}};
-    const long long antes = conn.stats().statements;
-    gravar();
-    EXPECT_EQ(conn.stats().statements - antes, 3);
-    EXPECT_EQ(historico(), QStringList{QStringLiteral("HEMAT/NE/CUR")});
-    // Another destination names none of them.
-    sql("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA");
-    ctx->RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("MI");
-    gravar();
-    EXPECT_EQ(historico(), QStringList());
+    const TAnomaliaItem hemat{QStringLiteral("HEMAT"), false, false, QStringLiteral("NE")};
+    const TAnomaliaItem contus{QStringLiteral("CONTUS"), false, false, QStringLiteral("NE")};
+    const TAnomaliaItem semMotivo{QStringLiteral("SEM-MOTIVO"), false, false, QStringLiteral("NE")};
+    const struct {
+        const char* nome;
+        std::vector<TAnomaliaItem> itens;
+        const char* destino;
+        long long comandos;
+        QStringList linhas;
+    } casos[] = {
+        {"three rows", {hemat, contus, semMotivo}, "UE", 1, {QStringLiteral("HEMAT/NE/CUR")}},
+        {"one row", {hemat}, "UE", 1, {QStringLiteral("HEMAT/NE/CUR")}},
+        {"a repeated row", {hemat, hemat}, "UE", 2, {QStringLiteral("HEMAT/NE/CUR")}},
+        {"a destination naming none", {hemat, contus}, "MI", 1, {}},
+    };
+    for (const auto& k : casos) {
+        sql("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA");
+        a().preAbate = k.itens;
+        ctx->RegistroAbate.destino.siglaDestinoAbate = QString::fromLatin1(k.destino);
+        const long long antes = conn.stats().statements;
+        gravar();
+        EXPECT_EQ(conn.stats().statements - antes, k.comandos) << k.nome;
+        EXPECT_EQ(historico(), k.linhas) << k.nome;
+    }
 }
 
 TEST_F(Elegibilidade, HistoryOfAnAnimalWithoutEarTag) {

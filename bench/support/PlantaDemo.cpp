@@ -1,4 +1,4 @@
-#include "planta/PlantaDemo.h"
+#include "support/PlantaDemo.h"
 
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Query.h"
