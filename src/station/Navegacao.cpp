@@ -165,6 +165,7 @@ void ExecutarPasso(StationContext& c) {
         break;
     case VK_F3:
         ui.limparMensagens();
+        c.listasLidas.esquecer();
         if (!ehUm(p.utilizaSeqLoteAutomatica)) {
             SelecionarLoteManual(c);
         } else {

@@ -104,7 +104,7 @@ public:
     // again must not register it twice.
     Value registroSemEtiqueta;
 
-    // Look-ups of what does not change during a day's run, read once per session (scratch list
+    // Look-ups of what does not change during a day's run, read once per session or lot choice (scratch list
     // 10 is the session's own, so a new session starts them anew): the band whose genders scratch
     // list 10 holds, the species lists read so far (by lot, sex, band of the list, company and
     // day) and the key of the one shown; and, for the current animal only (LimparAnimal forgets
@@ -123,6 +123,13 @@ public:
             Value codigoDigitado, id, inicio, fim;
         };
         std::optional<Faixa> faixaDoCodigo;
+        // Choosing the lot again (F3) reads them anew: the office may have corrected the
+        // species or the lot's cattle since.
+        void esquecer() {
+            faixaDosGeneros.reset();
+            especiesLidasPara.clear();
+            especies.clear();
+        }
     } listasLidas;
 
     // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the

@@ -355,6 +355,18 @@ TEST_F(Classificacao, GenerosEEspeciesLidosUmaVez) {
     c.ui[t("edtSexo")].text = t("F");
     EXPECT_EQ(comandos(), 1) << "the species of another sex";
     EXPECT_EQ(especies(), std::vector<int>{20});
+
+    // The office retires a species: the station sees it once the lot is chosen again (F3).
+    db::execute(p.conn, t("UPDATE VEXOR_PEC.ESPECIE_GADO SET ATIVO = 0 WHERE ID_ESPECIE_GADO = 20"));
+    EXPECT_EQ(comandos(), 0);
+    EXPECT_EQ(especies(), std::vector<int>{20});
+    c.operacaoTela.atalhoAcionado = VK_F3;
+    ExecutarPasso(c);
+    animalLido(true);
+    c.ui[t("edtIdade")].text = t("2");
+    c.ui[t("edtSexo")].text = t("F");
+    EXPECT_GT(comandos(), 0);
+    EXPECT_EQ(especies(), std::vector<int>{});
 }
 
 // The confirmation's species checks are answered by the species list, as the statement of their
