@@ -83,8 +83,7 @@ Value texto(const Value& v) {
 void inserirRegistro(db::Connection& conn, const AbateARegistrar& abate, const TRegistroAbate& r,
                      const Value& cracha) {
     db::Query q(conn);
-    q.addLine(QStringLiteral("BEGIN"));
-    q.addLine(QStringLiteral("  INSERT INTO VEXOR_PEC.REGISTRO_ABATE"));
+    q.addLine(QStringLiteral("INSERT INTO VEXOR_PEC.REGISTRO_ABATE"));
     q.addLine(
         QStringLiteral("    (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, CRACHA, NUMERO_BRINCO, ID_DIA,"));
     q.addLine(QStringLiteral("     ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, ID_IDADE, IDADE_MESES, ID_RACA,"));
@@ -96,8 +95,7 @@ void inserirRegistro(db::Connection& conn, const AbateARegistrar& abate, const T
     q.addLine(
         QStringLiteral("     :ID_LOTE_ABATE, :SEQUENCIA_ABATE, :SEXO, :ID_IDADE, :IDADE_MESES, :ID_RACA,"));
     q.addLine(QStringLiteral("     :RESULTADO_CLASSIFICACAO, :MANUAL, :ID_LINHA_ABATE, :ID_ESPECIE,"));
-    q.addLine(QStringLiteral("     :ID_RECEBIMENTO_GADO, :TAG_RFID, :ID_TIPIFICACAO, :ID_QUALIDADE);"));
-    q.addLine(QStringLiteral("END;"));
+    q.addLine(QStringLiteral("     :ID_RECEBIMENTO_GADO, :TAG_RFID, :ID_TIPIFICACAO, :ID_QUALIDADE)"));
     q.bind(QStringLiteral("ID_REGISTRO_ABATE"), real(r.idRegistroAbate));
     q.bind(QStringLiteral("DATA_ABATE"), Value(abate.sequencia.dataAbate));
     q.bind(QStringLiteral("CODIGO_EMPRESA"), real(abate.sequencia.empresa));
