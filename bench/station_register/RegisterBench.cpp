@@ -22,9 +22,8 @@
 // PCR1_BENCH_ROWS overrides the size of the grown history (default 1000000; 0 leaves it out).
 // PCR1_PG_BINDIR picks the PostgreSQL programs (default: the newest /usr/lib/postgresql/*/bin).
 
+#include "BancosRegistro.h"
 #include "hostdb/DemoSeed.h"
-#include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
@@ -39,16 +38,12 @@
 
 #ifdef PCR1_BENCH_POSTGRES
 #include "PgServer.h"
-#include "hostdb/postgresql/PostgresSchema.h"
 #endif
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -61,226 +56,9 @@
 
 using namespace pcr1;
 using namespace pcr1::station;
+using namespace pcr1::bench;
 
 namespace {
-
-const QDate kDia(2026, 3, 10);
-constexpr int kEmpresas = 4;
-
-enum class Motor { SQLite, PostgreSQL };
-
-const char* nomeDoMotor(Motor m) {
-    return m == Motor::SQLite ? "sqlite" : "postgresql";
-}
-
-QTemporaryDir& pasta() {
-    static QTemporaryDir d;
-    return d;
-}
-
-#ifdef PCR1_BENCH_POSTGRES
-std::unique_ptr<test::PgServer>& servidor() {
-    static std::unique_ptr<test::PgServer> s;
-    return s;
-}
-#endif
-
-long long linhasDeHistorico() {
-    const QByteArray v = qgetenv("PCR1_BENCH_ROWS");
-    return v.isEmpty() ? 1000000 : v.toLongLong();
-}
-
-// Ear tags never repeat across the runs of one process (the PostgreSQL database of a benchmark
-// outlives its runs).
-long long proximoBrinco() {
-    static std::atomic<long long> n{0};
-    return ++n;
-}
-
-// Where a benchmark's stations connect.
-struct Banco {
-    Motor motor = Motor::SQLite;
-    QString arquivo;               // SQLite
-    QMap<QString, QString> params; // PostgreSQL, over the socket
-
-    void configurar(db::Connection& c) const {
-        if (motor == Motor::SQLite) {
-            c.setDriver(QStringLiteral("SQLite"));
-            c.setParam(QStringLiteral("Database"), arquivo);
-        } else {
-            c.setDriver(QStringLiteral("QPSQL"));
-            for (auto it = params.cbegin(); it != params.cend(); ++it)
-                c.setParam(it.key(), it.value());
-        }
-        // Stations queue behind each other's lock; none should give up while the others work.
-        c.setParam(QStringLiteral("BUSYTIMEOUT"), QStringLiteral("60000"));
-    }
-};
-
-// Past days: `n` registrations over a thousand days, a hundred to a lot.
-void crescer(const QString& arquivo, long long n) {
-    const long long lotes = std::max(1LL, n / 100);
-    const QString dia = QStringLiteral("date('2020-01-01', '+' || (%1 % 1000) || ' days') || ' 00:00:00'");
-    const QString sql =
-        QStringLiteral("BEGIN;"
-                       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)"
-                       " INSERT INTO \"VEXOR_PEC.LOTE_ABATE\" (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, "
-                       "SEQUENCIA, NUMERO_LOTE, ID_DESTINO_ABATE)"
-                       " SELECT 9000000 + i, 1, %2, 1 + i / 1000, 1 + i / 1000, 1 FROM k;"
-                       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %3)"
-                       " INSERT INTO \"VEXOR_PEC.REGISTRO_ABATE\" (ID_REGISTRO_ABATE, DATA_ABATE, "
-                       "CODIGO_EMPRESA, NUMERO_BRINCO, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, "
-                       "RESULTADO_CLASSIFICACAO, MANUAL)"
-                       " SELECT 50000000 + i, %4, 1, '09' || printf('%014d', i), 9000001 + (i % %1),"
-                       " 1 + i / %1, 'M', 'EX', 0 FROM k;"
-                       "COMMIT;")
-            .arg(lotes)
-            .arg(dia.arg(QStringLiteral("i")))
-            .arg(n)
-            .arg(dia.arg(QStringLiteral("(1 + (i % %1))").arg(lotes)));
-    bench::executarNoArquivo(arquivo, sql, "growing the database");
-}
-
-// `n` registrations of company 1 already made on the bench's day, with an age band (what
-// "Sequências Geradas" lists), written straight into the file; the sequence of the ids is moved
-// past them, as the station's own registrations come after.
-void registrosDoDia(const QString& arquivo, long long n) {
-    // A hundred heads to a lot, as at a plant; the station confirms on a lot of its own.
-    const QString sql =
-        QStringLiteral(
-            "BEGIN;"
-            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1 / 100 + 1)"
-            " INSERT INTO \"VEXOR_PEC.LOTE_ABATE\" (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, "
-            "SEQUENCIA, NUMERO_LOTE, ID_DESTINO_ABATE)"
-            " SELECT 8000000 + i, 1, '2026-03-10 00:00:00', 10 + i, 10 + i, 1 FROM k WHERE %1 > 0;"
-            "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)"
-            " INSERT INTO \"VEXOR_PEC.REGISTRO_ABATE\" (ID_REGISTRO_ABATE, DATA_ABATE, "
-            "CODIGO_EMPRESA, NUMERO_BRINCO, ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO, ID_IDADE, "
-            "RESULTADO_CLASSIFICACAO, MANUAL)"
-            " SELECT 80000000 + i, '2026-03-10 00:00:00', 1, '07' || printf('%014d', i), 8000001 + i / 100,"
-            " i, 'M', 1,"
-            " 'EX', 0 FROM k WHERE %1 > 0;"
-            "UPDATE PCR1_SEQUENCE SET VALUE = 90000000 WHERE NAME = 'VEXOR_PEC.SQ_REGISTRO_ABATE';"
-            "COMMIT;")
-            .arg(n);
-    bench::executarNoArquivo(arquivo, sql, "registering the day");
-}
-
-#ifdef PCR1_BENCH_POSTGRES
-// The same day on the PostgreSQL server, in its own SQL (set-up, not the product).
-void registrosDoDiaPostgres(const Banco& banco, long long n) {
-    const QString nome = QStringLiteral("bench-dia-%1").arg(n);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nome);
-        db.setHostName(banco.params.value(QStringLiteral("HOSTNAME")));
-        db.setPort(banco.params.value(QStringLiteral("PORT")).toInt());
-        db.setUserName(banco.params.value(QStringLiteral("USER_NAME")));
-        db.setDatabaseName(banco.params.value(QStringLiteral("DATABASE")));
-        if (!db.open())
-            throw Error(db.lastError().text());
-        const QString sql =
-            QStringLiteral(
-                "INSERT INTO vexor_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, data, sequencia, "
-                "numero_lote, id_destino_abate)"
-                " SELECT 8000000 + i, 1, TIMESTAMP '2026-03-10 00:00:00', 10 + i, 10 + i, 1"
-                " FROM generate_series(1, %1 / 100 + 1) i WHERE %1 > 0;"
-                "INSERT INTO vexor_pec.registro_abate (id_registro_abate, data_abate, codigo_empresa, "
-                "numero_brinco, id_lote_abate, sequencia_abate, sexo, id_idade, resultado_classificacao, "
-                "manual)"
-                " SELECT 80000000 + i, TIMESTAMP '2026-03-10 00:00:00', 1, '07' || lpad(i::text, 14, '0'),"
-                " 8000001 + i / 100, i, 'M', 1, 'EX', 0 FROM generate_series(1, %1) i WHERE %1 > 0;"
-                "SELECT setval('vexor_pec.sq_registro_abate', 90000000);"
-                "ANALYZE;")
-                .arg(n);
-        for (const QString& comando : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            QSqlQuery q(db);
-            if (!q.exec(comando))
-                throw Error(QStringLiteral("registering the day: ") + q.lastError().text());
-        }
-    }
-    QSqlDatabase::removeDatabase(nome);
-}
-#endif
-
-// The plant's minimum for a confirmation, for companies 1 to 4 (the stations of different
-// companies lock different parameter rows): parameters, a destination, a purchase order and a
-// lot per company (lot k belongs to company k).
-void semear(db::Connection& c) {
-    db::execute(
-        c, QStringLiteral("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')"));
-    db::execute(
-        c, QStringLiteral("INSERT INTO VEXOR_PEC.IDADE (ID_IDADE, CODIGO_IDADE, DESCRICAO, MESES_INICIO, "
-                          "MESES_FIM) VALUES (1, '2', '13 A 24 MESES', 13, 24)"));
-    for (int k = 1; k <= kEmpresas; ++k) {
-        const std::vector<db::Bind> binds{{QStringLiteral("K"), Value(k)}};
-        const auto sql = [&](const char* s) { db::execute(c, QString::fromUtf8(s), binds); };
-        sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (:K)");
-        sql("INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE) "
-            "VALUES "
-            "(:K, :K, TO_DATE('10/03/2026', 'DD/MM/YYYY'))");
-        sql("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
-            "NUMERO_LOTE, ID_DESTINO_ABATE) VALUES (:K, :K, TO_DATE('10/03/2026', 'DD/MM/YYYY'), :K, :K, 1)");
-    }
-}
-
-Banco novoArquivo(const QString& nome, long long historico) {
-    static int serie = 0;
-    Banco b;
-    b.arquivo = pasta().filePath(QString::number(++serie) + nome);
-    hostdb::registerEmbeddedRoutines();
-    // Growing takes a while and the runner calls each benchmark several times: grow once, copy.
-    const QString modelo = pasta().filePath(QStringLiteral("modelo-%1.db").arg(historico));
-    if (historico > 0 && QFile::exists(modelo)) {
-        QFile::copy(modelo, b.arquivo);
-        return b;
-    }
-    db::Connection c;
-    b.configurar(c);
-    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
-    c.open();
-    hostdb::createSchema(c);
-    semear(c);
-    if (historico > 0) {
-        c.close();
-        crescer(b.arquivo, historico);
-        QFile::copy(b.arquivo, modelo);
-    }
-    return b;
-}
-
-#ifdef PCR1_BENCH_POSTGRES
-// One database per benchmark on the shared server, built at its first run and kept for the
-// others (building the schema takes longer than a run).
-Banco bancoPostgres(const QString& nome) {
-    static QMap<QString, Banco> feitos;
-    if (feitos.contains(nome))
-        return feitos.value(nome);
-    test::PgServer& s = *servidor();
-    if (!s.createDatabase(nome))
-        throw Error(s.error());
-    Banco b;
-    b.motor = Motor::PostgreSQL;
-    b.params = s.socketParams();
-    b.params.insert(QStringLiteral("DATABASE"), nome);
-    db::Connection c;
-    b.configurar(c);
-    c.open();
-    hostdb::createSchemaPostgres(c);
-    semear(c);
-    feitos.insert(nome, b);
-    return b;
-}
-#endif
-
-Banco novoBanco(Motor motor, const QString& nome, long long historico) {
-#ifdef PCR1_BENCH_POSTGRES
-    if (motor == Motor::PostgreSQL)
-        return bancoPostgres(nome);
-#else
-    Q_UNUSED(motor);
-#endif
-    return novoArquivo(nome + QStringLiteral(".db"), historico);
-}
 
 long long cpuDaThreadNs() {
     timespec t{};
@@ -364,42 +142,6 @@ struct Estacao {
             .toStdString();
     }
 };
-
-// The demo plant (its parameters: species required, stamp, the sequence as badge, the label
-// issued here; its lots and documents with their own anomalies), the service left out.
-Banco bancoDemo(Motor motor) {
-    static int serie = 0;
-    Banco b;
-#ifdef PCR1_BENCH_POSTGRES
-    if (motor == Motor::PostgreSQL) {
-        const QString nome = QStringLiteral("demo%1").arg(++serie);
-        test::PgServer& s = *servidor();
-        if (!s.createDatabase(nome))
-            throw Error(s.error());
-        b.motor = Motor::PostgreSQL;
-        b.params = s.socketParams();
-        b.params.insert(QStringLiteral("DATABASE"), nome);
-    }
-#endif
-    if (b.motor == Motor::SQLite)
-        b.arquivo = pasta().filePath(QStringLiteral("demo%1.db").arg(++serie));
-    hostdb::registerEmbeddedRoutines();
-    db::Connection c;
-    b.configurar(c);
-    c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
-    c.open();
-#ifdef PCR1_BENCH_POSTGRES
-    if (motor == Motor::PostgreSQL)
-        hostdb::createSchemaPostgres(c);
-    else
-#endif
-        hostdb::createSchema(c);
-    hostdb::seedDemo(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-BENCH")});
-    db::execute(c, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
-    // The lots never close during a run.
-    db::execute(c, QStringLiteral("UPDATE VEXOR_PEC.LOTE_ABATE_CURRAL SET QUANTIDADE = 90000"));
-    return b;
-}
 
 // A station of the demo plant on one of its lots, the animals its documents in turn (each read
 // ends as the plant's data make it end: "Brinco OK" or an anomaly of the document), then the
