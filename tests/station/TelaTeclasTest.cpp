@@ -12,6 +12,7 @@
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
+#include "station/ui/WidgetsEstacao.h"
 #include "tests/fixtures/HostDb.h"
 
 #include <QAbstractButton>
@@ -565,6 +566,18 @@ TEST_F(TelaTeclas, GeneratedSequencesGridFollowsTheDay) {
     }
     EXPECT_LE(total, grade->viewport()->width());
     EXPECT_EQ(grade->horizontalScrollBar()->maximum(), 0);
+
+    // ...and every text is whole within its row's lines: all the digits of an ear tag, the age
+    // band's whole description (they used to be cut to "0…3" and "2.…").
+    ASSERT_GE(grade->verticalHeader()->defaultSectionSize(),
+              kLinhasSequencias * QFontMetrics(grade->font()).lineSpacing());
+    for (int r = 0; r < grade->rowCount(); ++r)
+        for (int col = 0; col < grade->columnCount(); ++col)
+            EXPECT_LE(
+                CelulaQuebrada::linhas(grade->item(r, col)->text(), grade->font(), grade->columnWidth(col)),
+                kLinhasSequencias)
+                << grade->item(r, col)->text().toStdString() << " in " << grade->columnWidth(col)
+                << " pixels";
 }
 
 // A reader packet that arrives while a dialog is open waits for it to close and is then

@@ -246,17 +246,24 @@ void TF_PontoControleRastreabilidade1::construir() {
     QWidget* sg = criar(area, n("pnlSequenciaGerada"), Painel, kLarguraBase, 8, 263, 600);
     criar(sg, n("lblTopoSequenciasGeradas"), Painel, 0, 0, 263, 24);
     auto* grade = static_cast<QTableWidget*>(criar(sg, n("gridSequenciaGerada"), Grade, 0, 26, 263, 456));
-    // The day's columns fit the panel's width without scrolling sideways.
-    m_fontePadrao[n("gridSequenciaGerada")] = 8;
+    // Six columns in the panel's 263 pixels, without scrolling sideways: small plain type and two
+    // lines to a row, so that a whole ear tag fits in its column.
+    m_fontePadrao[n("gridSequenciaGerada")] = 7;
     QFont pequena = grade->font();
-    pequena.setPointSize(8);
-    pequena.setBold(false); // plain type, not the panel's bold: room for the columns
+    pequena.setPointSize(7);
+    pequena.setBold(false);
     grade->setFont(pequena);
     grade->horizontalHeader()->setFont(pequena);
-    grade->horizontalHeader()->setMinimumSectionSize(20);
-    grade->verticalHeader()->setDefaultSectionSize(QFontMetrics(pequena).height() + 6);
+    // Nothing is selected in this grid, so no header is drawn (nor sized) in bold.
+    grade->horizontalHeader()->setHighlightSections(false);
+    auto* estreito = new EstiloCabecalhoEstreito;
+    estreito->setParent(grade->horizontalHeader());
+    grade->horizontalHeader()->setStyle(estreito);
+    grade->horizontalHeader()->setMinimumSectionSize(16);
+    grade->verticalHeader()->setDefaultSectionSize(kLinhasSequencias * QFontMetrics(pequena).lineSpacing() +
+                                                   4);
     grade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grade->setTextElideMode(Qt::ElideMiddle);
+    grade->setItemDelegate(new CelulaQuebrada(grade));
     criar(sg, n("lblTopoLegendaIdade"), Painel, 0, 486, 263, 20);
     auto* legendaIdade = static_cast<QLabel*>(criar(sg, n("lblLegendaIdade"), Rotulo, 0, 508, 263, 90));
     legendaIdade->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -204,10 +204,8 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
         m_grade.captions = g.captions;
         m_grade.rows.clear();
         grid->setRowCount(0);
+        // What the texts need; the header's own need is its size hint, below.
         m_larguraColuna.assign(size_t(g.captions.size()), 0);
-        const QFontMetrics fm(grid->horizontalHeader()->font());
-        for (int col = 0; col < g.captions.size(); ++col)
-            m_larguraColuna[size_t(col)] = fm.horizontalAdvance(g.captions[col]) + 12;
         linhasNovas.push_back(-1);
     }
     const size_t n = g.rows.size();
@@ -246,7 +244,6 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
         }
     }
     if (!linhasNovas.empty()) {
-        const QFontMetrics fm(grid->font());
         for (int r : linhasNovas) {
             if (r < 0)
                 continue;
@@ -255,12 +252,13 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
                 grid->setItem(r, col, new QTableWidgetItem(linha[col]));
                 if (size_t(col) < m_larguraColuna.size())
                     m_larguraColuna[size_t(col)] =
-                        std::max(m_larguraColuna[size_t(col)], fm.horizontalAdvance(linha[col]) + 12);
+                        std::max(m_larguraColuna[size_t(col)],
+                                 CelulaQuebrada::larguraPara(linha[col], grid->font(), kLinhasSequencias));
             }
         }
         // Every header stays readable and nothing scrolls sideways: each column gets at least
-        // what its header needs, and what is left of the panel goes to the columns whose texts
-        // are wider than their header, in proportion (those texts are elided).
+        // what its header needs, and the rest of the panel goes to the columns whose texts need
+        // more than their header (in the row's lines), in proportion to what they need.
         const int colunas = int(m_larguraColuna.size());
         std::vector<int> minimo(size_t(colunas), 0);
         int somaMinimos = 0, somaExtras = 0;
@@ -275,7 +273,7 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
         const int sobra = std::max(0, cabe - somaMinimos);
         for (int col = 0; col < colunas; ++col) {
             const int extra = std::max(0, m_larguraColuna[size_t(col)] - minimo[size_t(col)]);
-            const int dado = somaExtras <= sobra ? extra : (somaExtras > 0 ? extra * sobra / somaExtras : 0);
+            const int dado = somaExtras > 0 ? extra * sobra / somaExtras : 0;
             grid->setColumnWidth(col, minimo[size_t(col)] + dado);
         }
     }

@@ -1,9 +1,14 @@
 #include "station/ui/WidgetsEstacao.h"
 
+#include <QApplication>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QTextLayout>
+#include <QTextOption>
 
+#include <algorithm>
 #include <vector>
 
 namespace pcr1::station {
@@ -43,6 +48,58 @@ void BotaoEstacao::paintEvent(QPaintEvent*) {
     initStyleOption(&opt);
     opt.palette = paletaEstavel(opt.palette);
     painter.drawControl(QStyle::CE_PushButton, opt);
+}
+
+void CelulaQuebrada::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const QString texto = o.text;
+    o.text.clear();
+    const QWidget* w = o.widget;
+    QStyle* estilo = w ? w->style() : QApplication::style();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &o, painter, w);
+    QTextOption quebra(Qt::AlignLeft | Qt::AlignVCenter);
+    quebra.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter->save();
+    painter->setFont(o.font);
+    painter->setPen(
+        o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QRectF(o.rect.adjusted(kMargem, 0, -kMargem, 0)), texto, quebra);
+    painter->restore();
+}
+
+int CelulaQuebrada::linhas(const QString& texto, const QFont& fonte, int largura) {
+    QTextLayout layout(texto, fonte);
+    QTextOption quebra;
+    quebra.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(quebra);
+    layout.beginLayout();
+    int n = 0;
+    for (QTextLine linha = layout.createLine(); linha.isValid(); linha = layout.createLine()) {
+        linha.setLineWidth(qreal(largura - 1 - 2 * kMargem));
+        ++n;
+    }
+    layout.endLayout();
+    return n;
+}
+
+int CelulaQuebrada::larguraPara(const QString& texto, const QFont& fonte, int maxLinhas) {
+    int hi = QFontMetrics(fonte).horizontalAdvance(texto) + 2 * kMargem + 3;
+    int lo = std::max(2 * kMargem + 1, hi / std::max(1, maxLinhas));
+    while (lo < hi) {
+        const int meio = (lo + hi) / 2;
+        if (linhas(texto, fonte, meio) <= maxLinhas)
+            hi = meio;
+        else
+            lo = meio + 1;
+    }
+    return hi;
+}
+
+int EstiloCabecalhoEstreito::pixelMetric(PixelMetric metrica, const QStyleOption* opcao,
+                                         const QWidget* widget) const {
+    return metrica == PM_HeaderMargin ? 1 : QProxyStyle::pixelMetric(metrica, opcao, widget);
 }
 
 } // namespace pcr1::station

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QComboBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 #include <functional>
 
@@ -31,6 +33,33 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// A cell of the day's grid, whose text takes as many lines as the row has: words stay whole
+// where they can, and an ear tag (one long word) breaks where the column ends, so that the
+// narrow panel shows every digit.
+class CelulaQuebrada : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // Lines the text takes in a column `largura` pixels wide (its cell is a grid line narrower),
+    // as paint() breaks it.
+    static int linhas(const QString& texto, const QFont& fonte, int largura);
+    // The narrowest cell in which the text takes at most `maxLinhas` lines.
+    static int larguraPara(const QString& texto, const QFont& fonte, int maxLinhas);
+    static constexpr int kMargem = 2;
+};
+
+// The application's style with headers whose captions have a pixel of margin: the day's grid has
+// six captions to show in 263 pixels.
+class EstiloCabecalhoEstreito : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metrica, const QStyleOption* opcao = nullptr,
+                    const QWidget* widget = nullptr) const override;
+};
+
+// Lines of a row of the day's grid.
+inline constexpr int kLinhasSequencias = 2;
 
 // The screen's lookups, each a ListaEstacao.
 inline constexpr const char* kLookups[] = {"dblkRaca", "DBLkGenero", "dblkCarimbo", "DBLkTipificacao",
