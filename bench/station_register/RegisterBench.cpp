@@ -366,6 +366,44 @@ void BM_InsertCommitPuro(benchmark::State& state, Motor motor) {
     }
 }
 
+// Failures of stations working at once: how many, and the first one's reason.
+struct Falhas {
+    std::atomic<int> n{0};
+    std::string primeira;
+    std::mutex m;
+    void operator()(const std::string& porque) {
+        std::lock_guard<std::mutex> l(m);
+        if (n++ == 0)
+            primeira = porque;
+    }
+};
+
+// `estacoes` stations at once, each on its own thread (a Qt SQL connection belongs to its
+// thread): each is built by `criar(i)` (one that fails is counted and sits out), then all start
+// together on `trabalhar(estacao, i)`. Returns the seconds from that start until the last ends.
+template <class E, class Criar, class Trabalhar>
+double juntas(int estacoes, Falhas& falhou, Criar criar, Trabalhar trabalhar) {
+    std::latch prontas(estacoes + 1);
+    std::vector<std::thread> ts;
+    for (int i = 0; i < estacoes; ++i)
+        ts.emplace_back([&, i] {
+            std::unique_ptr<E> e;
+            try {
+                e = criar(i);
+            } catch (const Error& erro) {
+                falhou(erro.message().toStdString());
+            }
+            prontas.arrive_and_wait();
+            if (e)
+                trabalhar(*e, i);
+        });
+    prontas.arrive_and_wait();
+    const auto inicio = std::chrono::steady_clock::now();
+    for (auto& t : ts)
+        t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+}
+
 // Throughput of N stations on one database, each with its own connection on its own thread,
 // all of one company (they queue on its parameter row) or each of its own (they do not). The
 // clock starts once every station is connected, so connecting is not part of the figure.
@@ -381,47 +419,28 @@ void BM_Estacoes(benchmark::State& state, Motor motor) {
         state.SkipWithError(erro.message().toStdString().c_str());
         return;
     }
-    std::atomic<int> falhas{0};
+    Falhas falhou;
     Consumo total;
-    std::string primeiraFalha;
     std::mutex m;
-    const auto falhou = [&](const std::string& porque) {
-        std::lock_guard<std::mutex> l(m);
-        if (falhas++ == 0)
-            primeiraFalha = porque;
-    };
     for (auto _ : state) {
-        std::latch prontas(estacoes + 1);
-        std::vector<std::thread> ts;
-        for (int i = 0; i < estacoes; ++i)
-            ts.emplace_back([&, i] {
-                std::unique_ptr<Estacao> e;
-                try {
-                    e = std::make_unique<Estacao>(banco, cadaUmaSuaEmpresa ? 1 + i % kEmpresas : 1);
-                } catch (const Error& erro) {
-                    falhou(erro.message().toStdString());
-                }
-                prontas.arrive_and_wait();
-                if (!e)
-                    return;
+        state.SetIterationTime(juntas<Estacao>(
+            estacoes, falhou,
+            [&](int i) {
+                return std::make_unique<Estacao>(banco, cadaUmaSuaEmpresa ? 1 + i % kEmpresas : 1);
+            },
+            [&](Estacao& e, int) {
                 Consumo gasto;
                 for (int k = 0; k < kPorEstacao; ++k) {
-                    e->prepararAnimal();
-                    if (!e->confirmar(gasto))
-                        falhou(e->porque());
+                    e.prepararAnimal();
+                    if (!e.confirmar(gasto))
+                        falhou(e.porque());
                 }
                 std::lock_guard<std::mutex> l(m);
                 total += gasto;
-            });
-        prontas.arrive_and_wait();
-        const auto inicio = std::chrono::steady_clock::now();
-        for (auto& t : ts)
-            t.join();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+            }));
     }
-    if (falhas)
-        state.SkipWithError(("confirmação falhou: " + primeiraFalha).c_str());
+    if (falhou.n)
+        state.SkipWithError(("confirmação falhou: " + falhou.primeira).c_str());
     const long long confirmacoes = state.iterations() * estacoes * kPorEstacao;
     state.SetItemsProcessed(confirmacoes);
     contar(state, total, confirmacoes);
@@ -475,52 +494,34 @@ void BM_CiclosPlanta(benchmark::State& state, Motor motor) {
         state.SkipWithError(erro.message().toStdString().c_str());
         return;
     }
-    std::atomic<int> falhas{0};
-    std::string primeiraFalha, rotulo;
+    Falhas falhou;
+    std::string rotulo;
     std::mutex m;
     long long ciclos = 0;
     Consumo f12, leitura;
     QDate dia;
-    const auto falhou = [&](const std::string& porque) {
-        std::lock_guard<std::mutex> l(m);
-        if (falhas++ == 0)
-            primeiraFalha = porque;
-    };
     for (auto _ : state) {
-        std::latch prontas(estacoes + 1);
-        std::vector<std::thread> ts;
-        // Each station connects on its own thread (a Qt SQL connection belongs to its thread).
-        for (int i = 0; i < estacoes; ++i)
-            ts.emplace_back([&, i] {
-                std::unique_ptr<EstacaoDemo> e;
-                try {
-                    e = std::make_unique<EstacaoDemo>(banco, hostdb::demo::kLotIds[i % 4]);
-                    e->recomecar();
-                } catch (const Error& erro) {
-                    falhou(erro.message().toStdString());
-                }
-                prontas.arrive_and_wait();
-                if (!e)
-                    return;
-                while (!e->rodadaCompleta()) {
-                    e->ler();
-                    if (!e->confirmar())
-                        falhou(e->porque());
+        state.SetIterationTime(juntas<EstacaoDemo>(
+            estacoes, falhou,
+            [&](int i) {
+                auto e = std::make_unique<EstacaoDemo>(banco, hostdb::demo::kLotIds[i % 4]);
+                e->recomecar();
+                return e;
+            },
+            [&](EstacaoDemo& e, int i) {
+                while (!e.rodadaCompleta()) {
+                    e.ler();
+                    if (!e.confirmar())
+                        falhou(e.porque());
                 }
                 std::lock_guard<std::mutex> l(m);
-                f12 += e->f12;
-                leitura += e->leitura;
-                ciclos += e->documentos.size();
-                dia = e->ctx->dataAbate();
+                f12 += e.f12;
+                leitura += e.leitura;
+                ciclos += e.documentos.size();
+                dia = e.ctx->dataAbate();
                 if (i == 0)
-                    rotulo = e->rotulo();
-            });
-        prontas.arrive_and_wait();
-        const auto inicio = std::chrono::steady_clock::now();
-        for (auto& t : ts)
-            t.join();
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+                    rotulo = e.rotulo();
+            }));
     }
     double duplicadas = -1;
     try {
@@ -538,8 +539,8 @@ void BM_CiclosPlanta(benchmark::State& state, Motor motor) {
     } catch (const Error& erro) {
         falhou(erro.message().toStdString());
     }
-    if (falhas)
-        state.SkipWithError(("confirmação falhou: " + primeiraFalha).c_str());
+    if (falhou.n)
+        state.SkipWithError(("confirmação falhou: " + falhou.primeira).c_str());
     state.SetItemsProcessed(ciclos);
     contar(state, f12, ciclos);
     const double d = double(std::max(1LL, ciclos));
