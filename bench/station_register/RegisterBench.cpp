@@ -83,6 +83,24 @@ struct Consumo {
     }
 };
 
+// The server process behind a PostgreSQL station's connection (none for SQLite, which runs in
+// the station's thread).
+long long pidDoServidor(db::Connection& conn, const Banco& banco) {
+    if (banco.motor != Motor::PostgreSQL)
+        return 0;
+    return db::selectValue(conn, QStringLiteral("SELECT PG_BACKEND_PID() PID FROM DUAL")).toInt64();
+}
+
+// What a station has spent so far; read on the thread the station runs on.
+Consumo consumoDe(const db::Connection& conn, long long pidServidor) {
+    Consumo c{conn.stats().statements, conn.stats().roundTrips, cpuDaThreadNs(), 0};
+    // The server process's time on the CPU so far, in nanoseconds (Linux).
+    QFile f(QStringLiteral("/proc/%1/schedstat").arg(pidServidor));
+    if (pidServidor > 0 && f.open(QIODevice::ReadOnly))
+        c.servidorNs = f.readAll().split(' ').value(0).toLongLong();
+    return c;
+}
+
 struct Estacao {
     db::Connection conn;
     StationModalNulo modal;
@@ -104,20 +122,10 @@ struct Estacao {
         ctx->setDataAbate(kDia);
         ctx->imprimirEtiqueta = [](StationContext&) {};
         ctx->testaMetodoAberto = true; // no service
-        if (banco.motor == Motor::PostgreSQL)
-            pidServidor =
-                db::selectValue(conn, QStringLiteral("SELECT PG_BACKEND_PID() PID FROM DUAL")).toInt64();
+        pidServidor = pidDoServidor(conn, banco);
         conn.resetStats();
     }
-    // Read on the thread the station runs on.
-    Consumo consumo() const {
-        Consumo c{conn.stats().statements, conn.stats().roundTrips, cpuDaThreadNs(), 0};
-        // The server process's time on the CPU so far, in nanoseconds (Linux).
-        QFile f(QStringLiteral("/proc/%1/schedstat").arg(pidServidor));
-        if (pidServidor > 0 && f.open(QIODevice::ReadOnly))
-            c.servidorNs = f.readAll().split(' ').value(0).toLongLong();
-        return c;
-    }
+    Consumo consumo() const { return consumoDe(conn, pidServidor); }
     // The animal as the read and the keys leave it: ear tag, sex, the age band typed (its look-up
     // and scratch list done then, not at the confirmation).
     void prepararAnimal() {
@@ -180,17 +188,9 @@ struct EstacaoDemo {
         int f3 = VK_F3;
         FormKeyDown(*ctx, f3, {});
         documentos = bench::documentosDoLote(conn, lote);
-        if (banco.motor == Motor::PostgreSQL)
-            pidServidor =
-                db::selectValue(conn, QStringLiteral("SELECT PG_BACKEND_PID() PID FROM DUAL")).toInt64();
+        pidServidor = pidDoServidor(conn, banco);
     }
-    Consumo consumo() const {
-        Consumo c{conn.stats().statements, conn.stats().roundTrips, cpuDaThreadNs(), 0};
-        QFile f(QStringLiteral("/proc/%1/schedstat").arg(pidServidor));
-        if (pidServidor > 0 && f.open(QIODevice::ReadOnly))
-            c.servidorNs = f.readAll().split(' ').value(0).toLongLong();
-        return c;
-    }
+    Consumo consumo() const { return consumoDe(conn, pidServidor); }
     bool rodadaCompleta() const { return documentos.isEmpty() || lidos == documentos.size(); }
     // Every document of the lot registered: the day starts again for this lot.
     void recomecar() {
