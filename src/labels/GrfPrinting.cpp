@@ -2,6 +2,7 @@
 
 #include "labels/LabelOutput.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/StationFolders.h"
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
@@ -11,13 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace pcr1::labels {
 
 QString portFilePath() {
-    return QDir::current().filePath(QStringLiteral("PORT.INI"));
+    return StationFolders::graphicPortFile();
 }
 
 bool portFileExists() {
@@ -37,6 +39,7 @@ QString readPortFile() {
 
 void writePortFile(const QString& port) {
     const QString path = portFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (QFile::exists(path) && !QFile::remove(path))
         throw Error(QStringLiteral("Não foi possível substituir %1.").arg(path));
     QFile f(path);

@@ -12,7 +12,8 @@
 // Graphic packages (GRF files kept in the host database) sent to the label printer.
 namespace pcr1::labels {
 
-// The printer-port file of the graphic dialog, "PORT.INI" in the current folder: one line
+// The printer-port file of the graphic dialog, "PORT.INI" in the current folder where it can be
+// written, else in the user's state folder (StationFolders::graphicPortFile): one line
 // "[PORTA] " + port name, no line end, in the workstation's code page.
 QString portFilePath();
 bool portFileExists();

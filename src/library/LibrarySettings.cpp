@@ -36,8 +36,19 @@ QString LibrarySettings::filePath() {
     const QString beside = QDir(os::moduleFolder(&anchor)).filePath(QStringLiteral("pcr1.ini"));
     if (QFileInfo::exists(beside))
         return beside;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(QStringLiteral("pcr1/") + QStringLiteral("pcr1.ini"));
+    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                             .filePath(QStringLiteral("pcr1/") + QStringLiteral("pcr1.ini"));
+    if (QFileInfo::exists(user))
+        return user;
+    // The workstation's own, as the package installs it.
+    const QString system = systemFilePath();
+    if (QFileInfo::exists(system))
+        return system;
+    return user;
+}
+
+QString LibrarySettings::systemFilePath() {
+    return QStringLiteral("/etc/pcr1/pcr1.ini");
 }
 
 QVariant LibrarySettings::value(const QString& group, const QString& key, const QVariant& def) {

@@ -2,12 +2,14 @@
 
 #include "library/LibrarySettings.h"
 #include "library/LoginText.h"
+#include "library/StationFolders.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "platform/os/Clock.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Os.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -69,16 +71,22 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa) {
 QString TGlobal_Library::logFolder() const {
     if (!m_logFolder.isEmpty())
         return m_logFolder;
-    const QString fromEnv = os::env("PCR1_LOG_DIR");
-    if (!fromEnv.isEmpty())
-        return fromEnv;
-    return QDir(os::executableFolder()).filePath(QStringLiteral("LogPDV"));
+    return StationFolders::log();
 }
 
 void TGlobal_Library::SaveLog(const QString& msg, const QString& Nome) {
     const QString folder = logFolder();
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder)) {
+        // Said once: the station goes on without its text log.
+        static bool told = false;
+        if (!told)
+            qWarning().noquote() << QStringLiteral(
+                                        "pcr1: a pasta do log %1 não pode ser criada; o log de texto "
+                                        "não será gravado (veja [Folders] Log no pcr1.ini).")
+                                        .arg(folder);
+        told = true;
         return;
+    }
     const QDateTime now = Clock::localNow();
     const QString prefix = Nome.isEmpty() ? QStringLiteral("Notificacoes_") : Nome;
     const QString path =

@@ -22,8 +22,7 @@ public:
     // A log folder that cannot be created is skipped; a file that cannot be written raises.
     void SaveLog(const QString& msg, const QString& Nome);
 
-    // Folder of the text log: "LogPDV" beside the host's executable unless overridden
-    // (PCR1_LOG_DIR, or setLogFolder for tests).
+    // Folder of the text log: StationFolders::log(), unless a test set one.
     QString logFolder() const;
     void setLogFolder(const QString& folder) { m_logFolder = folder; }
 

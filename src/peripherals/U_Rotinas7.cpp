@@ -1,6 +1,7 @@
 #include "peripherals/U_Rotinas7.h"
 
 #include "library/LibrarySettings.h"
+#include "library/StationFolders.h"
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
@@ -326,10 +327,9 @@ bool PortExists(const QString& portName) {
 }
 
 QString PeripheralFolder() {
-    // Without a temporary folder the system's own fallback holds the files.
-    QString folder = QStringLiteral("/tmp/VEXOR/");
-    QString temp = tempOverride().isEmpty() ? os::tempFolder() : tempOverride();
-    if (!temp.isEmpty()) {
+    // A shared temporary folder would hand one user's settings to the next, and lose them at reboot.
+    QString folder = StationFolders::readerPorts();
+    if (QString temp = tempOverride(); !temp.isEmpty()) {
         if (!temp.endsWith(QLatin1Char('/')))
             temp += QLatin1Char('/');
         folder = temp + QStringLiteral("MORVELLE/");

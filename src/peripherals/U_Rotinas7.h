@@ -108,6 +108,8 @@ bool OpenSecondReaderPort(QObject* port, serial::PacketFramer* framer,
 void ClosePeripheralPort(QObject* port);
 void SavePortSettings(QObject* port, const QString& folder, const QString& fileName);
 bool PortExists(const QString& portName);
+// The reader ports' settings folder, with its trailing separator, created when missing:
+// StationFolders::readerPorts(), or "MORVELLE/" in the folder a test set.
 QString PeripheralFolder();
 
 // The settings of a reader applied to a port (both readers use the same tables).

@@ -9,7 +9,7 @@ class QToolButton;
 
 namespace pcr1::labels {
 
-// The graphic dialog's printer port, kept in PORT.INI in the current folder. A name may be typed.
+// The graphic dialog's printer port, kept in PORT.INI (GrfPrinting.h says where). A name may be typed.
 class TF_PortaImpressao7 : public TCF_Single_Form7 {
     Q_OBJECT
 public:
