@@ -19,6 +19,8 @@
 // Every export catches at the boundary: the host sees a failure only through Pcr1LastError.
 #include "plugin/Pcr1Exports.h"
 
+#include "Pcr1Version.h"
+
 #include "dialogs/ModalSeam.h"
 #include "dialogs/SearchDemo.h"
 #include "dialogs/TF_PesquisaGlobal7Report.h"
@@ -29,6 +31,7 @@
 #include "peripherals/ui/PortSettingsDialog.h"
 #include "platform/Error.h"
 #include "platform/os/Clock.h"
+#include "platform/os/Os.h"
 #include "platform/os/QtTranslations.h"
 #include "station/ui/StationEntry.h"
 
@@ -168,6 +171,13 @@ PCR1_EXPORT void DBSyncXE(int32_t, int32_t, const char* loginText) {
             text =
                 QByteArray(loginText, qsizetype(qstrnlen(loginText, size_t(pcr1::kMaxLoginTextBytes) + 1)));
         pcr1::connectWithLoginText(session(), text);
+        // Which version served the day is in the log; a log that cannot be written stops nothing.
+        try {
+            session().SaveLog(QStringLiteral("pcr1 versão %1 iniciada na estação %2")
+                                  .arg(QStringLiteral(PCR1_VERSION), pcr1::os::computerName()),
+                              QString());
+        } catch (const std::exception&) {
+        }
     });
 }
 

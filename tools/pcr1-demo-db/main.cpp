@@ -10,6 +10,7 @@
 // The same on an empty PostgreSQL database (schemas, tables, helpers and host routines). A
 // database that already holds the host schemas is never touched.
 
+#include "Pcr1Version.h"
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
@@ -54,6 +55,8 @@ void removeDatabase(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (pcr1::versionAsked(argc, argv, "pcr1-demo-db"))
+        return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QStringList stations;

@@ -13,6 +13,7 @@
 // huge:BYTES | binary:BYTES. Giving one path several scripts queues them: each request takes
 // the next, the last one stays. Control (not recorded): POST /__control/script with
 // "PATH=BEHAVIOUR" lines adds scripts, POST /__control/clear forgets scripts and records.
+#include "Pcr1Version.h"
 #include <httplib.h>
 
 #include <QByteArray>
@@ -263,6 +264,8 @@ int wrongCommandLine(const QString& what) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (pcr1::versionAsked(argc, argv, "pcr1-fake-ecotrace"))
+        return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

@@ -1,5 +1,6 @@
 // pcr1-fake-printer: a ZPL label printer on a loopback TCP port, for tests and the demo.
 #include "FakePrinter.h"
+#include "Pcr1Version.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,6 +43,8 @@ void writeFile(const QString& path, const QByteArray& data) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (pcr1::versionAsked(argc, argv, "pcr1-fake-printer"))
+        return 0;
     quint16 port = 0;
     FakePrinter::State state = FakePrinter::State::Ready;
     QString recordDir, readyFile, stateFile;

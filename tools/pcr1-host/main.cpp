@@ -6,6 +6,8 @@
 // The database password is read from PCR1_DB_PASSWORD only, never from the command line.
 // Without a display it runs only off-screen (--script or --offscreen, or a QT_QPA_PLATFORM
 // of the caller's choosing); otherwise it says so and exits.
+#include "Pcr1Version.h"
+#include "platform/os/QtMessages.h"
 #include "platform/os/QtTranslations.h"
 #include "plugin/Pcr1Exports.h"
 
@@ -66,7 +68,9 @@ const char kUsage[] =
     "            (a linguagem está em docs/scripted-mode.md)\n"
     "  --offscreen: desenha fora da tela (sem janela visível)\n"
     "  --quit-after: fecha todas as janelas depois de MS milissegundos\n"
-    "  --lib: caminho de libpcr1.so (padrão: ../lib/libpcr1.so ao lado deste programa, ou PCR1_LIBRARY)\n";
+    "  --lib: caminho de libpcr1.so (padrão: PCR1_LIBRARY, ../lib/libpcr1.so ao lado deste programa\n"
+    "         ou, instalado, " PCR1_INSTALLED_PLUGIN_FULL ")\n"
+    "  --version: mostra a versão\n";
 
 struct Options {
     QString db;
@@ -126,16 +130,6 @@ bool hasDisplay() {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// Qt's own remarks about the platform say nothing a user can act on.
-QtMessageHandler g_qtHandler = nullptr;
-void quietQtNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg && (message.contains(QLatin1String("propagateSizeHints")) ||
-                               message.contains(QLatin1String("XDG_RUNTIME_DIR not set"))))
-        return;
-    if (g_qtHandler)
-        g_qtHandler(type, context, message);
-}
-
 QString load(const QString& path, Plugin& p) {
     void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!h)
@@ -187,6 +181,8 @@ void closeEverything() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (pcr1::versionAsked(argc, argv, "pcr1-host"))
+        return 0;
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -229,7 +225,7 @@ int main(int argc, char** argv) {
     const bool offscreen = opt.offscreen || !hasDisplay() || qgetenv("QT_QPA_PLATFORM") == "offscreen";
     if (offscreen && !platformChosen)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_qtHandler = qInstallMessageHandler(quietQtNoise);
+    pcr1::os::silenceQtPlatformNoise();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pcr1-host"));
     pcr1::os::installQtTranslations();
@@ -257,8 +253,13 @@ int main(int argc, char** argv) {
     QString libPath = opt.lib;
     if (libPath.isEmpty())
         libPath = qEnvironmentVariable("PCR1_LIBRARY");
-    if (libPath.isEmpty())
-        libPath = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libpcr1.so"));
+    if (libPath.isEmpty()) {
+        // The build folder's layout first, then where the package puts it.
+        const QDir here(QApplication::applicationDirPath());
+        libPath = here.filePath(QStringLiteral("../lib/libpcr1.so"));
+        if (!QFileInfo::exists(libPath))
+            libPath = here.filePath(QStringLiteral(PCR1_INSTALLED_PLUGIN));
+    }
     Plugin plugin;
     if (const QString err = load(QDir::cleanPath(libPath), plugin); !err.isEmpty())
         return fail(err);
@@ -346,6 +347,12 @@ int main(int argc, char** argv) {
         if (plugin.OpenSearchDemo)
             plugin.OpenSearchDemo(1);
         report();
+    });
+    QMenu* help = window.menuBar()->addMenu(QStringLiteral("&Ajuda"));
+    help->addAction(QStringLiteral("&Sobre o pcr1..."), [&window] {
+        QMessageBox::about(&window, QStringLiteral("Sobre o pcr1"),
+                           QStringLiteral("pcr1 — Ponto de Controle da Rastreabilidade #1\nVersão %1")
+                               .arg(QStringLiteral(PCR1_VERSION)));
     });
     QToolBar* bar = window.addToolBar(QStringLiteral("Estação"));
     bar->addActions({modal, modeless, changeCompany, exit});

@@ -1,4 +1,5 @@
 // pcr1-label-preview: shows a label as a picture, without wasting one.
+#include "Pcr1Version.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "labels/LabelOutput.h"
 #include "labels/LabelPrompts.h"
@@ -7,6 +8,7 @@
 #include "library/U_Global_Library.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
+#include "platform/os/QtMessages.h"
 
 #include <QDate>
 #include <QFile>
@@ -70,8 +72,11 @@ QByteArray labelFromDatabase(const QString& database, int layout, int sequence, 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (pcr1::versionAsked(argc, argv, "pcr1-label-preview"))
+        return 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pcr1::os::silenceQtPlatformNoise();
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     int dpi = 203;

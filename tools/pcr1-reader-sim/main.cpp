@@ -8,6 +8,7 @@
 // waits until the station has the port open, then DELAY ms, so nothing is sent into a port
 // that is about to be cleared. At the end of the input the device stays for HOLD ms (at
 // least a short drain) and the program exits.
+#include "Pcr1Version.h"
 #include "ReaderSim.h"
 
 #include <chrono>
@@ -60,6 +61,8 @@ constexpr int kDrainMs = 200;
 } // namespace
 
 int main(int argc, char** argv) {
+    if (pcr1::versionAsked(argc, argv, "pcr1-reader-sim"))
+        return 0;
     std::string start = "\x02", end = "\x03", file;
     int delay = 0, hold = 0;
     bool wait = true;

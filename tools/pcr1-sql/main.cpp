@@ -12,7 +12,8 @@
 // --check runs, read-only, one query per table and view of the host schema naming every column
 // its DDL declares, and a call of each host function that only reads.
 #include "BindArgs.h"
-#include "HostObjects.h"
+#include "Pcr1Version.h"
+#include "PlantCheck.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
 #include "library/LoginText.h"
@@ -118,19 +119,6 @@ QString oneLine(QString text) {
     return text.trimmed();
 }
 
-struct Target {
-    QString driver;
-    QString database;
-};
-
-Target target(const QString& name) {
-    const QString s = name.trimmed();
-    if (s.startsWith(QLatin1String("oracle:"), Qt::CaseInsensitive))
-        return {QStringLiteral("QOCI"), s.mid(7)};
-    const BackendChoice c = chooseBackend(s);
-    return {c.driver, c.database};
-}
-
 // The statement's verb when it changes rows (INSERT, UPDATE, DELETE, MERGE), else empty.
 QString changingVerb(const QString& sql) {
     try {
@@ -163,80 +151,29 @@ void printResult(const db::Result& r) {
     }
 }
 
-// The host functions that only read, with how many arguments each takes.
-struct Routine {
-    const char* name;
-    int arguments;
-};
-const Routine kReadingRoutines[] = {
-    {"VEXOR.PKG_VEXOR.GET_EMPRESA", 0},
-    {"VEXOR_PEC.PKG_LOTE_ABATE.CURRAIS", 1},
-    {"VEXOR_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA_LOTE", 1},
-    {"VEXOR_PEC.PKG_LOTE_ABATE.NOME_PECUARISTA", 1},
-    {"VEXOR_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL_LOTE", 1},
-    {"VEXOR_PEC.PKG_LOTE_ABATE.PROPRIEDADE_RURAL", 1},
-    {"VEXOR_PEC.PKG_ESPECIE_GADO.ESPECIE_GADO", 3},
-    {"VEXOR_PEC.PKG_HISTORICO_ANOMALIA_DIA.RETORNA_PROXIMA_PROCEDENCIA", 3},
-    {"VEXOR_PEC.PKG_NOTA_FISCAL_PRODUTOR.CONCATENA_NOTA_PRODUTOR", 1},
-};
-// Procedures: they run only in a PL/SQL block and change the session or write.
-const char* const kProcedures[] = {
-    "VEXOR.PKG_VEXOR.SET_EMPRESA",
-    "VEXOR.SET_NLS_PARAMETERS",
-    "VEXOR_VEN.PKG_LAYOUT_EXP.SETAR_DATA_UTILIZACAO",
-    "VEXOR_MAT.PKG_INTEGRACAO_LOG.INSERIR_LOG_ECOTRACE",
-};
-
 int runCheck(db::Connection& conn, db::ReadOnlySession& session, const Secrets& secrets) {
-    int ok = 0;
-    int missing = 0;
-    auto probe = [&](const QString& name, const QString& sql) {
-        // A transaction that cannot start says nothing about the object: that ends the check.
-        session.begin();
-        try {
-            conn.execute(sql);
-            session.end();
-            print(QStringLiteral("OK ") + name);
-            ++ok;
-        } catch (const Error& e) {
-            session.abandon();
-            print(QStringLiteral("FALTA %1: %2").arg(name, oneLine(secrets.mask(e.message()))));
-            ++missing;
-        }
-    };
-    const sqltool::HostObjects host = sqltool::hostObjects(hostdb::schemaStatements());
-    for (const sqltool::Relation& r : host.relations) {
-        const QString columns =
-            r.columns.isEmpty() ? QStringLiteral("1 X") : r.columns.join(QStringLiteral(", "));
-        probe(r.name, QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(columns, r.name));
-    }
-    for (const Routine& f : kReadingRoutines) {
-        const QString name = QString::fromLatin1(f.name);
-        QStringList nulls;
-        for (int i = 0; i < f.arguments; ++i)
-            nulls << QStringLiteral("NULL");
-        const QString call =
-            nulls.isEmpty() ? name
-                            : name + QLatin1Char('(') + nulls.join(QStringLiteral(", ")) + QLatin1Char(')');
-        probe(name, QStringLiteral("SELECT %1 V FROM DUAL").arg(call));
-    }
-    QStringList procedures;
-    for (const char* p : kProcedures)
-        procedures << QString::fromLatin1(p);
+    const sqltool::PlantCheckSummary summary =
+        sqltool::checkPlantDatabase(conn, session, [&](const QString& name, const QString& fault) {
+            print(fault.isEmpty() ? QStringLiteral("OK ") + name
+                                  : QStringLiteral("FALTA %1: %2").arg(name, oneLine(secrets.mask(fault))));
+        });
     print(
         QStringLiteral("RESUMO: %1 objetos verificados, %2 OK, %3 FALTA; não verificados, pois exigiriam "
                        "gravar ou mudar a sessão: as sequências (%4), os direitos de INSERT, UPDATE e DELETE "
                        "e os procedimentos (%5)")
-            .arg(ok + missing)
-            .arg(ok)
-            .arg(missing)
-            .arg(host.sequences.join(QStringLiteral(", ")), procedures.join(QStringLiteral(", "))));
-    return missing == 0 ? 0 : 1;
+            .arg(summary.ok + summary.missing)
+            .arg(summary.ok)
+            .arg(summary.missing)
+            .arg(summary.sequences.join(QStringLiteral(", ")),
+                 summary.procedures.join(QStringLiteral(", "))));
+    return summary.missing == 0 ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (pcr1::versionAsked(argc, argv, "pcr1-sql"))
+        return 0;
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     std::vector<db::Bind> binds;
@@ -291,7 +228,7 @@ int main(int argc, char** argv) {
     readOnly = readOnly || check;
 
     const QString databaseName = args.takeFirst();
-    const Target where = target(databaseName);
+    const sqltool::DatabaseTarget where = sqltool::databaseTarget(databaseName);
     if (where.driver == QLatin1String("QPSQL") && !QUrl(where.database).password().isEmpty()) {
         std::fprintf(stderr,
                      "pcr1-sql: a senha não pode ir na linha de comando (fica visível no ps e no "
