@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Run {
+struct DiagnosisRun {
     int code = -1;
     QStringList lines;
     QString all;
@@ -55,7 +55,7 @@ protected:
         logFolder = tmp.filePath(QStringLiteral("log"));
     }
 
-    Run run() {
+    DiagnosisRun run() {
         QFile ini(tmp.filePath(QStringLiteral("pcr1.ini")));
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write("[Tls]\nCaFile=" + caFile.toUtf8() + "\n[Ports]\n" +
@@ -71,7 +71,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(pcr1::test::binDir() + QStringLiteral("/pcr1-diagnostico"),
                 {QStringLiteral("--db"), plant->filePath(QStringLiteral("planta.db"))});
-        Run r;
+        DiagnosisRun r;
         if (!p.waitForFinished(60000)) {
             p.kill();
             p.waitForFinished();
@@ -82,13 +82,14 @@ protected:
         return r;
     }
     // The line of one item.
-    static QString item(const Run& r, const QString& name) {
+    static QString item(const DiagnosisRun& r, const QString& name) {
         for (const QString& l : r.lines)
             if (l.mid(6).startsWith(name))
                 return l;
         return QStringLiteral("<sem a linha ") + name + QLatin1Char('>');
     }
 
+public: // the fault table's steps change these
     static inline pcr1::test::FakeService* service = nullptr;
     static inline QTemporaryDir* plant = nullptr;
     QTemporaryDir tmp;
@@ -103,7 +104,7 @@ protected:
 } // namespace
 
 TEST_F(Diagnostico, AGoodWorkstationIsOkOnEveryLine) {
-    const Run r = run();
+    const DiagnosisRun r = run();
     EXPECT_EQ(r.code, 0) << qPrintable(r.all);
     for (const char* name : {"Banco de dados", "Estação", "Leitor de código de barras (COM1)",
                              "Impressora de etiquetas (TSPRN)", "Serviço EcoTrace", "Pasta do log"})
@@ -149,7 +150,7 @@ TEST_F(Diagnostico, EachFaultIsNamedWithItsFix) {
         printer.setState(FakePrinter::State::Ready);
         station = QStringLiteral("ESTACAO-DIAG");
         c.make(t);
-        const Run r = run();
+        const DiagnosisRun r = run();
         EXPECT_EQ(r.code, 1) << c.fault << "\n" << qPrintable(r.all);
         const QString line = item(r, QString::fromUtf8(c.item));
         EXPECT_TRUE(line.startsWith(QLatin1String("ERRO  "))) << c.fault << ": " << qPrintable(line);
@@ -170,7 +171,7 @@ TEST_F(Diagnostico, ReadOnlyLogFolderIsNamed) {
         GTEST_SKIP() << "root writes any folder; scripts/test-package runs this case as a plain user";
     QDir().mkpath(logFolder);
     ASSERT_EQ(::chmod(QFile::encodeName(logFolder).constData(), 0555), 0);
-    const Run r = run();
+    const DiagnosisRun r = run();
     ::chmod(QFile::encodeName(logFolder).constData(), 0755);
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(item(r, QStringLiteral("Pasta do log")).contains(QStringLiteral("não pode ser gravada")))
