@@ -5,7 +5,12 @@
 #   pcr1_install_tool(<target>)          or   pcr1_install_tool(<target> TEST)
 # which installs it in /usr/bin and its man page, made from its --help, in /usr/share/man/man1.
 
-set(PCR1_PLUGIN_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/pcr1)
+# The architecture's library folder (Debian: lib/x86_64-linux-gnu), where pcr1-host looks too.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(PCR1_PLUGIN_DIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/pcr1)
+else()
+    set(PCR1_PLUGIN_DIR lib/pcr1)
+endif()
 set(PCR1_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${PCR1_MAN_DIR})
 add_custom_target(pcr1_man_pages ALL)

@@ -166,6 +166,24 @@ TEST(ToolCommandLine, HostOffscreenShowsNoQtPlatformNoise) {
     }
 }
 
+// The label preview draws with a graphic application object too, in a session without one.
+TEST(ToolCommandLine, LabelPreviewShowsNoQtPlatformNoise) {
+    QTemporaryDir dir;
+    QFile zpl(dir.filePath(QStringLiteral("etiqueta.zpl")));
+    ASSERT_TRUE(zpl.open(QIODevice::WriteOnly));
+    zpl.write("^XA^FO20,20^A0N,40,40^FDPCR1^FS^XZ");
+    zpl.close();
+    const ToolRun r =
+        run(QStringLiteral("pcr1-label-preview"),
+            {zpl.fileName(), QStringLiteral("-o"), dir.filePath(QStringLiteral("etiqueta.png"))});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("etiqueta.png"))));
+    EXPECT_FALSE(r.err.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+                 r.out.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        << r.err.toStdString();
+}
+
 // A second stand-in service on the port of the first must not start: both would answer, one
 // with a certificate the station does not trust.
 TEST(ToolCommandLine, FakeServiceRefusesAPortInUse) {

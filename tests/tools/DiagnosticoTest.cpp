@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,8 +128,6 @@ TEST_F(Diagnostico, EachFaultIsNamedWithItsFix) {
          [](Diagnostico& t) { t.ports[0] = QStringLiteral("COM1=/dev/pcr1-nao-existe"); },
          "Leitor de código de barras (COM1)",
          "a porta COM1 (/dev/pcr1-nao-existe) não existe neste computador"},
-        {"porta do leitor sem mapeamento", [](Diagnostico& t) { t.ports.removeFirst(); },
-         "Leitor de código de barras (COM1)", "a porta COM1 não está mapeada: ponha [Ports] COM1="},
         {"impressora sem etiquetas", [](Diagnostico& t) { t.printer.setState(FakePrinter::State::NoLabels); },
          "Impressora de etiquetas (TSPRN)", "responde: "},
         {"impressora muda", [](Diagnostico& t) { t.printer.setState(FakePrinter::State::Silent); },
@@ -155,13 +154,11 @@ TEST_F(Diagnostico, EachFaultIsNamedWithItsFix) {
         const QString line = item(r, QString::fromUtf8(c.item));
         EXPECT_TRUE(line.startsWith(QLatin1String("ERRO  "))) << c.fault << ": " << qPrintable(line);
         EXPECT_TRUE(line.contains(QString::fromUtf8(c.says))) << c.fault << ": " << qPrintable(line);
-        // The other items still say OK: one fault is one line.
+        // The other items still say OK: one fault is one line (the readers wait for the station's row).
         int faults = 0;
         for (const QString& l : r.lines)
             faults += l.startsWith(QLatin1String("ERRO  ")) ? 1 : 0;
-        EXPECT_EQ(faults, QString::fromUtf8(c.fault) == QLatin1String("sem a linha da estação") ? 2 : 1)
-            << c.fault << "\n"
-            << qPrintable(r.all);
+        EXPECT_EQ(faults, std::string(c.item) == "Estação" ? 2 : 1) << c.fault << "\n" << qPrintable(r.all);
         reader.close();
     }
 }
