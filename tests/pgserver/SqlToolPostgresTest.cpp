@@ -204,6 +204,20 @@ TEST(SqlToolOnPostgres, RefusedLoginSaysSoAndHidesThePassword) {
     }
 }
 
+// An empty database (no plant in it): the server's English becomes what is wrong and what to do.
+TEST(SqlToolOnPostgres, EmptyDatabaseIsToldInPortuguese) {
+    PCR1_REQUIRE_PG();
+    ASSERT_TRUE(test::pgServer()->createDatabase(QStringLiteral("sqltool_vazio")))
+        << test::pgServer()->error().toStdString();
+    const ToolRun r =
+        runTool(QStringLiteral("pcr1-sql"), {test::pgServer()->url(QStringLiteral("sqltool_vazio")),
+                                             QStringLiteral("SELECT COUNT(*) N FROM VEXOR.CONFIG_VEXOR")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("O banco de dados não tem o esquema VEXOR")))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("schema \"vexor\" does not exist"))) << r.err.toStdString();
+}
+
 } // namespace
 
 namespace {
