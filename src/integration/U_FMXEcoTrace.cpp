@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <cmath>
+#include <utility>
 
 namespace pcr1::integration {
 
@@ -525,7 +526,9 @@ void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJ
             }
         }
         if (m_linhaEnviada) {
-            // The line written before the request gets the answer.
+            // The line written before the request gets the answer; should that fail, the line
+            // stays as it was written (a request without its answer), never taken back.
+            const double linhaEnviada = *std::exchange(m_linhaEnviada, std::nullopt);
             db::Query q(conexao);
             q.addLine(QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_LOG"));
             q.addLine(QStringLiteral("   SET IDENTIFICADOR = :identificador, SITUACAO = :situacao,"));
@@ -540,9 +543,8 @@ void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJ
             else
                 q.bind(QStringLiteral("json_retorno"), Value(retorno.toString()));
             q.bind(QStringLiteral("mensagem_retorno"), Value(linha.at(7).toString()));
-            q.bind(QStringLiteral("id_integracao_log"), Value(*m_linhaEnviada));
+            q.bind(QStringLiteral("id_integracao_log"), Value(linhaEnviada));
             q.execute();
-            m_linhaEnviada.reset();
             return;
         }
         executaLinhaDoLog(conexao, linha, registro);
