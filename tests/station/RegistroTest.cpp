@@ -399,7 +399,11 @@ TEST_F(Registro, ErroNaTransacaoDesfazTudoEMantemOAnimal) {
     btnConfirmaClick(*ctx);
     EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
     EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 0);
-    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(QStringLiteral("Mensagem Técnica: ")))
+    // The database's English told in Portuguese, its words kept for the IT staff.
+    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(
+        QStringLiteral("Mensagem Técnica: Já existe um registro com a mesma chave")))
+        << ctx->ui.textoMensagemTecnica().toStdString();
+    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().contains(QStringLiteral("UNIQUE constraint failed")))
         << ctx->ui.textoMensagemTecnica().toStdString();
     EXPECT_NE(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
     EXPECT_EQ(ctx->RegistroAbate.numeroBrinco.toString(), QStringLiteral("BR0001"));
