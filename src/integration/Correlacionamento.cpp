@@ -37,8 +37,8 @@ int portaComoInteiro(const QString& porta) {
     return ok ? p : 0;
 }
 
-void EnviarCorrelacionamento(db::Connection& conexao, int defaultCompany, const Value& idLoteAbate,
-                             const Value& idRegistroAbate) {
+QString EnviarCorrelacionamento(db::Connection& conexao, int defaultCompany, const Value& idLoteAbate,
+                                const Value& idRegistroAbate) {
     const TFMXAutenticacao autenticacao(&conexao, defaultCompany, QStringLiteral("ECOTRACE"), 0);
     TFMXEcoTrace ecoTrace(autenticacao.HOST(), portaComoInteiro(autenticacao.PORTA()));
     ecoTrace.setCodigoEmpresaAutenticacao(defaultCompany);
@@ -53,7 +53,9 @@ void EnviarCorrelacionamento(db::Connection& conexao, int defaultCompany, const 
     ecoTrace.setIdentificador(QStringLiteral("Lote %1 - Sequêncial %2")
                                   .arg(q.field(QStringLiteral("NR_LOTE_ABATE")).toString())
                                   .arg(q.field(QStringLiteral("NR_SEQUENCIAL")).toInt64()));
-    ecoTrace.EnviaCorrelacionamentoAbateEcotraceMETODO(&q);
+    if (!ecoTrace.EnviaCorrelacionamentoAbateEcotraceMETODO(&q))
+        return QString();
+    return ecoTrace.RecusaDoServico();
 }
 
 } // namespace pcr1::integration

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <cmath>
+#include <utility>
 
 namespace pcr1::integration {
 
@@ -394,14 +395,17 @@ QString TFMXEcoTrace::identificadorDoLog() const {
     return FIdentificador;
 }
 
-// On an embedded database the line a request will log is on disk before the request goes out, so
-// a station that stops before its answer is logged still leaves the line of a request the service
-// may have received (ServiceLogJournal).
+// The line a request will log is written before the request goes out, so a station that stops
+// before its answer is logged still leaves the line of a request the service may have received:
+// on an embedded database in the journal (ServiceLogJournal), on a database server as a line of
+// the log (on its own session while a registration is open), committed at once, which the answer
+// then completes.
 void TFMXEcoTrace::anotaRequisicao(const QString& APayload) {
     try {
         fechaRegistroPendente();
-        hostdb::ServiceLogJournal* diario = hostdb::ServiceLogJournal::of(conexaoDoLog());
-        if (!diario)
+        db::Connection& conexao = conexaoDoLog();
+        hostdb::ServiceLogJournal* diario = hostdb::ServiceLogJournal::of(conexao);
+        if (!diario && conexao.dialect() == db::Dialect::SQLite)
             return;
         const int id = FRecursoAPI ? FRecursoAPI->ULTIMOIDINTEGRACAO() : 0;
         const QString registro = hostdb::ServiceLogJournal::newRecord();
@@ -414,6 +418,15 @@ void TFMXEcoTrace::anotaRequisicao(const QString& APayload) {
                                QJsonValue(QJsonValue::Null),
                                QStringLiteral("Sem resposta registrada: a estação parou antes de receber a "
                                               "resposta do serviço.")};
+        if (!diario) {
+            executaLinhaDoLog(conexao, linha, QString());
+            // The routine drew the line's id on this session.
+            m_linhaEnviada =
+                db::selectValue(conexao, QStringLiteral("SELECT VEXOR_MAT.SQ_INTEGRACAO_LOG.CURRVAL "
+                                                        "ID_INTEGRACAO_LOG FROM DUAL"))
+                    .toDouble();
+            return;
+        }
         if (diario->write(registro, "enviado", linha)) {
             m_diarioLog = diario;
             m_registroLog = registro;
@@ -423,12 +436,54 @@ void TFMXEcoTrace::anotaRequisicao(const QString& APayload) {
     }
 }
 
-// A request whose answer writes no line (or is never logged): its record is closed.
+// A request whose answer writes no line (or is never logged): its record is closed, its line on a
+// server taken back.
 void TFMXEcoTrace::fechaRegistroPendente() {
     if (m_diarioLog && !m_registroLog.isEmpty())
         m_diarioLog->write(m_registroLog, "sem-linha");
     m_diarioLog = nullptr;
     m_registroLog.clear();
+    if (const std::optional<double> linha = std::exchange(m_linhaEnviada, std::nullopt)) {
+        try {
+            db::execute(conexaoDoLog(),
+                        QStringLiteral("DELETE FROM VEXOR_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG = :ID"),
+                        {{QStringLiteral("ID"), Value(*linha)}});
+        } catch (...) {
+        }
+    }
+}
+
+std::optional<TFMXEcoTrace::RespostaLida> TFMXEcoTrace::leResposta(const QString& AJSONRetorno) const {
+    if (AJSONRetorno.trimmed().isEmpty())
+        return std::nullopt;
+    RespostaLida r;
+    QJsonObject o;
+    if (!parseObject(AJSONRetorno.toUtf8(), o)) {
+        r.mensagem = AJSONRetorno;
+        r.falhou = true;
+        return r;
+    }
+    r.retorno = AJSONRetorno;
+    if (o.contains(QStringLiteral("msg")))
+        r.mensagem = memberText(o.value(QStringLiteral("msg")));
+    else if (FIsDBX)
+        r.mensagem = AJSONRetorno;
+    else if (o.contains(QStringLiteral("error")))
+        r.mensagem = memberText(o.value(QStringLiteral("error")));
+    else
+        return std::nullopt;
+    if (!o.contains(QStringLiteral("success")))
+        return std::nullopt;
+    const QString sucesso = memberText(o.value(QStringLiteral("success")));
+    r.falhou = sucesso.isEmpty() || sucesso == QLatin1String("false");
+    return r;
+}
+
+QString TFMXEcoTrace::RecusaDoServico() const {
+    const std::optional<RespostaLida> lida = leResposta(FMSGRetorno);
+    if (!lida || !lida->falhou)
+        return QString();
+    return lida->mensagem.trimmed().isEmpty() ? FMSGRetorno.trimmed() : lida->mensagem.trimmed();
 }
 
 void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJSONRetorno) {
@@ -439,31 +494,14 @@ void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJ
     try {
         if (AJSONRetorno.trimmed().isEmpty())
             return;
+        const std::optional<RespostaLida> lida = leResposta(AJSONRetorno);
+        if (!lida)
+            return; // an answer the log cannot describe
         db::Connection& conexao = conexaoDoLog();
         const int id = FRecursoAPI ? FRecursoAPI->ULTIMOIDINTEGRACAO() : 0;
-        QJsonValue retorno(QJsonValue::Null);
-        QString mensagem, sucesso;
-        QJsonObject o;
-        if (parseObject(AJSONRetorno.toUtf8(), o)) {
-            retorno = AJSONRetorno;
-            if (o.contains(QStringLiteral("msg")))
-                mensagem = memberText(o.value(QStringLiteral("msg")));
-            else if (FIsDBX)
-                mensagem = AJSONRetorno;
-            else if (o.contains(QStringLiteral("error")))
-                mensagem = memberText(o.value(QStringLiteral("error")));
-            else
-                return; // an answer the log cannot describe
-            if (!o.contains(QStringLiteral("success")))
-                return;
-            sucesso = memberText(o.value(QStringLiteral("success")));
-            if (sucesso.isEmpty())
-                sucesso = QStringLiteral("false");
-        } else {
-            mensagem = AJSONRetorno;
-            sucesso = QStringLiteral("false");
-        }
-        const bool falhou = sucesso == QLatin1String("false");
+        const QJsonValue retorno = lida->retorno;
+        QString mensagem = lida->mensagem;
+        const bool falhou = lida->falhou;
         if (FIntegracao == TIntegracao::tiCodigoDeBarra && !falhou)
             mensagem = QStringLiteral("Código Solicitado com Sucesso");
         // The routine's eight values, in its order.
@@ -487,31 +525,58 @@ void TFMXEcoTrace::GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJ
                 registro.clear();
             }
         }
-        db::Query q(conexao);
-        q.setSql(
-            QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(:id_integracao_recurso, "
-                           ":datahora, :identificador, :chave, :situacao, :json_envio, :json_retorno, "
-                           ":mensagem_retorno") +
-            (registro.isEmpty() ? QString() : QStringLiteral(", :registro")) + QStringLiteral("); END;"));
-        static const char* const kNomes[] = {
-            "id_integracao_recurso", "datahora",        "identificador", "chave", "situacao", "json_envio",
-            "json_retorno",          "mensagem_retorno"};
-        for (int i = 0; i < 8; ++i) {
-            const QString nome = QString::fromLatin1(kNomes[i]);
-            const QJsonValue v = linha.at(i);
-            if (v.isNull())
-                q.bindNull(nome, db::FieldType::Text);
-            else if (v.isDouble())
-                q.bind(nome, Value(v.toInt()));
+        if (m_linhaEnviada) {
+            // The line written before the request gets the answer; should that fail, the line
+            // stays as it was written (a request without its answer), never taken back.
+            const double linhaEnviada = *std::exchange(m_linhaEnviada, std::nullopt);
+            db::Query q(conexao);
+            q.addLine(QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_LOG"));
+            q.addLine(QStringLiteral("   SET IDENTIFICADOR = :identificador, SITUACAO = :situacao,"));
+            q.addLine(QStringLiteral("       JSON_ENVIO = :json_envio, JSON_RETORNO = :json_retorno,"));
+            q.addLine(QStringLiteral("       MENSAGEM_RETORNO = :mensagem_retorno"));
+            q.addLine(QStringLiteral(" WHERE ID_INTEGRACAO_LOG = :id_integracao_log"));
+            q.bind(QStringLiteral("identificador"), Value(linha.at(2).toString()));
+            q.bind(QStringLiteral("situacao"), Value(linha.at(4).toString()));
+            q.bind(QStringLiteral("json_envio"), Value(linha.at(5).toString()));
+            if (retorno.isNull())
+                q.bindNull(QStringLiteral("json_retorno"), db::FieldType::Text);
             else
-                q.bind(nome, Value(v.toString()));
+                q.bind(QStringLiteral("json_retorno"), Value(retorno.toString()));
+            q.bind(QStringLiteral("mensagem_retorno"), Value(linha.at(7).toString()));
+            q.bind(QStringLiteral("id_integracao_log"), Value(linhaEnviada));
+            q.execute();
+            return;
         }
-        if (!registro.isEmpty())
-            q.bind(QStringLiteral("registro"), Value(registro));
-        q.execute();
+        executaLinhaDoLog(conexao, linha, registro);
     } catch (...) {
         // The log never stops an exchange.
     }
+}
+
+// The host's routine that appends the line (on an embedded database with the journal's record).
+void TFMXEcoTrace::executaLinhaDoLog(db::Connection& conexao, const QJsonArray& linha,
+                                     const QString& registro) {
+    db::Query q(conexao);
+    q.setSql(QStringLiteral("BEGIN vexor_mat.pkg_integracao_log.inserir_log_ecotrace(:id_integracao_recurso, "
+                            ":datahora, :identificador, :chave, :situacao, :json_envio, :json_retorno, "
+                            ":mensagem_retorno") +
+             (registro.isEmpty() ? QString() : QStringLiteral(", :registro")) + QStringLiteral("); END;"));
+    static const char* const kNomes[] = {
+        "id_integracao_recurso", "datahora",        "identificador", "chave", "situacao", "json_envio",
+        "json_retorno",          "mensagem_retorno"};
+    for (int i = 0; i < 8; ++i) {
+        const QString nome = QString::fromLatin1(kNomes[i]);
+        const QJsonValue v = linha.at(i);
+        if (v.isNull())
+            q.bindNull(nome, db::FieldType::Text);
+        else if (v.isDouble())
+            q.bind(nome, Value(v.toInt()));
+        else
+            q.bind(nome, Value(v.toString()));
+    }
+    if (!registro.isEmpty())
+        q.bind(QStringLiteral("registro"), Value(registro));
+    q.execute();
 }
 
 // ---- operations -------------------------------------------------------------------------

@@ -5,9 +5,12 @@
 #include "platform/http/HttpClient.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pcr1::hostdb {
 class ServiceLogJournal;
@@ -50,6 +53,10 @@ public:
     const QString& JSONEnvio() const { return FJSONEnvio; }
     void setJSONEnvio(const QString& v) { FJSONEnvio = v; }
     const QString& MSGRetorno() const { return FMSGRetorno; }
+    // The service's message when its last answer (received, HTTP 2xx) refused the request:
+    // "success" false, or a body that is not JSON; empty when it accepted it or said nothing the
+    // log can describe. The log reads the answer the same way ("Falha na Execução").
+    QString RecusaDoServico() const;
     void setMSGRetorno(const QString& v) { FMSGRetorno = v; }
     int CodigoEmpresaAutenticacao() const { return FCodigoEmpresaAutenticacao; }
     void setCodigoEmpresaAutenticacao(int v) { FCodigoEmpresaAutenticacao = v; }
@@ -101,9 +108,18 @@ private:
     class TFMXAutenticacao carregarCredenciais(int AIDAPI);
 
     void GravaLogEcoTrace(const QString& AJSONEnvio, const QString& AJSONRetorno);
+    // An answer as the log writes it: its situation, message and JSON; nothing for an answer the
+    // log writes no line of.
+    struct RespostaLida {
+        bool falhou = false;
+        QString mensagem;
+        QJsonValue retorno{QJsonValue::Null};
+    };
+    std::optional<RespostaLida> leResposta(const QString& AJSONRetorno) const;
     QString identificadorDoLog() const;
     void anotaRequisicao(const QString& APayload);
     void fechaRegistroPendente();
+    void executaLinhaDoLog(db::Connection& conexao, const QJsonArray& linha, const QString& registro);
     db::Connection& conexaoDoLog();
     bool ExecutaRequisicao(const QString& AToken, const QString& APayload);
     bool ExecutaRequisicaoREST(const QString& AToken, const QString& APayload);
@@ -142,6 +158,9 @@ private:
     // The journal record of the request under way on an embedded database (see anotaRequisicao).
     hostdb::ServiceLogJournal* m_diarioLog = nullptr;
     QString m_registroLog;
+    // On a database server, the line written before the request under way (its id), which the answer
+    // completes (see anotaRequisicao).
+    std::optional<double> m_linhaEnviada;
     bool FIsDBX = false;
     TIntegracao FIntegracao = TIntegracao::tiCorrelacionamento;
 

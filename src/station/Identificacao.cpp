@@ -167,22 +167,12 @@ void consultarDocumento(StationContext& c, const QString& dia) {
 // lot) or by number (in the lot; the lot's identification codes never count).
 bool registrado(StationContext& c, bool porDocumento, const QString& brinco) {
     db::Query q(c.conn);
+    // The registration asks the same again under its lock (RegistrarAbate).
     q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE, COUNT(*) OVER () QUANTIDADE"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.REGISTRO_ABATE R"));
+    q.addLine(RegistrosJaFeitos(porDocumento ? JaRegistrado::Documento : JaRegistrado::Brinco));
     if (porDocumento) {
-        q.addLine(QStringLiteral(" WHERE R.ID_DIA = :ID_DIA"));
-        q.addLine(QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE"));
         q.bind(QStringLiteral("ID_DIA"), c.RegistroAbate.DIA.idDIA);
     } else {
-        q.addLine(QStringLiteral(" WHERE R.NUMERO_BRINCO = :NUMERO_BRINCO"));
-        q.addLine(QStringLiteral("   AND R.DATA_ABATE = :DATA_ABATE"));
-        q.addLine(QStringLiteral("   AND R.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
-        q.addLine(QStringLiteral("   AND NOT EXISTS (SELECT 1"));
-        q.addLine(QStringLiteral("                     FROM VEXOR_PEC.LOTE_ABATE L"));
-        q.addLine(QStringLiteral("                     JOIN VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE V"));
-        q.addLine(QStringLiteral("                       ON V.ID_DESTINO_PROCEDENCIA = L.ID_DESTINO_ABATE"));
-        q.addLine(QStringLiteral("                    WHERE L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"));
-        q.addLine(QStringLiteral("                      AND V.IDENTIFICACAO_SIGLA = R.NUMERO_BRINCO)"));
         q.bind(QStringLiteral("NUMERO_BRINCO"), Value(brinco));
         q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate);
     }
@@ -441,17 +431,15 @@ void ProcessarCracha(StationContext& c, const QString& texto) {
         op.atalhoAcionado = VK_F5;
     } else {
         db::Query q(c.conn);
-        q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE FROM VEXOR_PEC.REGISTRO_ABATE R"));
-        q.addLine(QStringLiteral(" WHERE R.CRACHA = :BRINCO AND R.DATA_ABATE = :DATA"));
-        q.bind(QStringLiteral("BRINCO"), Value(texto));
-        q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
+        q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE"));
+        q.addLine(RegistrosJaFeitos(JaRegistrado::Cracha));
+        q.bind(QStringLiteral("CRACHA"), Value(texto));
+        q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
         q.open();
         if (!q.isEmpty()) {
             c.RegistroAbate.numeroCracha = Value();
             // The line keeps the colour it already has.
-            c.ui[QStringLiteral("lblMensagem")].text =
-                QStringLiteral("Crachá já lido nesta data de abate (") +
-                c.dataAbate().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(") !");
+            c.ui[QStringLiteral("lblMensagem")].text = CrachaJaLido(c.dataAbate());
             ++c.ui.revision;
         } else {
             c.RegistroAbate.numeroCracha = Value(texto);

@@ -23,7 +23,8 @@ const QString kSequenciaRegistro = QStringLiteral("VEXOR_PEC.SQ_REGISTRO_ABATE")
 
 void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, const Value& idLoteAbate,
                        bool idRegistro, const std::optional<double>& maiorDoDia,
-                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito);
+                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito,
+                       const AbateARegistrar* conferir = nullptr);
 
 // A stop of the precondition list: the step named becomes current and its key panel is lit.
 void parar(StationContext& c, int passo) {
@@ -67,6 +68,62 @@ void travarSequencia(db::Connection& conn, const RegrasSequencia& regras) {
     q.bind(QStringLiteral("CODIGO_EMPRESA"), regras.empresa.toDouble());
     q.bind(QStringLiteral("TODAS"), todasEmpresas ? 1 : 0);
     q.open();
+}
+
+// The read's checks of the animal as one column (JA_REGISTRADO: the rule that finds it registered,
+// or 0) of a statement the registration sends under its lock anyway: asked after the lock was
+// taken, it sees every registration committed before, and costs an indexed look-up per rule, no
+// round trip.
+void colunaJaRegistrado(db::Query& q, const AbateARegistrar& a) {
+    const TRegistroAbate& r = a.animal;
+    const bool porDocumento = !r.DIA.idDIA.isNull();
+    std::vector<JaRegistrado> regras{porDocumento ? JaRegistrado::Documento : JaRegistrado::Brinco};
+    // With labels issued here the badge is the sequence, unique under the lock already.
+    const bool cracha =
+        !a.crachaDaEtiqueta && !r.numeroCracha.isNull() && !r.numeroCracha.toString().isEmpty();
+    if (cracha)
+        regras.push_back(JaRegistrado::Cracha);
+    const bool tag = a.conferirTagRFID && !r.tagRFID.isNull() && !r.tagRFID.toString().isEmpty();
+    if (tag)
+        regras.push_back(JaRegistrado::TagRFID);
+    q.addLine(QStringLiteral("       CASE"));
+    for (JaRegistrado regra : regras)
+        q.addLine(QStringLiteral("         WHEN EXISTS (SELECT 1 %1) THEN %2")
+                      .arg(RegistrosJaFeitos(regra, QStringLiteral("JR")))
+                      .arg(int(regra)));
+    q.addLine(QStringLiteral("         ELSE 0 END JA_REGISTRADO"));
+    q.bind(QStringLiteral("DATA_ABATE"), Value(a.sequencia.dataAbate));
+    if (porDocumento) {
+        q.bind(QStringLiteral("ID_DIA"), r.DIA.idDIA);
+    } else {
+        q.bind(QStringLiteral("NUMERO_BRINCO"), Value(r.numeroBrinco.toString()));
+    }
+    if (!porDocumento || tag)
+        q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
+    if (cracha)
+        q.bind(QStringLiteral("CRACHA"), Value(r.numeroCracha.toString()));
+    if (tag)
+        q.bind(QStringLiteral("TAG_RFID"), Value(r.tagRFID.toString()));
+}
+
+void conferirJaRegistrado(const db::Query& q) {
+    const qint64 regra = q.field(QStringLiteral("JA_REGISTRADO")).toInt64();
+    if (regra != 0)
+        throw AnimalJaRegistrado(JaRegistrado(regra));
+}
+
+// What the read shows for a tag already in the lot.
+void tagRFIDJaLida(StationContext& c) {
+    auto& ui = c.ui;
+    ui.mensagem(QStringLiteral("O Identificador RFID já foi lido neste lote!"));
+    c.operacaoTela.erroLeituraRFID = true;
+    for (const char* n : {"pnlEdtIdentificadorRFID", "edtIdentificadorRFID"}) {
+        ui[QString::fromLatin1(n)].color = cores::vermelho;
+        ui[QString::fromLatin1(n)].fontColor = cores::branco;
+    }
+    c.RegistroAbate.tagRFID = Value();
+    ui.timerLimpaMensagem = true;
+    HabilitarConfirmacao(c);
 }
 
 // The CRACHA column: with labels issued here the slaughter sequence, at least four digits.
@@ -192,6 +249,31 @@ void aplicar(StationContext& c, const AbateRegistrado& feito) {
         c.testaMetodoAberto = true;
         c.testaMetodoTemLinha = *feito.servicoConfigurado;
     }
+}
+
+// What the read shows of an animal found registered, with the confirmation closed until another
+// read.
+void jaRegistradoPorOutraEstacao(StationContext& c, JaRegistrado regra) {
+    auto& op = c.operacaoTela;
+    switch (regra) {
+    case JaRegistrado::Cracha:
+        c.RegistroAbate.numeroCracha = Value();
+        op.leuCracha = false;
+        // The line keeps the colour it already has.
+        c.ui[QStringLiteral("lblMensagem")].text = CrachaJaLido(c.dataAbate());
+        ++c.ui.revision;
+        parar(c, VK_F4);
+        break;
+    case JaRegistrado::TagRFID:
+        tagRFIDJaLida(c);
+        break;
+    default:
+        op.leuBrinco = false;
+        c.ui.mensagem(QStringLiteral("Brinco já foi lido"), cores::vermelho);
+        parar(c, VK_F2);
+        break;
+    }
+    HabilitarConfirmacao(c);
 }
 
 // The registration is committed but its label is not out: the screen says both, and how to print it.
@@ -327,6 +409,15 @@ void btnConfirmaClick(StationContext& c) {
             c.registroSemEtiqueta = Value();
             c.proximoAnimal();
             mensagem(c, "CONFIRMADO!");
+            // The registration stands; the office has to take the refusal up with the service.
+            if (!feito.recusaDoServico.isEmpty())
+                ui.mensagemTecnica(QStringLiteral("Serviço recusou: ") + feito.recusaDoServico,
+                                   cores::vermelho, 11);
+        } catch (const AnimalJaRegistrado& e) {
+            // Another station registered the animal since it was read: nothing was written or
+            // sent, and the screen says what the read says of an animal already registered.
+            desfazer(c);
+            jaRegistradoPorOutraEstacao(c, e.regra);
         } catch (const SilentAbort&) {
             if (!comitado)
                 desfazer(c);
@@ -374,6 +465,7 @@ AbateARegistrar AbateDaTela(const StationContext& c) {
     a.sequencia = regrasSequencia(c);
     a.crachaDaEtiqueta = crachaDaEtiqueta(c.Parametros);
     a.brincoManual = c.operacaoTela.brincoManual;
+    a.conferirTagRFID = c.parametroPeriferico.AtivaLeitor2 == 1;
     a.codigoPaisEmpresa = c.codigoPaisEmpresa;
     if (c.testaMetodoAberto)
         a.servicoConfigurado = c.testaMetodoTemLinha;
@@ -387,7 +479,7 @@ void RegistrarAbate(db::Connection& conn, const AbateARegistrar& abate, AbateReg
     try {
         travarSequencia(conn, abate.sequencia);
         calcularSequencia(conn, abate.sequencia, abate.animal.idLoteAbate, true, std::nullopt,
-                          abate.codigoPaisEmpresa, feito);
+                          abate.codigoPaisEmpresa, feito, &abate);
         // The animal as written: its id, sequence and the ear tag the sequence may have replaced.
         TRegistroAbate r = abate.animal;
         r.idRegistroAbate = feito.idRegistroAbate;
@@ -403,8 +495,8 @@ void RegistrarAbate(db::Connection& conn, const AbateARegistrar& abate, AbateReg
             feito.servicoConfigurado = servicoConfigurado(conn);
         if (abate.servicoConfigurado ? *abate.servicoConfigurado : *feito.servicoConfigurado) {
             try {
-                integration::EnviarCorrelacionamento(conn, abate.sequencia.empresa.toInt(), r.idLoteAbate,
-                                                     r.idRegistroAbate);
+                feito.recusaDoServico = integration::EnviarCorrelacionamento(
+                    conn, abate.sequencia.empresa.toInt(), r.idLoteAbate, r.idRegistroAbate);
             } catch (...) {
                 feito.correlacionamentoFalhou = true;
                 throw;
@@ -423,15 +515,19 @@ namespace {
 // The slaughter sequence the animal takes (the preview, outside a registration), and with
 // idRegistro the registration's id drawn in the same statement: a round trip fewer inside the
 // lock. The maximum is read after the lock was taken, so it sees every registration committed
-// before.
+// before; so does the check of the animal `conferir` asks for, in the same statement.
 void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, const Value& idLoteAbate,
                        bool idRegistro, const std::optional<double>& maiorDoDia,
-                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito) {
+                       const std::optional<Value>& codigoPaisConhecido, AbateRegistrado& feito,
+                       const AbateARegistrar* conferir) {
     feito.maiorDoDiaTomada = true;
     const bool porEmpresa = regras.porEmpresa;
     if (regras.doLote && porEmpresa) {
         db::Query q(conn);
-        q.addLine(QStringLiteral("SELECT B.SEQ_LIDA_LOTE, B.MINIMA_SEQ"));
+        q.addLine(QStringLiteral("SELECT B.SEQ_LIDA_LOTE, B.MINIMA_SEQ") +
+                  (conferir ? QStringLiteral(",") : QString()));
+        if (conferir)
+            colunaJaRegistrado(q, *conferir);
         q.addLine(QStringLiteral("  FROM (SELECT L.ID_LOTE_ABATE,"));
         q.addLine(
             QStringLiteral("               SUM(L.QUANTIDADE) OVER (ORDER BY L.SEQUENCIA, L.ID_LOTE_ABATE"));
@@ -462,6 +558,16 @@ void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, cons
         q.bind(QStringLiteral("DATA"), Value(regras.dataAbate));
         q.bind(QStringLiteral("ID_LOTE_ABATE"), idLoteAbate.toDouble());
         q.open();
+        if (conferir && q.eof()) {
+            // A lot outside the day's purchase orders gives no row to ask in.
+            db::Query j(conn, QStringLiteral("SELECT"));
+            colunaJaRegistrado(j, *conferir);
+            j.addLine(QStringLiteral("  FROM DUAL"));
+            j.open();
+            conferirJaRegistrado(j);
+        } else if (conferir) {
+            conferirJaRegistrado(q);
+        }
         const double lida = q.eof() ? 0 : q.field(QStringLiteral("SEQ_LIDA_LOTE")).toDouble();
         const double minima = q.eof() ? 0 : q.field(QStringLiteral("MINIMA_SEQ")).toDouble();
         feito.sequenciaAbate = lida != 0 ? lida + 1 : minima;
@@ -475,7 +581,10 @@ void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, cons
         if (idRegistro) {
             q.addLine(QStringLiteral("SELECT %1.NEXTVAL ID_REGISTRO_ABATE,").arg(kSequenciaRegistro));
             q.addLine(QStringLiteral("       (SELECT NVL(MAX(SEQUENCIA_ABATE), 0)"));
-            q.addLine(QStringLiteral("       ") + doDia + QStringLiteral(") SEQUENCIAL_ABATE"));
+            q.addLine(QStringLiteral("       ") + doDia + QStringLiteral(") SEQUENCIAL_ABATE") +
+                      (conferir ? QStringLiteral(",") : QString()));
+            if (conferir)
+                colunaJaRegistrado(q, *conferir);
             q.addLine(QStringLiteral("  FROM DUAL"));
         } else {
             q.addLine(QStringLiteral("SELECT NVL(MAX(SEQUENCIA_ABATE), 0) SEQUENCIAL_ABATE"));
@@ -485,6 +594,8 @@ void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, cons
             q.bind(QStringLiteral("CODIGO_EMPRESA"), regras.empresa.toDouble());
         q.bind(QStringLiteral("DATA"), Value(regras.dataAbate));
         q.open();
+        if (conferir)
+            conferirJaRegistrado(q);
         if (idRegistro)
             feito.idRegistroAbate = Value(q.field(QStringLiteral("ID_REGISTRO_ABATE")).toDouble());
         feito.sequenciaAbate = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble() + 1;
@@ -498,6 +609,35 @@ void calcularSequencia(db::Connection& conn, const RegrasSequencia& regras, cons
 
 } // namespace
 
+QString RegistrosJaFeitos(JaRegistrado regra, const QString& alias) {
+    QString onde;
+    switch (regra) {
+    case JaRegistrado::Documento:
+        onde = QStringLiteral("%1.ID_DIA = :ID_DIA AND %1.DATA_ABATE = :DATA_ABATE");
+        break;
+    case JaRegistrado::Brinco:
+        onde = QStringLiteral(
+            "%1.NUMERO_BRINCO = :NUMERO_BRINCO AND %1.DATA_ABATE = :DATA_ABATE AND %1.ID_LOTE_ABATE = "
+            ":ID_LOTE_ABATE AND NOT EXISTS (SELECT 1 FROM VEXOR_PEC.LOTE_ABATE L JOIN "
+            "VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE V ON V.ID_DESTINO_PROCEDENCIA = L.ID_DESTINO_ABATE "
+            "WHERE L.ID_LOTE_ABATE = %1.ID_LOTE_ABATE AND V.IDENTIFICACAO_SIGLA = %1.NUMERO_BRINCO)");
+        break;
+    case JaRegistrado::Cracha:
+        onde = QStringLiteral("%1.CRACHA = :CRACHA AND %1.DATA_ABATE = :DATA_ABATE");
+        break;
+    case JaRegistrado::TagRFID:
+    case JaRegistrado::Nao:
+        onde = QStringLiteral("%1.ID_LOTE_ABATE = :ID_LOTE_ABATE AND %1.TAG_RFID = :TAG_RFID");
+        break;
+    }
+    return QStringLiteral("FROM VEXOR_PEC.REGISTRO_ABATE %1 WHERE ").arg(alias) + onde.arg(alias);
+}
+
+QString CrachaJaLido(const QDate& dataAbate) {
+    return QStringLiteral("Crachá já lido nesta data de abate (") +
+           dataAbate.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(") !");
+}
+
 bool VerificarTagRFIDLote(StationContext& c) {
     auto& ui = c.ui;
     c.operacaoTela.erroLeituraRFID = false;
@@ -508,22 +648,14 @@ bool VerificarTagRFIDLote(StationContext& c) {
     if (c.parametroPeriferico.AtivaLeitor2 != 1)
         return true;
     db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM VEXOR_PEC.REGISTRO_ABATE"));
-    q.addLine(QStringLiteral(" WHERE ID_LOTE_ABATE = :LOTE AND TAG_RFID = :TAG_RFID"));
-    q.bind(QStringLiteral("LOTE"), c.RegistroAbate.idLoteAbate.toDouble());
+    q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE"));
+    q.addLine(RegistrosJaFeitos(JaRegistrado::TagRFID));
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate.toDouble());
     q.bind(QStringLiteral("TAG_RFID"), c.RegistroAbate.tagRFID.toString());
     q.open();
     if (q.eof())
         return true;
-    ui.mensagem(QStringLiteral("O Identificador RFID já foi lido neste lote!"));
-    c.operacaoTela.erroLeituraRFID = true;
-    for (const char* n : {"pnlEdtIdentificadorRFID", "edtIdentificadorRFID"}) {
-        ui[QString::fromLatin1(n)].color = cores::vermelho;
-        ui[QString::fromLatin1(n)].fontColor = cores::branco;
-    }
-    c.RegistroAbate.tagRFID = Value();
-    ui.timerLimpaMensagem = true;
-    HabilitarConfirmacao(c);
+    tagRFIDJaLida(c);
     return false;
 }
 

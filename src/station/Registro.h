@@ -2,6 +2,7 @@
 
 // Confirmation of the animal and the slaughter sequences.
 
+#include "platform/Error.h"
 #include "station/StationContext.h"
 
 #include <QDate>
@@ -30,6 +31,7 @@ struct AbateARegistrar {
     RegrasSequencia sequencia;
     bool crachaDaEtiqueta = false; // a label is issued here: the badge is the sequence
     std::int32_t brincoManual = 0; // the ear tag was typed
+    bool conferirTagRFID = false;  // the RFID reader is in use: a tag is one animal's in the lot
     // Known before (nullopt: read inside the registration).
     std::optional<Value> codigoPaisEmpresa;
     std::optional<bool> servicoConfigurado;
@@ -44,15 +46,36 @@ struct AbateRegistrado {
     std::optional<Value> numeroBrinco; // the ear tag written, where the sequence replaced it
     Value resultadoClassificacao;
     bool correlacionamentoFalhou = false;
+    QString recusaDoServico; // the service answered and refused the correlation: its message
     // What it read, for the caller to keep.
     std::optional<Value> codigoPaisEmpresa;
     std::optional<bool> servicoConfigurado;
 };
 
+// The read's rules for an animal already registered, each the registrations it looks among:
+// "FROM VEXOR_PEC.REGISTRO_ABATE <alias> WHERE ...". The document in any lot of the date (binds
+// :ID_DIA, :DATA_ABATE); without a document the ear tag in the lot, the lot's identification codes
+// never counting (:NUMERO_BRINCO, :DATA_ABATE, :ID_LOTE_ABATE); the badge on the date (:CRACHA,
+// :DATA_ABATE); the RFID tag in the lot (:ID_LOTE_ABATE, :TAG_RFID).
+enum class JaRegistrado { Nao = 0, Documento, Brinco, Cracha, TagRFID };
+QString RegistrosJaFeitos(JaRegistrado regra, const QString& alias = QStringLiteral("R"));
+// What the station shows of a badge already used on the slaughter date.
+QString CrachaJaLido(const QDate& dataAbate);
+
+// Another station registered the animal between its read and this confirmation: the registration
+// is undone before anything leaves the station.
+class AnimalJaRegistrado : public Error {
+public:
+    explicit AnimalJaRegistrado(JaRegistrado regra)
+        : Error(QStringLiteral("Animal já registrado por outra estação.")), regra(regra) {}
+    JaRegistrado regra;
+};
+
 // The registration with its eligibility, in one transaction: the sequence is locked and drawn,
 // the result code decided, the registration and its anomaly history written, the correlation
 // sent to the traceability service when it is configured, and committed. On any failure it rolls
-// back and raises.
+// back and raises; an animal another station registered since it was read (the read's rules,
+// asked again under the lock) raises AnimalJaRegistrado before anything is written or sent.
 void RegistrarAbate(db::Connection& conn, const AbateARegistrar& abate, AbateRegistrado& feito);
 // The record of the animal on the screen.
 AbateARegistrar AbateDaTela(const StationContext& c);

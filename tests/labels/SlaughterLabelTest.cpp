@@ -350,6 +350,9 @@ TEST_F(SlaughterLabel, ALayoutQueryThatWouldWriteIsRefusedBeforeItRuns) {
     layout(1, QStringLiteral("SELECT TO_CHAR(VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL) CRACHA FROM DUAL"));
     const QString stopped = run();
     EXPECT_TRUE(stopped.contains(QStringLiteral("readonly"))) << stopped.toStdString();
+    EXPECT_TRUE(stopped.contains(
+        QStringLiteral("O comando tenta gravar num banco de dados aberto somente para leitura")))
+        << "told in Portuguese: " << stopped.toStdString();
     EXPECT_TRUE(printed().isEmpty());
     EXPECT_FALSE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isNull())
         << "the date of use is written after the query, outside its read-only work";

@@ -204,6 +204,35 @@ TEST(SqlToolOnPostgres, RefusedLoginSaysSoAndHidesThePassword) {
     }
 }
 
+// An empty database (no plant in it): the server's English becomes what is wrong and what to do.
+TEST(SqlToolOnPostgres, EmptyDatabaseIsToldInPortuguese) {
+    PCR1_REQUIRE_PG();
+    ASSERT_TRUE(test::pgServer()->createDatabase(QStringLiteral("sqltool_vazio")))
+        << test::pgServer()->error().toStdString();
+    const struct {
+        const char* sql;
+        const char* sentence; // the beginning of what plant IT reads
+        const char* detail;   // the server's words
+    } cases[] = {
+        {"BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;",
+         "O banco de dados não tem o esquema VEXOR:", "schema \"vexor\" does not exist"},
+        {"SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL S FROM DUAL",
+         "O banco de dados não tem o esquema VEXOR_PEC:", "schema \"vexor_pec\" does not exist"},
+        {"SELECT COUNT(*) N FROM VEXOR.CONFIG_VEXOR", "A tabela ou visão VEXOR.CONFIG_VEXOR não existe",
+         "relation \"vexor.config_vexor\" does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const ToolRun r =
+            runTool(QStringLiteral("pcr1-sql"),
+                    {test::pgServer()->url(QStringLiteral("sqltool_vazio")), QString::fromUtf8(c.sql)});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pcr1-sql: ") + QString::fromUtf8(c.sentence)))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.detail))) << r.err.toStdString();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -155,6 +155,54 @@ TEST_F(SqlTool, BadStatementsEndInAnError) {
               QStringLiteral("N\n4000\n"));
 }
 
+// What the database says in English reaches plant IT as a Portuguese sentence (what is wrong, what
+// to do), the database's words kept after it.
+TEST_F(SqlTool, DatabaseErrorsAreToldInPortugueseWithTheDatabasesText) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PCR1_RECORD_SQL")); // not product SQL: keep it out of the grammar check
+    QString sum = QStringLiteral("1");
+    for (int k = 0; k < 20000; ++k)
+        sum += QStringLiteral(" + 1");
+    const struct Case {
+        const char* what;
+        QStringList args;
+        const char* sentence; // the beginning of the Portuguese sentence
+        const char* detail;   // the database's own words
+    } cases[] = {
+        {"100 nested NOTs",
+         {path, QStringLiteral("SELECT 1 X FROM DUAL WHERE ") + QStringLiteral("NOT ").repeated(100) +
+                    QStringLiteral("1 = 1")},
+         "O comando SQL tem expressões encadeadas demais",
+         "parser stack overflow"},
+        {"a sum of 20,000 terms",
+         {path, QStringLiteral("SELECT ") + sum + QStringLiteral(" X FROM DUAL")},
+         "O comando SQL tem uma expressão grande demais",
+         "Expression tree is too large"},
+        {"control bytes in the text",
+         {path, QStringLiteral("SELECT 1 X FROM DUAL WHERE 1 = 1 \x01\x02")},
+         "O comando SQL contém um caractere que o banco de dados não reconhece",
+         "unrecognized token"},
+        {"NEXTVAL in a read-only run",
+         {QStringLiteral("--read-only"), path,
+          QStringLiteral("SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL S FROM DUAL")},
+         "O comando tenta gravar num banco de dados aberto somente para leitura",
+         "readonly"},
+        {"a table that is not there",
+         {path, QStringLiteral("SELECT * FROM VEXOR_PEC.NAO_EXISTE")},
+         "A tabela ou visão VEXOR_PEC.NAO_EXISTE não existe",
+         "no such table: VEXOR_PEC.NAO_EXISTE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Run r = run(c.args, env);
+        EXPECT_EQ(r.code, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("pcr1-sql: ") + QString::fromUtf8(c.sentence)))
+            << r.err.left(300).toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("detalhe do banco de dados: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.detail))) << r.err.left(300).toStdString();
+    }
+}
+
 TEST_F(SqlTool, NextvalTwiceIncreasesAcrossRuns) {
     const QString next = QStringLiteral("SELECT VEXOR_PEC.SQ_LOTE.NEXTVAL SEQUENCIAL FROM DUAL");
     EXPECT_EQ(run({path, next}).out, QStringLiteral("SEQUENCIAL\n1\n"));

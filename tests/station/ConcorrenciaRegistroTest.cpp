@@ -16,6 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +181,165 @@ TEST_P(EstacoesComEspecie, CadaEstacaoConfirmaComAEspecieEscolhida) {
         0);
 }
 
+// `n` new documents of males in order for the demo plant's first lot (the first row of its lot
+// dialog), made like its document 0105350001001112, and room for them in the lot; their numbers.
+QStringList novosDocumentos(db::Connection& conn, int n) {
+    db::execute(conn,
+                QStringLiteral("UPDATE VEXOR_PEC.LOTE_ABATE_CURRAL SET QUANTIDADE = QUANTIDADE + :N WHERE "
+                               "ID_LOTE_ABATE_CURRAL = (SELECT MIN(ID_LOTE_ABATE_CURRAL) FROM "
+                               "VEXOR_PEC.LOTE_ABATE_CURRAL WHERE ID_LOTE_ABATE = 101)"),
+                {{QStringLiteral("N"), n}});
+    QStringList numeros;
+    db::runInTransaction(conn, [&] {
+        for (int k = 1; k <= n; ++k) {
+            numeros << QStringLiteral("0105359%1").arg(k, 9, 10, QLatin1Char('0'));
+            db::execute(
+                conn,
+                QStringLiteral("INSERT INTO VEXOR_PEC.DIA (ID_DIA, NUMERO_DIA, ID_GTA, SEXO, IDADE_MESES, "
+                               "DATA_NASCIMENTO, ID_RACA, DESCLASSIFICADO) SELECT :ID, :NUMERO, ID_GTA, "
+                               "SEXO, IDADE_MESES, DATA_NASCIMENTO, ID_RACA, 0 FROM VEXOR_PEC.DIA WHERE "
+                               "NUMERO_DIA = '0105350001001112'"),
+                {{QStringLiteral("ID"), 900000 + k}, {QStringLiteral("NUMERO"), numeros.back()}});
+        }
+    });
+    return numeros;
+}
+
+const QString kEspecieCarimboConfirma =
+    QStringLiteral("key F9\nkey Down\nkey Enter\nkey F10\nkey Down\nkey Enter\nkey F12");
+
+// Stations pressing what an operator presses (the ear tag read, the species by F9, the reception
+// stamp by F10, F12) on the demo plant, its service answering, each on its own documents or all
+// racing on the same ones. Whatever the timing: one registration per document, no sequence twice,
+// the species and stamp the plant's parameters ask for, a line of the service log for every
+// request the service received. The full size (4 stations x 100 animals) is
+//   PCR1_CONCORRENCIA=4x100 build/bin/test_station --gtest_filter='*EstacoesComoOOperador*'
+class EstacoesComoOOperador : public ::testing::TestWithParam<Backend> {};
+
+INSTANTIATE_TEST_SUITE_P(Bancos, EstacoesComoOOperador,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
+
+TEST_P(EstacoesComoOOperador, UmRegistroPorDocumentoEUmaLinhaDoLogPorRequisicao) {
+    int estacoes = 0, animais = 0;
+    tamanho(estacoes, animais);
+    const struct Caso {
+        const char* nome;
+        bool mesmosDocumentos;
+    } casos[] = {
+        {"each station its own animals", false},
+        {"every station on the same documents", true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        PlantaComServico p;
+        p.montar(GetParam(), QStringLiteral("ESTACAO-OPERADOR"), QStringLiteral("ok"));
+        if (!p.pronta())
+            return;
+        db::Connection conn;
+        p.planta.abrir(conn);
+        const int documentos = caso.mesmosDocumentos ? animais : estacoes * animais;
+        const QStringList numeros = novosDocumentos(conn, documentos);
+
+        std::vector<std::unique_ptr<QProcess>> processos;
+        for (int e = 0; e < estacoes; ++e) {
+            QStringList roteiro{QStringLiteral("key F3"), QStringLiteral("answer row 1")};
+            for (int a = 0; a < animais; ++a) {
+                roteiro << QStringLiteral("read ") + numeros[caso.mesmosDocumentos ? a : e * animais + a]
+                        << kEspecieCarimboConfirma;
+                // Racing, a station may find the animal registered at the read or at F12.
+                if (!caso.mesmosDocumentos)
+                    roteiro << QStringLiteral("expect message CONFIRMADO!");
+            }
+            processos.push_back(p.planta.iniciarEstacao(roteiro));
+        }
+        int confirmados = 0, jaLidos = 0;
+        for (auto& proc : processos) {
+            ASSERT_TRUE(proc->waitForFinished(1800000));
+            const QString saida = QString::fromUtf8(proc->readAll());
+            EXPECT_EQ(proc->exitCode(), 0) << saida.right(3000).toStdString();
+            EXPECT_FALSE(saida.contains(QStringLiteral("Mensagem Técnica")))
+                << saida.right(3000).toStdString();
+            confirmados += int(saida.count(QStringLiteral("mensagem: CONFIRMADO!\n")));
+            jaLidos += int(saida.count(QStringLiteral("mensagem: Brinco já foi lido\n")));
+        }
+
+        auto contar = [&](const char* t) { return db::selectValue(conn, QString::fromUtf8(t)).toInt(); };
+        const int registros = contar("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE");
+        const int distintos = contar("SELECT COUNT(DISTINCT ID_DIA) N FROM VEXOR_PEC.REGISTRO_ABATE");
+        const int repetidas = registros - contar("SELECT COUNT(DISTINCT SEQUENCIA_ABATE) N FROM "
+                                                 "VEXOR_PEC.REGISTRO_ABATE");
+        const int semEspecieOuCarimbo =
+            contar("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_ESPECIE "
+                   "IS NULL OR ID_RECEBIMENTO_GADO IS NULL");
+        const int linhas = contar("SELECT COUNT(*) N FROM VEXOR_MAT.INTEGRACAO_LOG");
+        const int requisicoes = p.correlacoesRecebidas();
+        std::printf(
+            "[ figures  ] %s, %s: %d stations x %d animals; %d registrations of %d distinct documents "
+            "(%d documents read); %d sequences repeated; %d without species or stamp; %d service "
+            "requests, %d log lines; \"CONFIRMADO!\" %d times, \"Brinco já foi lido\" %d times\n",
+            fixtures::backendName({GetParam(), 0}).c_str(), caso.nome, estacoes, animais, registros,
+            distintos, documentos, repetidas, semEspecieOuCarimbo, requisicoes, linhas, confirmados, jaLidos);
+        EXPECT_EQ(registros, documentos);
+        EXPECT_EQ(distintos, documentos);
+        EXPECT_EQ(repetidas, 0);
+        EXPECT_EQ(semEspecieOuCarimbo, 0);
+        EXPECT_EQ(requisicoes, registros) << "each registration reported once, none of a station that lost";
+        EXPECT_EQ(linhas, requisicoes);
+        EXPECT_EQ(confirmados, registros);
+        // The scripted mode prints a message when it changes: two losses in a row print once.
+        if (caso.mesmosDocumentos) {
+            EXPECT_GT(jaLidos, 0) << "the stations that lost were told";
+            EXPECT_LE(jaLidos, (estacoes - 1) * animais);
+        }
+    }
+}
+
+// A station killed while its correlation is in flight (the service never answers in time): the
+// service log has a line for every request the service received, written before the request went
+// out; on a file through the station's journal, on a server on the log's own session.
+TEST_P(EstacoesComoOOperador, EstacaoMortaComRequisicaoNoArDeixaUmaLinhaPorRequisicao) {
+    PlantaComServico p;
+    p.montar(GetParam(), QStringLiteral("ESTACAO-MORTA"), QStringLiteral("delay:3000"));
+    if (!p.pronta())
+        return;
+    db::Connection conn;
+    p.planta.abrir(conn);
+    const QStringList numeros = novosDocumentos(conn, 4);
+    conn.close();
+    QStringList roteiro{QStringLiteral("key F3"), QStringLiteral("answer row 1")};
+    for (const QString& n : numeros)
+        roteiro << QStringLiteral("read ") + n << kEspecieCarimboConfirma;
+    auto estacao = p.planta.iniciarEstacao(roteiro);
+    // Killed in the middle of its fifth request (the second animal's second attempt), which the
+    // service holds for 3 s while the station gives up after 1 s without data.
+    QElapsedTimer t;
+    t.start();
+    while (p.correlacoesRecebidas() < 5 && estacao->state() != QProcess::NotRunning && t.elapsed() < 120000)
+        QThread::msleep(20);
+    QThread::msleep(300);
+    ASSERT_NE(estacao->state(), QProcess::NotRunning) << QString::fromUtf8(estacao->readAll()).toStdString();
+    ::kill(pid_t(estacao->processId()), SIGKILL);
+    estacao->waitForFinished(10000);
+
+    p.planta.abrir(conn); // the next start
+    const int requisicoes = p.correlacoesRecebidas();
+    const int linhas =
+        db::selectValue(conn, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_MAT.INTEGRACAO_LOG")).toInt();
+    std::printf("[ figures  ] %s, station killed mid-request: %d service requests, %d log lines\n",
+                fixtures::backendName({GetParam(), 0}).c_str(), requisicoes, linhas);
+    EXPECT_EQ(linhas, requisicoes);
+    EXPECT_EQ(
+        db::selectValue(conn, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE")).toInt(), 0);
+    // The line of the request in flight says it got no answer.
+    EXPECT_EQ(
+        db::selectValue(
+            conn, QStringLiteral(
+                      "SELECT COUNT(*) N FROM VEXOR_MAT.INTEGRACAO_LOG WHERE "
+                      "SITUACAO = 'Falha na Execução' AND MENSAGEM_RETORNO LIKE 'Sem resposta registrada%'"))
+            .toInt(),
+        1);
+}
+
 TEST_P(ConcorrenciaRegistro, ProcessoMortoNoMeioDoRegistroNaoDeixaNadaPelaMetade) {
     for (const char* ponto : {"after-insert", "after-history", "before-commit", ""}) {
         SCOPED_TRACE(ponto);
@@ -218,19 +380,7 @@ TEST_P(ConcorrenciaRegistro, ProcessoMortoDepoisDaRespostaDoServicoDeixaALinhaDo
     const int porta = servico.iniciar(dir, QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate=ok"), &erro);
     ASSERT_GT(porta, 0) << erro.toStdString();
     conn.open();
-    sql("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'F', "
-        "'12.345.678/0001-90')");
-    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) VALUES (1, "
-        "'ECOTRACE', 'u@f.com.br', :S, :U)",
-        {{QStringLiteral("S"), QStringLiteral("segredo-do-teste")},
-         {QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
-    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
-        "STORED_PROCEDURE) VALUES (7, 1, 'EnviaCorrelacionamentoAbate', "
-        "'/Ecotrace/EnviaCorrelacionamentoAbate')");
-    sql("INSERT INTO VEXOR_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ) VALUES (5, 'PECUARISTA', "
-        "'11122233344')");
-    sql("INSERT INTO VEXOR_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO) VALUES (6, 'FAZENDA')");
-    sql("UPDATE VEXOR_PEC.ORDEM_COMPRA_GADO SET ID_PROPRIEDADE_RURAL = 6, ID_ENTIDADE_PROPRIETARIO = 5");
+    servicoDeCorrelacao(QStringLiteral("https://127.0.0.1:%1").arg(porta));
     conn.close();
 
     const pid_t filho = fork();

@@ -1,13 +1,18 @@
 // Confirmation of the animal: preconditions, slaughter sequences, the stored row, and what stays
 // in the database when something fails inside or after the transaction.
 
+#include "ServicoFalso.h"
 #include "StationFixture.h"
+
+#include "integration/EcoTraceSettings.h"
 
 #include "platform/Error.h"
 #include "station/Navegacao.h"
 #include "station/Registro.h"
 #include "station/SlaughterLabel.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace pcr1::station::test {
@@ -170,6 +175,118 @@ TEST_F(Registro, TagRfidJaLidaNoLoteParaSemGravar) {
     EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
 }
 
+// Another station registered the animal between this station's read and its F12: the
+// registration asks the read's rules again under its lock, writes nothing, prints no label and
+// shows what the read shows of an animal already registered. What the rules let through still
+// registers.
+TEST_F(Registro, AnimalRegistradoPorOutraEstacaoDepoisDaLeituraNaoSeRegistraDeNovo) {
+    lote(11, 2, 10);
+    ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+    const struct Caso {
+        const char* nome;
+        std::function<void(StationContext&)> animal;
+        const char* outraEstacao; // the other station's registration (id 500), as it was written
+        JaRegistrado regra;       // Nao: this one registers
+        const char* mensagem;
+        int passo;
+    } casos[] = {
+        {"the document, in another lot", [](StationContext& c) { c.RegistroAbate.DIA.idDIA = 77; },
+         "UPDATE VEXOR_PEC.REGISTRO_ABATE SET ID_DIA = 77, ID_LOTE_ABATE = 11", JaRegistrado::Documento,
+         "Brinco já foi lido", VK_F2},
+        {"the ear tag of an animal without document, in the lot", [](StationContext&) {},
+         "UPDATE VEXOR_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'BR0001'", JaRegistrado::Brinco,
+         "Brinco já foi lido", VK_F2},
+        {"the same ear tag in another lot", [](StationContext&) {},
+         "UPDATE VEXOR_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'BR0001', ID_LOTE_ABATE = 11",
+         JaRegistrado::Nao, "CONFIRMADO!", VK_F2},
+        {"the same ear tag on another day", [](StationContext&) {},
+         "UPDATE VEXOR_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'BR0001', DATA_ABATE = DATA_ABATE - 1",
+         JaRegistrado::Nao, "CONFIRMADO!", VK_F2},
+        {"the document found, registered under another number",
+         [](StationContext& c) { c.RegistroAbate.DIA.idDIA = 78; },
+         "UPDATE VEXOR_PEC.REGISTRO_ABATE SET NUMERO_BRINCO = 'BR0001'", JaRegistrado::Nao, "CONFIRMADO!",
+         VK_F2},
+        {"the badge, on the date",
+         [](StationContext& c) {
+             c.Parametros.metodoIdentificaAnimalAbate = QStringLiteral("C");
+             c.Parametros.pontoLeituraCracha = 1;
+             c.RegistroAbate.numeroCracha = QStringLiteral("C-9");
+         },
+         "UPDATE VEXOR_PEC.REGISTRO_ABATE SET CRACHA = 'C-9'", JaRegistrado::Cracha,
+         "Crachá já lido nesta data de abate (10/03/2026) !", VK_F4},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        sql("DELETE FROM VEXOR_PEC.REGISTRO_ABATE");
+        ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+        ctx->Parametros.pontoLeituraCracha = Value();
+        animal(QStringLiteral("BR0001"));
+        ctx->RegistroAbate.DIA.idDIA = Value();
+        ctx->RegistroAbate.numeroCracha = Value();
+        ctx->operacaoTela.leuCracha = true;
+        caso.animal(*ctx);
+        // The read found nothing; the other station's F12 came after it.
+        registro(500, 10, 1);
+        sql(caso.outraEstacao);
+        const int antes = etiquetas;
+        btnConfirmaClick(*ctx);
+        EXPECT_EQ(ctx->ui.textoMensagem(), QString::fromUtf8(caso.mensagem));
+        EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, caso.passo);
+        EXPECT_FALSE(conn.inTransaction());
+        if (caso.regra == JaRegistrado::Nao) {
+            EXPECT_EQ(contar("REGISTRO_ABATE"), 2);
+            EXPECT_EQ(etiquetas, antes + 1);
+            continue;
+        }
+        EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+        EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 0);
+        EXPECT_EQ(etiquetas, antes) << "no label";
+        EXPECT_TRUE(ctx->ui.textoMensagemTecnica().isEmpty()) << ctx->ui.textoMensagemTecnica().toStdString();
+        EXPECT_FALSE(ctx->ui.controls[QStringLiteral("btnConfirma")].enabled);
+        if (caso.regra == JaRegistrado::Cracha) {
+            EXPECT_FALSE(ctx->operacaoTela.leuCracha);
+            EXPECT_TRUE(ctx->RegistroAbate.numeroCracha.isNull());
+        } else {
+            EXPECT_FALSE(ctx->operacaoTela.leuBrinco);
+        }
+    }
+}
+
+// The registration's own answer, rule by rule, the RFID tag included (the confirmation asks for
+// the tag before the transaction too, so only a station in between finds it there).
+TEST_F(Registro, RegistroDizQualRegraAchouOAnimalJaRegistrado) {
+    ctx->parametroPeriferico.AtivaLeitor2 = 1;
+    ctx->RegistroAbate.tagRFID = QStringLiteral("TAG-1");
+    ctx->RegistroAbate.numeroCracha = QStringLiteral("C-1");
+    registro(500, 10, 1);
+    const struct {
+        const char* outraEstacao;
+        JaRegistrado regra;
+    } casos[] = {
+        {"UPDATE VEXOR_PEC.REGISTRO_ABATE SET TAG_RFID = 'TAG-1'", JaRegistrado::TagRFID},
+        {"UPDATE VEXOR_PEC.REGISTRO_ABATE SET TAG_RFID = NULL, CRACHA = 'C-1'", JaRegistrado::Cracha},
+        {"UPDATE VEXOR_PEC.REGISTRO_ABATE SET CRACHA = NULL, NUMERO_BRINCO = 'BR0001'", JaRegistrado::Brinco},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.outraEstacao);
+        sql(caso.outraEstacao);
+        // Both ways of drawing the sequence carry the question: the day's and the lot's.
+        for (const bool doLote : {false, true}) {
+            AbateARegistrar abate = AbateDaTela(*ctx);
+            abate.sequencia.doLote = doLote;
+            AbateRegistrado feito;
+            try {
+                RegistrarAbate(conn, abate, feito);
+                ADD_FAILURE() << "registered again";
+            } catch (const AnimalJaRegistrado& e) {
+                EXPECT_EQ(int(e.regra), int(caso.regra));
+            }
+            EXPECT_FALSE(conn.inTransaction());
+            EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
+        }
+    }
+}
+
 TEST_F(Registro, ConfirmacaoGravaCadaColunaEPassaAoProximoAnimal) {
     auto& r = ctx->RegistroAbate;
     r.raca.idRaca = 3;
@@ -282,7 +399,11 @@ TEST_F(Registro, ErroNaTransacaoDesfazTudoEMantemOAnimal) {
     btnConfirmaClick(*ctx);
     EXPECT_EQ(contar("REGISTRO_ABATE"), 1);
     EXPECT_EQ(contar("HISTORICO_ANOMALIA"), 0);
-    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(QStringLiteral("Mensagem Técnica: ")))
+    // The database's English told in Portuguese, its words kept for the IT staff.
+    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(
+        QStringLiteral("Mensagem Técnica: Já existe um registro com a mesma chave")))
+        << ctx->ui.textoMensagemTecnica().toStdString();
+    EXPECT_TRUE(ctx->ui.textoMensagemTecnica().contains(QStringLiteral("UNIQUE constraint failed")))
         << ctx->ui.textoMensagemTecnica().toStdString();
     EXPECT_NE(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
     EXPECT_EQ(ctx->RegistroAbate.numeroBrinco.toString(), QStringLiteral("BR0001"));
@@ -345,6 +466,56 @@ TEST_F(Registro, FalhaDoServicoDesfazORegistroEOHistorico) {
     EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F12);
     EXPECT_TRUE(ctx->ui.textoMensagemTecnica().startsWith(QStringLiteral("Mensagem Técnica: ")));
     EXPECT_FALSE(conn.inTransaction());
+}
+
+// The service answers (HTTP 200) but refuses the correlation: the registration and its label stand,
+// and the technical line says so in red, with the service's words, so the operator calls the office.
+TEST_F(Registro, RecusaDoServicoApareceEmVermelhoEORegistroFica) {
+    if (!QFileInfo::exists(pcr1::test::binDir() + QStringLiteral("/pcr1-fake-ecotrace")))
+        GTEST_SKIP() << "pcr1-fake-ecotrace not found in " << pcr1::test::binDir();
+    servicoDeCorrelacao(QString());
+    ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+    const struct {
+        const char* resposta; // the fake service's behaviour
+        const char* tecnica;  // the technical line after "CONFIRMADO!"
+        const char* situacao; // the line of the integration log
+    } casos[] = {
+        {"fail", "Serviço recusou: Registro recusado pelo servico", "Falha na Execução"},
+        {"json:{\"msg\":\"Sequencial fora da escala\",\"success\":\"false\"}",
+         "Serviço recusou: Sequencial fora da escala", "Falha na Execução"},
+        {"text:Servico em manutencao", "Serviço recusou: Servico em manutencao", "Falha na Execução"},
+        {"ok", "", "Executada"},
+    };
+    int registros = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.resposta);
+        QTemporaryDir dir;
+        ServicoFalso servico;
+        QString erro;
+        const int porta = servico.iniciar(
+            dir, QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate=") + QString::fromUtf8(caso.resposta),
+            &erro);
+        ASSERT_GT(porta, 0) << erro.toStdString();
+        integration::setEcoTraceCaFile(dir.filePath(QStringLiteral("cert/cert.pem")));
+        sql("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U",
+            {{QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
+        sql("DELETE FROM VEXOR_MAT.INTEGRACAO_LOG");
+        animal(QStringLiteral("BR10%1").arg(registros));
+        ctx->RegistroAbate.especie.idEspecieGado = 1;
+        const int antes = etiquetas;
+        btnConfirmaClick(*ctx);
+        EXPECT_EQ(ctx->ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+        EXPECT_EQ(contar("REGISTRO_ABATE"), ++registros);
+        EXPECT_EQ(etiquetas, antes + 1);
+        EXPECT_EQ(ctx->ui.textoMensagemTecnica(), QString::fromUtf8(caso.tecnica));
+        if (*caso.tecnica) {
+            EXPECT_TRUE(ctx->ui[QStringLiteral("lblMensagemTecnica")].fontColor == cores::vermelho);
+        }
+        EXPECT_EQ(
+            db::selectValue(conn, QStringLiteral("SELECT SITUACAO FROM VEXOR_MAT.INTEGRACAO_LOG")).toString(),
+            QString::fromUtf8(caso.situacao));
+    }
+    integration::setEcoTraceCaFile(QString());
 }
 
 TEST_F(Registro, ErroDaEtiquetaNaoRegistraDuasVezes) {

@@ -24,35 +24,6 @@
 namespace pcr1::station::test {
 namespace {
 
-// The demo plant for a station whose EcoTrace service (the fake one) answers each correlation in
-// `atrasoMs` (600 ms: below the client's one-second idle timeout; longer: never in time). montar()
-// skips or fails the test as the plant's macros do; the caller returns when the test is over.
-struct PlantaComServicoLento {
-    void montar(Backend banco, const QString& estacao, int atrasoMs = 600, const QString& ini = {}) {
-        PCR1_BACKEND_AVAILABLE(banco);
-        const QString programas = PlantaDemo::programasFaltando();
-        if (!programas.isEmpty())
-            GTEST_SKIP() << programas.toStdString() << " not built";
-        QString erro;
-        const int porta = servico.iniciar(
-            dir, QStringLiteral("/api/v1/correlacionamento-abate=delay:%1").arg(atrasoMs), &erro);
-        ASSERT_GT(porta, 0) << erro.toStdString();
-        erro = planta.criar(
-            banco, estacao,
-            QStringLiteral("[Tls]\nCaFile=%1\n%2").arg(dir.filePath(QStringLiteral("cert/cert.pem")), ini));
-        ASSERT_TRUE(erro.isEmpty()) << erro.toStdString();
-        db::Connection conn;
-        planta.abrir(conn);
-        db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET URL = :U"),
-                    {{QStringLiteral("U"), QStringLiteral("https://127.0.0.1:%1").arg(porta)}});
-    }
-    bool pronta() const { return !::testing::Test::HasFatalFailure() && !::testing::Test::IsSkipped(); }
-
-    QTemporaryDir dir;
-    ServicoFalso servico;
-    PlantaDemo planta;
-};
-
 const QString kConfirmar = QStringLiteral("read G1\nkey F10\nkey Down\nkey Enter\nkey F12");
 
 class ServicoLentoRegistro : public ::testing::TestWithParam<Backend> {};
@@ -61,8 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Bancos, ServicoLentoRegistro,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
 
 TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
-    PlantaComServicoLento p;
-    p.montar(GetParam(), QStringLiteral("ESTACAO-LENTA"));
+    PlantaComServico p;
+    p.montar(GetParam(), QStringLiteral("ESTACAO-LENTA"), QStringLiteral("delay:600"));
     if (!p.pronta())
         return;
     PlantaDemo& planta = p.planta;
@@ -118,8 +89,8 @@ TEST_P(ServicoLentoRegistro, DuasEstacoesEsperamOServicoESeguemSemFalha) {
 // registration's lock for seconds; station B, which gives up on a lock after 300 ms, reads an ear tag
 // meanwhile: a read takes no lock.
 TEST_P(ServicoLentoRegistro, LeituraDeOutraEstacaoNaoEsperaORegistro) {
-    PlantaComServicoLento p;
-    p.montar(GetParam(), QStringLiteral("ESTACAO-ESPERA"), 5000,
+    PlantaComServico p;
+    p.montar(GetParam(), QStringLiteral("ESTACAO-ESPERA"), QStringLiteral("delay:5000"),
              QStringLiteral("[Database]\nBusyTimeoutMs=300\n"));
     if (!p.pronta())
         return;
@@ -176,8 +147,8 @@ TEST_P(ServicoLentoRegistro, LeituraDeOutraEstacaoNaoEsperaORegistro) {
 // station says what happened, nothing of that registration stays, and the next F12 registers the
 // same animal on a new session.
 TEST(ServidorCaiNoRegistro, EstacaoAvisaNaoGravaNadaEContinua) {
-    PlantaComServicoLento p;
-    p.montar(Backend::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"));
+    PlantaComServico p;
+    p.montar(Backend::PostgreSQL, QStringLiteral("ESTACAO-QUEDA"), QStringLiteral("delay:600"));
     if (!p.pronta())
         return;
     PlantaDemo& planta = p.planta;

@@ -91,6 +91,21 @@ void StationDb::registro(int id, int lote, int sequencia, int empresa, QDate dat
          {QStringLiteral("SEQ"), sequencia}});
 }
 
+void StationDb::servicoDeCorrelacao(const QString& url) {
+    sql("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'F', "
+        "'12.345.678/0001-90')");
+    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) VALUES (1, "
+        "'ECOTRACE', 'u@f.com.br', :S, :U)",
+        {{QStringLiteral("S"), QStringLiteral("segredo-do-teste")}, {QStringLiteral("U"), url}});
+    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+        "STORED_PROCEDURE) VALUES (7, 1, 'EnviaCorrelacionamentoAbate', "
+        "'/Ecotrace/EnviaCorrelacionamentoAbate')");
+    sql("INSERT INTO VEXOR_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ) VALUES (5, 'PECUARISTA', "
+        "'11122233344')");
+    sql("INSERT INTO VEXOR_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO) VALUES (6, 'FAZENDA')");
+    sql("UPDATE VEXOR_PEC.ORDEM_COMPRA_GADO SET ID_PROPRIEDADE_RURAL = 6, ID_ENTIDADE_PROPRIETARIO = 5");
+}
+
 void StationDb::parametro(const char* coluna, const Value& v) {
     sql(QStringLiteral("UPDATE VEXOR_PEC.PARAMETROS SET ") + QLatin1String(coluna) +
             QStringLiteral(" = :V WHERE CODIGO_EMPRESA = 1"),

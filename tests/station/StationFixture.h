@@ -58,6 +58,9 @@ protected:
     void lote(int id, int sequencia, int cabecas, int empresa = 1, int destino = 1, QDate data = {});
     void registro(int id, int lote, int sequencia, int empresa = 1, QDate data = {});
     void parametro(const char* coluna, const Value& v);
+    // The traceability service at `url` for company 1, and the owner and farm of the lots' purchase
+    // orders, so that a registration is reported (its correlation row has them).
+    void servicoDeCorrelacao(const QString& url);
 
     db::Connection conn;
     ModalRoteiro modal;

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseErrors.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -276,7 +277,8 @@ void QtSqlBackend::fail(const QSqlError& error) {
     const QString text = errorText(error);
     if (text.isEmpty() && !isOpen())
         notOpen();
-    throw DbError(text.isEmpty() ? QStringLiteral("Erro do banco de dados sem mensagem do servidor.") : text);
+    throw DbError(text.isEmpty() ? QStringLiteral("Erro do banco de dados sem mensagem do servidor.")
+                                 : explainDatabaseError(text));
 }
 
 void QtSqlBackend::executeNative(const QString& sql) {

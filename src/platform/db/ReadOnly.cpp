@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DatabaseErrors.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/db/SqliteBackend.h"
 
@@ -90,7 +91,7 @@ void ReadOnlySession::abandon() noexcept {
 
 void ReadOnlySession::native(const char* sql) {
     if (sqlite3_exec(m_lite, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_lite)));
+        throw DbError(explainDatabaseError(QString::fromUtf8(sqlite3_errmsg(m_lite))));
 }
 
 ReadOnlyScope::ReadOnlyScope(Connection& c) : m_session(c) {

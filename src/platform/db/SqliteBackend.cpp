@@ -1,6 +1,7 @@
 #include "platform/db/SqliteBackend.h"
 
 #include "platform/Error.h"
+#include "platform/db/DatabaseErrors.h"
 #include "platform/db/OracleFunctions.h"
 
 #include <QFileInfo>
@@ -109,7 +110,9 @@ void SqliteBackend::raise(int rc, const QString& context) const {
         msg = QStringLiteral("Banco de dados ocupado por outro processo; tente novamente (%1)").arg(own);
         break;
     case SQLITE_READONLY:
-        msg = QStringLiteral("Banco de dados somente leitura: %1 (%2)").arg(m_path, own);
+        msg = explainDatabaseError(QStringLiteral("%1 (%2)").arg(own, m_path));
+        if (msg.startsWith(own))
+            msg = QStringLiteral("Banco de dados somente leitura: %1 (%2)").arg(m_path, own);
         break;
     case SQLITE_NOTADB:
         msg = QStringLiteral("O arquivo %1 não é um banco de dados (%2)").arg(m_path, own);
@@ -121,7 +124,7 @@ void SqliteBackend::raise(int rc, const QString& context) const {
         msg = QStringLiteral("Disco cheio ao gravar o banco de dados %1 (%2)").arg(m_path, own);
         break;
     default:
-        msg = own;
+        msg = explainDatabaseError(own);
     }
     throw DbError(context.isEmpty() ? msg : context + QStringLiteral(": ") + msg);
 }
