@@ -226,7 +226,6 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
         std::vector<db::Bind> bh = b.lista;
         bh.push_back({QStringLiteral("DESDE"), Value(agora.addSecs(-3600))});
         bh.push_back({QStringLiteral("AGORA"), Value(agora)});
-        bh.push_back({QStringLiteral("ESTACAO_FILTRO"), Value(porEstacao ? filtro.estacao : QString())});
         const db::Result ritmo = m_conn.execute(
             QStringLiteral(
                 "SELECT E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24') HORA, COUNT(*) N, MAX(E.DATA_HORA) ULTIMO,\n"
@@ -235,9 +234,8 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
                 "  FROM VEXOR_PEC.REGISTRO_ABATE R\n"
                 "  JOIN VEXOR_PEC.REGISTRO_ABATE_ESTACAO E ON E.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE\n"
                 " WHERE ") +
-                kDoDia +
-                QStringLiteral(" AND (:ESTACAO_FILTRO IS NULL OR E.ESTACAO = :ESTACAO_FILTRO)\n"
-                               " GROUP BY E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24')"),
+                kDoDia + (porEstacao ? QStringLiteral(" AND E.ESTACAO = :ESTACAO") : QString()) +
+                QStringLiteral("\n GROUP BY E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24')"),
             bh);
         std::map<QString, EstacaoPainel> porNome;
         long long comHora = 0;
