@@ -104,7 +104,8 @@ QPushButton* JanelaPainel::cartao(const QString& nome, const QString& legenda) {
     auto* b = new QPushButton(this);
     b->setObjectName(QStringLiteral("cartao_") + nome);
     b->setProperty("legenda", legenda);
-    b->setMinimumHeight(90);
+    b->setMinimumHeight(80);
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // six fit side by side on a 1280 screen
     b->setToolTip(QStringLiteral("Clique para ver as linhas"));
     m_cartoes[nome] = b;
     cartaoValor(nome, QStringLiteral("—"));
@@ -116,9 +117,9 @@ void JanelaPainel::cartaoValor(const QString& nome, const QString& valor, bool a
     b->setText(QStringLiteral("%1\n%2").arg(valor, b->property("legenda").toString()));
     b->setProperty("valor", valor);
     // Alert = vermilion frame and a "!" in the text: not colour alone.
-    b->setStyleSheet(alerta ? QStringLiteral("QPushButton{font-size:20pt;font-weight:bold;color:#000;"
+    b->setStyleSheet(alerta ? QStringLiteral("QPushButton{font-size:13pt;font-weight:bold;color:#000;"
                                              "background:#FBE3D6;border:4px solid #D55E00;}")
-                            : QStringLiteral("QPushButton{font-size:20pt;font-weight:bold;color:#000;"
+                            : QStringLiteral("QPushButton{font-size:13pt;font-weight:bold;color:#000;"
                                              "background:#F2F2F2;border:2px solid #555;}"));
     if (alerta)
         b->setText(QStringLiteral("! ") + b->text());
@@ -167,10 +168,12 @@ void JanelaPainel::montar() {
     v->addWidget(m_avisos);
 
     auto* cartoes = new QGridLayout;
-    const std::pair<const char*, const char*> lista[] = {
-        {"registrados", "animais registrados"},    {"ultimaHora", "na última hora"},
-        {"programados", "programados no dia"},     {"perdas", "perderam a qualificação"},
-        {"servicoAceitas", "correlações aceitas"}, {"servicoFalhas", "correlações recusadas ou falhas"}};
+    const std::pair<const char*, const char*> lista[] = {{"registrados", "registrados"},
+                                                         {"ultimaHora", "na última hora"},
+                                                         {"programados", "programados"},
+                                                         {"perdas", "perderam qualificação"},
+                                                         {"servicoAceitas", "correlações aceitas"},
+                                                         {"servicoFalhas", "recusadas ou falhas"}};
     int i = 0;
     for (const auto& [nome, legenda] : lista)
         cartoes->addWidget(cartao(QString::fromLatin1(nome), QString::fromUtf8(legenda)), 0, i++);
@@ -314,9 +317,11 @@ void JanelaPainel::mostrar(const std::shared_ptr<const PainelDia>& p) {
                  d.filtro.dia.toString(QStringLiteral("dd/MM/yyyy")),
                  d.filtro.estacao.isEmpty() ? QString()
                                             : QStringLiteral(" — estação %1").arg(d.filtro.estacao)));
-    m_situacao->setText(QStringLiteral("Atualizado às %1 (a cada %2 s).")
-                            .arg(d.lidoEm.toString(QStringLiteral("HH:mm:ss")))
-                            .arg(m_timer.isActive() ? m_timer.interval() / 1000 : 0));
+    m_situacao->setText(QStringLiteral("Atualizado às %1 (%2).")
+                            .arg(d.lidoEm.toString(QStringLiteral("HH:mm:ss")),
+                                 m_timer.isActive()
+                                     ? QStringLiteral("a cada %1 s").arg(m_timer.interval() / 1000)
+                                     : QStringLiteral("atualização automática desligada")));
     m_situacao->setStyleSheet(QString());
     const QStringList a = avisos(d);
     m_avisos->setText(a.join(QLatin1Char('\n')));
