@@ -3,6 +3,8 @@
 // bad inputs (an empty day, a database without the optional tables, a date that does not exist, a
 // connection lost during a refresh).
 
+#include "PgServer.h"
+#include "PgTestServer.h"
 #include "hostdb/DemoDay.h"
 #include "hostdb/DemoSeed.h"
 #include "hostdb/HostRows.h"
@@ -284,13 +286,21 @@ TEST_P(PainelTest, ConexaoPerdidaGuardaOsNumerosEAProximaRecupera) {
     esperarAtualizacao(*j);
     const QString antes = cartao(*j, "registrados");
     // The server ends the panel's session and refuses new ones for a while (a restart, a network cut).
-    const QString nome =
-        db::selectValue(m_conn, QStringLiteral("SELECT CURRENT_DATABASE() N FROM DUAL")).toString();
-    QUrl manutencao(m_alvo);
-    manutencao.setPath(QStringLiteral("/postgres"));
-    db::Connection servidor;
-    fixtures::openDatabase(servidor, Backend::PostgreSQL, manutencao.toString());
-    servidor.execute(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS FALSE").arg(nome));
+    const QString nome = QUrl(m_alvo).path().mid(1);
+    // Said to the server by its own client, apart from the product's statements.
+    auto servidor = [](const QString& sql) {
+        test::PgServer* pg = test::pgServer();
+        QProcess psql;
+        psql.setProcessChannelMode(QProcess::MergedChannels);
+        psql.start(test::PgServer::findBinDir() + QStringLiteral("/psql"),
+                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), pg->socketDir(),
+                    QStringLiteral("-p"), QString::number(pg->port()), QStringLiteral("-U"), pg->user(),
+                    QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-c"), sql});
+        return psql.waitForFinished(30000) && psql.exitCode() == 0 ? QString()
+                                                                   : QString::fromUtf8(psql.readAll());
+    };
+    ASSERT_EQ(servidor(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS FALSE").arg(nome)), QString());
     m_conn.execute(
         QStringLiteral("SELECT COUNT(PG_TERMINATE_BACKEND(PID)) N FROM PG_STAT_ACTIVITY WHERE PID <> "
                        "PG_BACKEND_PID() AND DATNAME = CURRENT_DATABASE()"));
@@ -304,7 +314,7 @@ TEST_P(PainelTest, ConexaoPerdidaGuardaOsNumerosEAProximaRecupera) {
         << j->mensagem().toStdString();
     EXPECT_TRUE(j->mensagem().contains(QStringLiteral("Os números mostrados são de")));
     EXPECT_EQ(cartao(*j, "registrados"), antes) << "the last figures stay";
-    servidor.execute(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS TRUE").arg(nome));
+    ASSERT_EQ(servidor(QStringLiteral("ALTER DATABASE \"%1\" ALLOW_CONNECTIONS TRUE").arg(nome)), QString());
     esperarAtualizacao(*j);
     EXPECT_TRUE(j->mensagem().startsWith(QStringLiteral("Atualizado às")));
 }
