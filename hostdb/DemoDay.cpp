@@ -26,6 +26,10 @@ void createRegistrationStationTable(db::Connection& c) {
                              "    DATA_HORA          DATE,\n"
                              "    CONSTRAINT PK_REGISTRO_ABATE_ESTACAO PRIMARY KEY (ID_REGISTRO_ABATE)\n"
                              ")"));
+    // The day view reads it by moment (the last hour, the day's hours).
+    c.execute(QStringLiteral(
+        "CREATE INDEX VEXOR_PEC.IX_REGISTRO_ABATE_ESTACAO_DATA ON VEXOR_PEC.REGISTRO_ABATE_ESTACAO "
+        "(DATA_HORA, ESTACAO)"));
 }
 
 int seedFullDay(db::Connection& c, const QDate& day, const QDateTime& now, const QStringList& stationNames) {

@@ -79,7 +79,10 @@ void BM_AtualizacaoSQLite(benchmark::State& state) {
     static auto* dir = new QTemporaryDir;
     static auto& c = *new db::Connection;
     if (!c.isOpen()) {
-        c.setParam(QStringLiteral("Database"), dir->filePath(QStringLiteral("painel.db")));
+        // PCR1_BENCH_PAINEL_DB keeps the day's database where it says, to look into it afterwards.
+        const QString onde = qEnvironmentVariable("PCR1_BENCH_PAINEL_DB");
+        c.setParam(QStringLiteral("Database"),
+                   onde.isEmpty() ? dir->filePath(QStringLiteral("painel.db")) : onde);
         c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         c.open();
         hostdb::createSchema(c);

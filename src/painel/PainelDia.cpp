@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 
 namespace pcr1::painel {
 
@@ -46,7 +47,8 @@ QVariant celula(const Value& v) {
         return {};
     if (v.isDateTime())
         return v.toDateTime();
-    if (v.isInteger())
+    // Counts come back as numbers without a scale; a whole number shows and sorts as one.
+    if (v.isInteger() || (v.isNumeric() && v.toDouble() == std::floor(v.toDouble())))
         return QVariant::fromValue(qlonglong(v.toInt64()));
     if (v.isNumeric())
         return v.toDouble();
@@ -141,13 +143,27 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
                                     {{QStringLiteral("EMPRESA"), Value(filtro.empresa)}})
                         .toString();
 
-    // The schedule with each lot's heads, registrations and results in one pass over the day.
+    // The day's registrations in one pass: by lot and result code. The lots and the results are
+    // both sums of these groups (a registration in a lot of another day counts in the results).
+    std::map<long long, std::map<QString, long long>> porLote;
+    const db::Result grupos =
+        m_conn.execute(QStringLiteral("SELECT R.ID_LOTE_ABATE, R.RESULTADO_CLASSIFICACAO, COUNT(*) N FROM ") +
+                           registros + QStringLiteral(" WHERE ") + kDoDia +
+                           QStringLiteral(" GROUP BY R.ID_LOTE_ABATE, R.RESULTADO_CLASSIFICACAO"),
+                       b.lista);
+    for (const db::Row& r : grupos.rows) {
+        const long long n = r[2].toInt64();
+        porLote[r[0].toInt64()][r[1].toString()] += n;
+        p.resultados[r[1].toString()] += n;
+        p.registrados += n;
+    }
+
+    // The schedule, with each lot's heads (the sum of its pens).
     const db::Result lotes = m_conn.execute(
         QStringLiteral(
             "SELECT L.ID_LOTE_ABATE, L.SEQUENCIA, L.NUMERO_LOTE, D.SIGLA DESTINO, DR.SIGLA REBAIXADO, "
             "L.RASTREADO,\n"
-            "       NVL(P.CABECAS, 0) PROGRAMADOS, NVL(X.REGISTRADOS, 0) REGISTRADOS, NVL(X.NR, 0) NR,\n"
-            "       NVL(X.EX, 0) EX, NVL(X.NE, 0) NE\n"
+            "       NVL(P.CABECAS, 0) PROGRAMADOS\n"
             "  FROM VEXOR_PEC.LOTE_ABATE L\n"
             "  JOIN VEXOR_PEC.ORDEM_COMPRA_GADO O ON O.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO\n"
             "  LEFT JOIN VEXOR_PEC.DESTINO_ABATE D ON D.ID_DESTINO_ABATE = L.ID_DESTINO_ABATE\n"
@@ -157,15 +173,8 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
             "               JOIN VEXOR_PEC.LOTE_ABATE LC ON LC.ID_LOTE_ABATE = C.ID_LOTE_ABATE\n"
             "              WHERE LC.DATA = :DIA GROUP BY C.ID_LOTE_ABATE) P ON P.ID_LOTE_ABATE = "
             "L.ID_LOTE_ABATE\n"
-            "  LEFT JOIN (SELECT R.ID_LOTE_ABATE, COUNT(*) REGISTRADOS,\n"
-            "                    SUM(CASE WHEN R.RESULTADO_CLASSIFICACAO = 'NR' THEN 1 ELSE 0 END) NR,\n"
-            "                    SUM(CASE WHEN R.RESULTADO_CLASSIFICACAO = 'EX' THEN 1 ELSE 0 END) EX,\n"
-            "                    SUM(CASE WHEN R.RESULTADO_CLASSIFICACAO = 'NE' THEN 1 ELSE 0 END) NE\n"
-            "               FROM ") +
-            registros + QStringLiteral("\n              WHERE ") + kDoDia +
-            QStringLiteral(" GROUP BY R.ID_LOTE_ABATE) X ON X.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-                           " WHERE L.DATA = :DIA AND O.CODIGO_EMPRESA = :EMPRESA\n"
-                           " ORDER BY L.SEQUENCIA, L.NUMERO_LOTE, L.ID_LOTE_ABATE"),
+            " WHERE L.DATA = :DIA AND O.CODIGO_EMPRESA = :EMPRESA\n"
+            " ORDER BY L.SEQUENCIA, L.NUMERO_LOTE, L.ID_LOTE_ABATE"),
         b.lista);
     for (const db::Row& r : lotes.rows) {
         LotePainel l;
@@ -176,22 +185,19 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
         l.rebaixado = r[4].toString();
         l.rastreado = r[5].isOne();
         l.programados = r[6].toInt64();
-        l.registrados = r[7].toInt64();
-        l.nr = r[8].toInt64();
-        l.ex = r[9].toInt64();
-        l.ne = r[10].toInt64();
+        if (const auto it = porLote.find(l.idLote); it != porLote.end()) {
+            for (const auto& [codigo, n] : it->second) {
+                l.registrados += n;
+                if (codigo == QLatin1String("NR"))
+                    l.nr += n;
+                else if (codigo == QLatin1String("EX"))
+                    l.ex += n;
+                else if (codigo == QLatin1String("NE"))
+                    l.ne += n;
+            }
+        }
         p.programados += l.programados;
         p.lotes.push_back(l);
-    }
-
-    // Result codes over every registration of the day (lots of other days included).
-    const db::Result res = m_conn.execute(
-        QStringLiteral("SELECT R.RESULTADO_CLASSIFICACAO, COUNT(*) N FROM ") + registros +
-            QStringLiteral(" WHERE ") + kDoDia + QStringLiteral(" GROUP BY R.RESULTADO_CLASSIFICACAO"),
-        b.lista);
-    for (const db::Row& r : res.rows) {
-        p.resultados[r[0].toString()] += r[1].toInt64();
-        p.registrados += r[1].toInt64();
     }
 
     p.anomalias = tabela(
@@ -222,20 +228,28 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
                  l.registrados ? 100.0 * double(l.ne) / double(l.registrados) : 0.0});
 
     if (p.opcionais.estacaoRegistro) {
-        // Per station and hour; the moments within the last hour are counted in the same pass.
-        std::vector<db::Bind> bh = b.lista;
-        bh.push_back({QStringLiteral("DESDE"), Value(agora.addSecs(-3600))});
-        bh.push_back({QStringLiteral("AGORA"), Value(agora)});
+        // Per station and hour over the whole day.
+        const QString soEstacao = porEstacao ? QStringLiteral(" AND E.ESTACAO = :ESTACAO") : QString();
         const db::Result ritmo = m_conn.execute(
             QStringLiteral(
-                "SELECT E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24') HORA, COUNT(*) N, MAX(E.DATA_HORA) ULTIMO,\n"
-                "       SUM(CASE WHEN E.DATA_HORA > :DESDE AND E.DATA_HORA <= :AGORA THEN 1 ELSE 0 END) "
-                "RECENTES\n"
+                "SELECT E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24') HORA, COUNT(*) N, MAX(E.DATA_HORA) ULTIMO\n"
                 "  FROM VEXOR_PEC.REGISTRO_ABATE R\n"
                 "  JOIN VEXOR_PEC.REGISTRO_ABATE_ESTACAO E ON E.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE\n"
                 " WHERE ") +
-                kDoDia + (porEstacao ? QStringLiteral(" AND E.ESTACAO = :ESTACAO") : QString()) +
-                QStringLiteral("\n GROUP BY E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24')"),
+                kDoDia + soEstacao + QStringLiteral("\n GROUP BY E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24')"),
+            b.lista);
+        // The last hour: a range of moments, so only the recent rows are read.
+        std::vector<db::Bind> bh = b.lista;
+        bh.push_back({QStringLiteral("DESDE"), Value(agora.addSecs(-3600))});
+        bh.push_back({QStringLiteral("AGORA"), Value(agora)});
+        const db::Result recentes = m_conn.execute(
+            QStringLiteral("SELECT E.ESTACAO, COUNT(*) N\n"
+                           "  FROM VEXOR_PEC.REGISTRO_ABATE_ESTACAO E\n"
+                           " WHERE E.DATA_HORA > :DESDE AND E.DATA_HORA <= :AGORA") +
+                soEstacao +
+                QStringLiteral("\n   AND EXISTS (SELECT 1 FROM VEXOR_PEC.REGISTRO_ABATE R\n"
+                               "                WHERE R.ID_REGISTRO_ABATE = E.ID_REGISTRO_ABATE AND ") +
+                kDoDia + QStringLiteral(")\n GROUP BY E.ESTACAO"),
             bh);
         std::map<QString, EstacaoPainel> porNome;
         long long comHora = 0;
@@ -248,10 +262,14 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
                 e.porHora[size_t(hora)] += n;
             e.total += n;
             comHora += n;
-            e.ultimaHora += r[4].toInt64();
             const QDateTime ultimo = r[3].toDateTime();
             if (!e.ultimoRegistro.isValid() || ultimo > e.ultimoRegistro)
                 e.ultimoRegistro = ultimo;
+        }
+        for (const db::Row& r : recentes.rows) {
+            EstacaoPainel& e = porNome[r[0].toString()];
+            e.nome = r[0].toString();
+            e.ultimaHora += r[1].toInt64();
         }
         for (auto& [nome, e] : porNome)
             p.estacoes.push_back(e);
