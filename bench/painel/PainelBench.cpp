@@ -1,8 +1,12 @@
 // One refresh of the day view (every figure, one read-only unit of work) on a day of about 100,000
 // registrations of the demo plant, on the embedded database; round trips per refresh as a counter.
 //   build/bin/bench_painel
-// PCR1_BENCH_PG=postgresql://USER@HOST:PORT/DB (an empty database) adds the same on PostgreSQL.
+// The same day on a throw-away PostgreSQL server over its socket (built with the tests), or on
+// PCR1_BENCH_PG=postgresql://USER@HOST:PORT/DB (an empty database).
 
+#ifdef PCR1_BENCH_POSTGRES
+#include "PgServer.h"
+#endif
 #include "hostdb/DemoDay.h"
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
@@ -15,6 +19,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
 
 using namespace pcr1;
 
@@ -92,16 +98,33 @@ void BM_AtualizacaoSQLite(benchmark::State& state) {
 }
 BENCHMARK(BM_AtualizacaoSQLite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+#ifdef PCR1_BENCH_POSTGRES
+std::unique_ptr<test::PgServer>& servidor() {
+    static std::unique_ptr<test::PgServer> s;
+    return s;
+}
+#endif
+
 void BM_AtualizacaoPostgreSQL(benchmark::State& state) {
     const QString url = qEnvironmentVariable("PCR1_BENCH_PG");
-    if (url.isEmpty()) {
-        state.SkipWithError("PCR1_BENCH_PG não definido (URL de um banco PostgreSQL vazio)");
+    QMap<QString, QString> params;
+    if (!url.isEmpty())
+        params.insert(QStringLiteral("DATABASE"), url);
+#ifdef PCR1_BENCH_POSTGRES
+    else if (servidor()) {
+        params = servidor()->socketParams();
+        params.insert(QStringLiteral("DATABASE"), servidor()->database());
+    }
+#endif
+    if (params.isEmpty()) {
+        state.SkipWithError("sem servidor PostgreSQL (PCR1_BENCH_PG ou o servidor dos testes)");
         return;
     }
     static auto& c = *new db::Connection;
     if (!c.isOpen()) {
         c.setDriver(QStringLiteral("QPSQL"));
-        c.setParam(QStringLiteral("Database"), url);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            c.setParam(it.key(), it.value());
         c.open();
         hostdb::createSchemaPostgres(c);
         encher(c);
@@ -117,7 +140,20 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     hostdb::registerEmbeddedRoutines();
     benchmark::Initialize(&argc, argv);
+#ifdef PCR1_BENCH_POSTGRES
+    if (qEnvironmentVariableIsEmpty("PCR1_BENCH_PG")) {
+        auto s = std::make_unique<test::PgServer>();
+        if (s->start(QStringLiteral("painel")))
+            servidor() = std::move(s);
+        else
+            std::fprintf(stderr, "PostgreSQL left out: the server did not start: %s\n",
+                         qPrintable(s->error()));
+    }
+#endif
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+#ifdef PCR1_BENCH_POSTGRES
+    servidor().reset();
+#endif
     return 0;
 }

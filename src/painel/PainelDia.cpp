@@ -42,6 +42,24 @@ struct Binds {
     }
 };
 
+// The hour of a moment of the day, for grouping a whole day's rows. The embedded database answers
+// TO_CHAR(..., 'HH24') from the stored text; a server runs its TO_CHAR twin per row, so there the
+// hour is a comparison with the day's hour boundaries (binds H01..H23), which it does natively.
+QString horaDe(const db::Connection& c, const QString& coluna) {
+    if (c.dialect() == db::Dialect::SQLite)
+        return QStringLiteral("TO_CHAR(%1, 'HH24')").arg(coluna);
+    QString e = QStringLiteral("CASE");
+    for (int h = 1; h < 24; ++h)
+        e += QStringLiteral(" WHEN %1 < :H%2 THEN %3").arg(coluna).arg(h, 2, 10, QLatin1Char('0')).arg(h - 1);
+    return e + QStringLiteral(" ELSE 23 END");
+}
+
+void limitesDasHoras(std::vector<db::Bind>& binds, const QDate& dia) {
+    for (int h = 1; h < 24; ++h)
+        binds.push_back(
+            {QStringLiteral("H%1").arg(h, 2, 10, QLatin1Char('0')), Value(QDateTime(dia, QTime(h, 0)))});
+}
+
 QVariant celula(const Value& v) {
     if (v.isNull())
         return {};
@@ -229,15 +247,23 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
 
     if (p.opcionais.estacaoRegistro) {
         // Per station and hour over the whole day.
+        const QString horaE = horaDe(m_conn, QStringLiteral("E.DATA_HORA"));
+        std::vector<db::Bind> bHoras = b.lista;
+        if (m_conn.dialect() != db::Dialect::SQLite)
+            limitesDasHoras(bHoras, filtro.dia);
         const QString soEstacao = porEstacao ? QStringLiteral(" AND E.ESTACAO = :ESTACAO") : QString();
+        // The hour is computed once per row in an inner query and grouped by name outside it.
         const db::Result ritmo = m_conn.execute(
-            QStringLiteral(
-                "SELECT E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24') HORA, COUNT(*) N, MAX(E.DATA_HORA) ULTIMO\n"
-                "  FROM VEXOR_PEC.REGISTRO_ABATE R\n"
-                "  JOIN VEXOR_PEC.REGISTRO_ABATE_ESTACAO E ON E.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE\n"
-                " WHERE ") +
-                kDoDia + soEstacao + QStringLiteral("\n GROUP BY E.ESTACAO, TO_CHAR(E.DATA_HORA, 'HH24')"),
-            b.lista);
+            QStringLiteral("SELECT X.ESTACAO, X.HORA, COUNT(*) N, MAX(X.DATA_HORA) ULTIMO FROM (\n"
+                           "SELECT E.ESTACAO, ") +
+                horaE +
+                QStringLiteral(
+                    " HORA, E.DATA_HORA\n"
+                    "  FROM VEXOR_PEC.REGISTRO_ABATE R\n"
+                    "  JOIN VEXOR_PEC.REGISTRO_ABATE_ESTACAO E ON E.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE\n"
+                    " WHERE ") +
+                kDoDia + soEstacao + QStringLiteral(") X\n GROUP BY X.ESTACAO, X.HORA"),
+            bHoras);
         // The last hour: a range of moments, so only the recent rows are read.
         std::vector<db::Bind> bh = b.lista;
         bh.push_back({QStringLiteral("DESDE"), Value(agora.addSecs(-3600))});
@@ -279,12 +305,17 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
     }
 
     if (p.opcionais.integracaoLog) {
+        const QString horaG = horaDe(m_conn, QStringLiteral("G.DATA_HORA"));
+        std::vector<db::Bind> bHorasG = b.lista;
+        if (m_conn.dialect() != db::Dialect::SQLite)
+            limitesDasHoras(bHorasG, filtro.dia);
         const db::Result s = m_conn.execute(
-            QStringLiteral("SELECT TO_CHAR(G.DATA_HORA, 'HH24') HORA, COUNT(*) N,\n"
-                           "       SUM(CASE WHEN G.SITUACAO = 'Executada' THEN 1 ELSE 0 END) ACEITAS\n"
-                           "  FROM VEXOR_MAT.INTEGRACAO_LOG G WHERE ") +
-                kCorrelacoesDoDia + QStringLiteral(" GROUP BY TO_CHAR(G.DATA_HORA, 'HH24')"),
-            b.lista);
+            QStringLiteral("SELECT X.HORA, COUNT(*) N, SUM(CASE WHEN X.SITUACAO = 'Executada' THEN 1 ELSE 0 "
+                           "END) ACEITAS\n"
+                           "  FROM (SELECT ") +
+                horaG + QStringLiteral(" HORA, G.SITUACAO FROM VEXOR_MAT.INTEGRACAO_LOG G WHERE ") +
+                kCorrelacoesDoDia + QStringLiteral(") X\n GROUP BY X.HORA"),
+            bHorasG);
         for (const db::Row& r : s.rows) {
             const int hora = r[0].toInt();
             if (hora < 0 || hora > 23)

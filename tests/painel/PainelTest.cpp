@@ -165,6 +165,30 @@ TEST_P(PainelTest, FigurasDaJanelaIguaisAsContagensEmSql) {
                   contar(m_conn, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE_ESTACAO "
                                                 "WHERE ESTACAO = 'ABATE-01'"))));
 
+    // The hours, against counts of their ranges of moments (the first, a middle and the last of the day).
+    for (int hora : {6, 9, 11}) {
+        const std::vector<db::Bind> faixa = {
+            {QStringLiteral("DE"), Value(QDateTime(kDia, QTime(hora, 0)))},
+            {QStringLiteral("ATE"), Value(QDateTime(kDia, QTime(hora, 0)).addSecs(3600))}};
+        long long noPainel = 0;
+        for (const painel::EstacaoPainel& e : j->painel()->estacoes)
+            noPainel += e.porHora[size_t(hora)];
+        EXPECT_EQ(noPainel,
+                  contar(m_conn,
+                         QStringLiteral(
+                             "SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE_ESTACAO WHERE DATA_HORA >= "
+                             ":DE AND DATA_HORA < :ATE"),
+                         faixa))
+            << hora << "h";
+        EXPECT_EQ(j->painel()->servico[size_t(hora)].enviadas,
+                  contar(m_conn,
+                         QStringLiteral(
+                             "SELECT COUNT(*) N FROM VEXOR_MAT.INTEGRACAO_LOG WHERE DATA_HORA >= :DE AND "
+                             "DATA_HORA < :ATE"),
+                         faixa))
+            << hora << "h";
+    }
+
     // A click on a figure opens the rows behind it: as many as the figure says, sortable, copyable.
     qRegisterMetaType<painel::DialogoLinhas*>();
     QSignalSpy abertas(j.get(), &painel::JanelaPainel::linhasAbertas);
