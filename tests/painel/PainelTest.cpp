@@ -19,6 +19,7 @@
 #include "tests/fixtures/Backends.h"
 
 #include <QFile>
+#include <QFont>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -164,6 +165,24 @@ TEST_P(PainelTest, FigurasDaJanelaIguaisAsContagensEmSql) {
               painel::numeroBr(
                   contar(m_conn, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE_ESTACAO "
                                                 "WHERE ESTACAO = 'ABATE-01'"))));
+
+    // The station that stopped 25 minutes before the clock stands out, in words and in bold; the
+    // others do not.
+    for (int r = 0; r < 3; ++r) {
+        const QString nome = estacoes->model()->index(r, 0).data().toString();
+        const QString situacao = estacoes->model()->index(r, 4).data().toString();
+        const bool negrito = estacoes->model()->index(r, 0).data(Qt::FontRole).value<QFont>().bold();
+        if (nome == QStringLiteral("ABATE-03")) {
+            EXPECT_TRUE(situacao.startsWith(QStringLiteral("SEM REGISTRO HÁ 2"))) << situacao.toStdString();
+            EXPECT_TRUE(negrito);
+        } else {
+            EXPECT_EQ(situacao, QStringLiteral("ativa")) << nome.toStdString();
+            EXPECT_FALSE(negrito);
+        }
+    }
+    EXPECT_TRUE(j->findChild<QPushButton*>(QStringLiteral("cartao_ultimaHora"))
+                    ->text()
+                    .startsWith(QStringLiteral("! ")));
 
     // The hours, against counts of their ranges of moments (the first, a middle and the last of the day).
     for (int hora : {6, 9, 11}) {

@@ -343,7 +343,9 @@ void JanelaPainel::mostrar(const std::shared_ptr<const PainelDia>& p) {
                 comLog ? numeroBr(d.servicoTotal(&ServicoHora::falhas)) : QStringLiteral("?"),
                 d.servicoTotal(&ServicoHora::falhas) > 0);
 
-    m_tabelas[QStringLiteral("tabelaEstacoes")]->mostrar(tabelaEstacoes(d, m_minutosSilencio));
+    m_tabelas[QStringLiteral("tabelaEstacoes")]->mostrar(
+        tabelaEstacoes(d, m_minutosSilencio),
+        [](const auto& linha) { return linha.back().toString().startsWith(QStringLiteral("SEM REGISTRO")); });
     m_tabelas[QStringLiteral("tabelaLotes")]->mostrar(tabelaLotes(d));
     m_tabelas[QStringLiteral("tabelaResultados")]->mostrar(tabelaResultados(d));
     m_tabelas[QStringLiteral("tabelaAnomalias")]->mostrar(d.anomalias);

@@ -42,7 +42,8 @@ TabelaPainel::TabelaPainel(QWidget* parent)
     });
 }
 
-void TabelaPainel::mostrar(const Tabela& t) {
+void TabelaPainel::mostrar(const Tabela& t,
+                           const std::function<bool(const std::vector<QVariant>&)>& destacar) {
     // Keep the supervisor's sort across refreshes.
     const int coluna = horizontalHeader()->sortIndicatorSection();
     const Qt::SortOrder ordem = horizontalHeader()->sortIndicatorOrder();
@@ -51,6 +52,7 @@ void TabelaPainel::mostrar(const Tabela& t) {
     m_modelo->clear();
     m_modelo->setHorizontalHeaderLabels(t.colunas);
     for (const auto& linha : t.linhas) {
+        const bool destaque = destacar && destacar(linha);
         QList<QStandardItem*> itens;
         for (const QVariant& v : linha) {
             auto* item = new QStandardItem(textoCelula(v));
@@ -58,6 +60,13 @@ void TabelaPainel::mostrar(const Tabela& t) {
             const bool numero = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
                                 v.typeId() == QMetaType::Double;
             item->setTextAlignment(Qt::AlignVCenter | (numero ? Qt::AlignRight : Qt::AlignLeft));
+            if (destaque) {
+                QFont f = item->font();
+                f.setBold(true);
+                item->setFont(f);
+                item->setBackground(QColor(0xFB, 0xE3, 0xD6));
+                item->setForeground(Qt::black);
+            }
             itens << item;
         }
         m_modelo->appendRow(itens);

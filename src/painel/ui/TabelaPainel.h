@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QTableView>
+#include <functional>
 
 class QStandardItemModel;
 class QSortFilterProxyModel;
@@ -16,7 +17,9 @@ class TabelaPainel : public QTableView {
     Q_OBJECT
 public:
     explicit TabelaPainel(QWidget* parent = nullptr);
-    void mostrar(const Tabela& t);
+    // `destacar` picks the rows that must stand out (bold on a vermilion-tinted background; the row's
+    // own text says why, so colour is never the only sign).
+    void mostrar(const Tabela& t, const std::function<bool(const std::vector<QVariant>&)>& destacar = {});
     const Tabela& tabela() const { return m_tabela; }
     // The source row of a view row (after sorting).
     int linhaOrigem(const QModelIndex& vista) const;
