@@ -20,8 +20,8 @@ namespace {
 // draw them with "Página n de N".
 class Paginas {
 public:
-    Paginas(QPainter* painter, const QRectF& area, const PainelDia& p, int total)
-        : m_p(painter), m_area(area), m_painel(p), m_total(total) {
+    Paginas(QPainter* painter, QPaintDevice* dispositivo, const QRectF& area, const PainelDia& p, int total)
+        : m_p(painter), m_dispositivo(dispositivo), m_area(area), m_painel(p), m_total(total) {
         novaPagina(true);
     }
     int paginas() const { return m_pagina; }
@@ -62,20 +62,32 @@ public:
             paragrafo(QStringLiteral("Nenhuma linha."));
             return;
         }
+        // Each column as wide as its header (bold, whole) and its longest cell; when the page is too
+        // narrow, only what is wider than its header gives way, in proportion.
         const int n = int(t.colunas.size());
-        std::vector<double> larguras(size_t(n), 1.0);
-        // Wider columns for longer texts, within reason.
+        const QFontMetricsF negrito(fonte(8, true), m_dispositivo);
+        const QFontMetricsF normal(fonte(8, false), m_dispositivo);
+        std::vector<double> larguras(static_cast<size_t>(n)), minimas(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c) {
-            double maior = double(t.colunas[c].size());
+            minimas[size_t(c)] = negrito.horizontalAdvance(t.colunas[c]) + 12;
+            double maior = minimas[size_t(c)];
             for (const auto& linha : t.linhas)
-                maior = std::max(maior, double(textoCelula(linha[size_t(c)]).size()));
-            larguras[size_t(c)] = std::clamp(maior, 4.0, 60.0);
+                maior = std::max(maior, normal.horizontalAdvance(textoCelula(linha[size_t(c)])) + 12);
+            larguras[size_t(c)] = std::min(maior, m_area.width() * 0.45);
         }
-        double soma = 0;
-        for (double l : larguras)
-            soma += l;
-        for (double& l : larguras)
-            l = l / soma * m_area.width();
+        double soma = 0, folga = 0;
+        for (int c = 0; c < n; ++c) {
+            soma += larguras[size_t(c)];
+            folga += std::max(0.0, larguras[size_t(c)] - minimas[size_t(c)]);
+        }
+        if (soma > m_area.width() && folga > 0) {
+            const double corte = std::min(1.0, (soma - m_area.width()) / folga);
+            for (int c = 0; c < n; ++c)
+                larguras[size_t(c)] -= std::max(0.0, larguras[size_t(c)] - minimas[size_t(c)]) * corte;
+        } else if (soma < m_area.width()) {
+            for (double& l : larguras)
+                l += (m_area.width() - soma) / n;
+        }
         const double alturaLinha = 30;
         auto cabecalho = [&] {
             espaco(alturaLinha * 2);
@@ -167,6 +179,7 @@ private:
     }
 
     QPainter* m_p;
+    QPaintDevice* m_dispositivo; // the page's resolution, for measuring text in both passes
     QRectF m_area;
     const PainelDia& m_painel;
     int m_total;
@@ -213,12 +226,12 @@ void gravarPdf(const PainelDia& p, const QString& caminho, int minutosSilencio) 
                                   QPageLayout::Millimeter));
     pdf.setResolution(150);
     const QRectF area(QPointF(0, 0), QSizeF(pdf.width(), pdf.height()));
-    Paginas contagem(nullptr, area, p, 0);
+    Paginas contagem(nullptr, &pdf, area, p, 0);
     conteudo(contagem, p, minutosSilencio);
     QPainter painter;
     if (!painter.begin(&pdf))
         throw Error(QStringLiteral("não foi possível gravar o relatório em %1").arg(caminho));
-    Paginas pg(&painter, area, p, contagem.paginas());
+    Paginas pg(&painter, &pdf, area, p, contagem.paginas());
     conteudo(pg, p, minutosSilencio);
     painter.end();
     if (!QFile::exists(caminho))
