@@ -9,8 +9,12 @@
 //
 // The same on an empty PostgreSQL database (schemas, tables, helpers and host routines). A
 // database that already holds the host schemas is never touched.
+//
+// --dia-cheio adds a whole working day to the demo plant (several stations, a few thousand
+// registrations, anomalies, service failures), for the day view pcr1-painel.
 
 #include "Pcr1Version.h"
+#include "hostdb/DemoDay.h"
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
@@ -32,12 +36,14 @@ using namespace pcr1;
 namespace {
 
 void usage(FILE* to = stderr) {
-    std::fputs("uso: pcr1-demo-db [--station NOME]... ARQUIVO\n"
-               "     pcr1-demo-db [--station NOME]... postgresql://USUARIO@HOST:PORTA/BANCO\n"
+    std::fputs("uso: pcr1-demo-db [--station NOME]... [--dia-cheio] ARQUIVO\n"
+               "     pcr1-demo-db [--station NOME]... [--dia-cheio] postgresql://USUARIO@HOST:PORTA/BANCO\n"
                "  Cria o banco de demonstração com a escala de abate de hoje: um arquivo SQLite novo\n"
                "  (ARQUIVO ou sqlite:ARQUIVO, que não pode existir) ou um banco PostgreSQL vazio.\n"
                "  --station: grava também os parâmetros de periféricos da estação NOME (além desta\n"
-               "             máquina: variável ClientName ou o nome do computador)\n",
+               "             máquina: variável ClientName ou o nome do computador)\n"
+               "  --dia-cheio: preenche hoje com um dia de trabalho (estações ABATE-01 a ABATE-03, alguns\n"
+               "             milhares de animais, anomalias, falhas do serviço) para o pcr1-painel\n",
                to);
 }
 
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     QStringList stations;
     QString path;
+    bool fullDay = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--station")) {
@@ -69,6 +76,8 @@ int main(int argc, char** argv) {
             stations << args[++i];
         } else if (a.startsWith(QLatin1String("--station="))) {
             stations << a.mid(10);
+        } else if (a == QLatin1String("--dia-cheio")) {
+            fullDay = true;
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             usage(stdout);
             return 0;
@@ -122,6 +131,7 @@ int main(int argc, char** argv) {
             hostdb::createSchema(c);
         }
         hostdb::seedDemo(c, today, stations);
+        const int registered = fullDay ? hostdb::seedFullDay(c, today, Clock::localNow(), {}) : 0;
         const auto count = [&c](const char* table) {
             return db::selectValue(c, QStringLiteral("SELECT COUNT(*) N FROM ") + QLatin1String(table))
                 .toInt();
@@ -138,6 +148,9 @@ int main(int argc, char** argv) {
                     count("VEXOR_PEC.LOTE_ABATE"), count("VEXOR_PEC.DIA"));
         std::printf("  estações: %s\n", qPrintable(written.join(QStringLiteral(", "))));
         std::printf("  serviço EcoTrace: %s\n", hostdb::demo::kServiceUrl);
+        if (fullDay)
+            std::printf("  dia cheio: %d animais registrados pelas estações ABATE-01 a ABATE-03\n",
+                        registered);
         c.close();
     } catch (const Error& e) {
         c.close();

@@ -314,6 +314,7 @@ int main(int argc, char** argv) {
                 QMessageBox::warning(&window, QStringLiteral("pcr1-host"), err);
         }
     };
+    long long currentCompany = company;
     QMenu* station = window.menuBar()->addMenu(QStringLiteral("&Estação"));
     QAction* modal = station->addAction(QStringLiteral("Abrir (&modal)"), [&] {
         plugin.ExF(0, true);
@@ -333,6 +334,8 @@ int main(int argc, char** argv) {
         plugin.SetEmpresa(double(n));
         report();
         if (plugin.lastError().isEmpty())
+            currentCompany = n;
+        if (plugin.lastError().isEmpty())
             info->setText(QStringLiteral("Banco: %1\nEmpresa: %2").arg(db).arg(n));
     });
     station->addSeparator();
@@ -348,6 +351,20 @@ int main(int argc, char** argv) {
             plugin.OpenSearchDemo(1);
         report();
     });
+    // The day view is a program of its own beside the shell (it reads on its own read-only connection
+    // and keeps refreshing while the station works); the shell only starts it.
+    QMenu* views = window.menuBar()->addMenu(QStringLiteral("P&ainel"));
+    QAction* dayView = views->addAction(QStringLiteral("Painel do &Dia"), [&] {
+        const QString tool = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("pcr1-painel"));
+        QStringList args{QStringLiteral("--db"), db, QStringLiteral("--empresa"),
+                         QString::number(currentCompany)};
+        if (!opt.user.isEmpty())
+            args << QStringLiteral("--user") << opt.user;
+        if (!QProcess::startDetached(tool, args))
+            QMessageBox::warning(&window, QStringLiteral("Painel do Dia"),
+                                 QStringLiteral("Não foi possível abrir o Painel do Dia (%1).").arg(tool));
+    });
+    dayView->setObjectName(QStringLiteral("acaoPainelDoDia"));
     QMenu* help = window.menuBar()->addMenu(QStringLiteral("&Ajuda"));
     help->addAction(QStringLiteral("&Sobre o pcr1..."), [&window] {
         QMessageBox::about(&window, QStringLiteral("Sobre o pcr1"),
@@ -355,7 +372,7 @@ int main(int argc, char** argv) {
                                .arg(QStringLiteral(PCR1_VERSION)));
     });
     QToolBar* bar = window.addToolBar(QStringLiteral("Estação"));
-    bar->addActions({modal, modeless, changeCompany, exit});
+    bar->addActions({modal, modeless, changeCompany, dayView, exit});
     window.resize(520, 200);
     window.show();
 

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <cmath>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace pcr1::db::oracle {
@@ -231,7 +232,28 @@ ORA_FN(fnReplace) {
     resultText(ctx, s);
 }
 
+// The hour of a stored date ("YYYY-MM-DD HH:MM:SS"): what grouping by hour asks of every row of a
+// day, so it is answered from the bytes without building a date.
+bool hourOfStoredDate(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
+        sqlite3_value_type(argv[1]) != SQLITE_TEXT || sqlite3_value_bytes(argv[0]) != 19 ||
+        sqlite3_value_bytes(argv[1]) != 4)
+        return false;
+    const auto* m = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    if (std::strncmp(m, "HH24", 4) != 0 && std::strncmp(m, "hh24", 4) != 0)
+        return false;
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (t[4] != '-' || t[7] != '-' || (t[10] != ' ' && t[10] != 'T') || t[13] != ':' || t[16] != ':' ||
+        !digit(t[11]) || !digit(t[12]) || (t[11] - '0') * 10 + (t[12] - '0') > 23)
+        return false;
+    sqlite3_result_text(ctx, t + 11, 2, SQLITE_TRANSIENT);
+    return true;
+}
+
 ORA_FN(fnToChar) {
+    if (hourOfStoredDate(ctx, argc, argv))
+        return;
     guarded(ctx, [&] {
         if (isNull(argv[0]) || (argc > 1 && isNull(argv[1]))) {
             sqlite3_result_null(ctx);
