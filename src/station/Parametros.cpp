@@ -121,10 +121,10 @@ void lerParametrosUmAUm(StationContext& c) {
     }
 }
 
-// The session's company, the two global settings, the company's parameter row and the station's
-// reader type in one round trip (the settings' table holds one row; MAX reads it, or null without
-// one, as a look-up of its first row would). False when the statement fails: the caller reads them
-// one by one, so that each failure is met as before.
+// The session's company, the global settings (the company's country among them, which the first
+// sequence would read), the company's parameter row and the station's reader type in one round trip (the
+// settings' table holds one row; MAX reads it, or null without one, as a look-up of its first row would).
+// False when the statement fails: the caller reads them one by one, so that each failure is met as before.
 bool lerParametrosJuntos(StationContext& c) {
     auto& p = c.Parametros;
     try {
@@ -135,6 +135,8 @@ bool lerParametrosJuntos(StationContext& c) {
                            " BUSCAR_SEQ_RASTREABILIDADE,"));
         q.addLine(QStringLiteral(
             "       (SELECT MAX(CV.TIPO_SEQUENCIA_ABATE) FROM VEXOR.CONFIG_VEXOR CV) TIPO_SEQUENCIA_ABATE,"));
+        q.addLine(QStringLiteral(
+            "       (SELECT MAX(CV.CODIGO_PAIS_EMPRESA) FROM VEXOR.CONFIG_VEXOR CV) CODIGO_PAIS_EMPRESA,"));
         q.addLine(QStringLiteral("       (SELECT MAX(B.TIPO_LEITOR) FROM VEXOR_PCP.PARAMETRO_BALANCA B"));
         q.addLine(QStringLiteral(
             "         WHERE B.ESTACAO = :estacao AND B.CODIGO_EMPRESA = X.EMPRESA) TIPO_LEITOR,"));
@@ -151,6 +153,7 @@ bool lerParametrosJuntos(StationContext& c) {
         p.buscaSequenciaRastreabilidade = q.field(QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE"));
         p.tipo_sequencia_abate = q.field(QStringLiteral("TIPO_SEQUENCIA_ABATE"));
         p.tipo_leitor = q.field(QStringLiteral("TIPO_LEITOR"));
+        c.codigoPaisEmpresa = q.field(QStringLiteral("CODIGO_PAIS_EMPRESA"));
         if (!q.field(QStringLiteral("EMPRESA_DOS_PARAMETROS")).isNull())
             aplicarParametros(c, q);
         return true;

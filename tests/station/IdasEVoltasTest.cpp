@@ -25,7 +25,7 @@ struct Limite {
     int postgresql;
 };
 const Limite kLimites[] = {
-    {"station start to screen ready", 13, 13}, {"F3, first lot", 8, 8},
+    {"station start to screen ready", 13, 13}, {"F3, first lot", 7, 7},
     {"F2, ear tag typed, Enter", 7, 7},        {"F9, Down, Enter (species)", 2, 2},
     {"F10, Down, Enter (stamp)", 0, 0},        {"F12 (label, next animal)", 12, 15},
     {"next whole animal (anomaly)", 15, 18},   {"next whole animal (short number)", 19, 22},
