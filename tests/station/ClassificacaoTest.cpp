@@ -296,6 +296,24 @@ TEST_F(Classificacao, RegraDaRacaELinhaDeAbate) {
     EXPECT_EQ(r.raca.descricao, Value("NELORE"));
 }
 
+// Breeds and their lines are the office's registers: read once, and anew when the lot is chosen again.
+TEST_F(Classificacao, LinhaDaRacaLidaUmaVezEDeNovoAoEscolherOLote) {
+    CarregarRacas(c);
+    animalLido(true);
+    c.ui.lookups[t("dblkRaca")].key = Value(1);
+    ValidarRaca(c);
+    EXPECT_EQ(r.idLinhaAbate, Value(1));
+    db::execute(p.conn, t("UPDATE VEXOR_PEC.RACA SET ID_LINHA_ABATE = 2 WHERE ID_RACA = 1"));
+    const long long antes = p.conn.stats().statements;
+    r.idLinhaAbate = Value();
+    ValidarRaca(c);
+    EXPECT_EQ(r.idLinhaAbate, Value(1));
+    EXPECT_EQ(p.conn.stats().statements, antes);
+    c.listasLidas.esquecer(); // what F3 does
+    ValidarRaca(c);
+    EXPECT_EQ(r.idLinhaAbate, Value(2));
+}
+
 TEST_F(Classificacao, EspeciesDaFaixaEDoSexo) {
     animalLido(true);
     const struct {
