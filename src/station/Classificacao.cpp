@@ -85,7 +85,31 @@ FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const 
             q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
 }
 
+namespace {
+FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses);
+}
+
 FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses) {
+    auto& lidas = listasDaSessao(c);
+    const QString chave = meses.toString();
+    const auto lida = lidas.faixaDosMeses.find(chave);
+    if (lida != lidas.faixaDosMeses.end()) {
+        if (lida->second.doCodigo)
+            lidas.faixaDoCodigo = lida->second.doCodigo;
+        return {lida->second.id, lida->second.codigo, lida->second.inicio, lida->second.fim};
+    }
+    const auto antes = lidas.faixaDoCodigo;
+    lidas.faixaDoCodigo.reset();
+    const FaixaIdade f = consultarIdadeDoDocumento(c, meses);
+    const auto doCodigo = lidas.faixaDoCodigo;
+    if (!doCodigo)
+        lidas.faixaDoCodigo = antes;
+    lidas.faixaDosMeses[chave] = {f.id, f.codigo, f.inicio, f.fim, doCodigo};
+    return f;
+}
+
+namespace {
+FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses) {
     // Rows 1: the bands holding the months (Q_Idade by months); rows 0: every band sharing a code
     // with one of them, so that the band the age field's code finds (Q_Idade by code, which the
     // confirmation runs) comes in the same round trip.
@@ -119,6 +143,7 @@ FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses) {
         }
     return f;
 }
+} // namespace
 
 namespace {
 // The genders of a species (0: any) that admit an age band (0: any); a gender without bands

@@ -125,10 +125,16 @@ public:
         };
         std::optional<Faixa> faixaDoCodigo;
         // Registers answered once per lot choice: the slaughter line of a breed, whether an age
-        // code exists, whether a species' gender admits an age band.
+        // code exists, whether a species' gender admits an age band, the band of some months.
         std::map<QString, Value> linhaDaRaca;
         std::map<QString, bool> idadeCadastrada;
         std::map<QString, bool> generoAdmiteIdade;
+        // The age band of a document's months, and the band its code finds.
+        struct FaixaDosMeses {
+            Value id, codigo, inicio, fim;
+            std::optional<Faixa> doCodigo;
+        };
+        std::map<QString, FaixaDosMeses> faixaDosMeses;
         // Choosing the lot again (F3) reads them anew: the office may have corrected the
         // species or the lot's cattle since.
         void esquecer() {
@@ -138,6 +144,7 @@ public:
             linhaDaRaca.clear();
             idadeCadastrada.clear();
             generoAdmiteIdade.clear();
+            faixaDosMeses.clear();
         }
     } listasLidas;
 

@@ -314,6 +314,26 @@ TEST_F(Classificacao, LinhaDaRacaLidaUmaVezEDeNovoAoEscolherOLote) {
     EXPECT_EQ(r.idLinhaAbate, Value(2));
 }
 
+// The band of some months is read once per lot choice; the band of its code comes with it each time.
+TEST_F(Classificacao, FaixaDosMesesLidaUmaVezEDeNovoAoEscolherOLote) {
+    const FaixaIdade primeira = ConsultarIdadeDoDocumento(c, Value(20));
+    EXPECT_EQ(primeira.id, Value(2));
+    ASSERT_TRUE(c.listasLidas.faixaDoCodigo);
+    EXPECT_EQ(c.listasLidas.faixaDoCodigo->id, Value(2));
+    // The office moves 20 months to the next band.
+    db::execute(p.conn, t("UPDATE VEXOR_PEC.IDADE SET MESES_FIM = 19 WHERE ID_IDADE = 2"));
+    db::execute(p.conn, t("UPDATE VEXOR_PEC.IDADE SET MESES_INICIO = 20 WHERE ID_IDADE = 3"));
+    c.listasLidas.faixaDoCodigo.reset(); // the next animal
+    const long long antes = p.conn.stats().statements;
+    EXPECT_EQ(ConsultarIdadeDoDocumento(c, Value(20)).id, Value(2));
+    EXPECT_EQ(p.conn.stats().statements, antes);
+    ASSERT_TRUE(c.listasLidas.faixaDoCodigo);
+    EXPECT_EQ(c.listasLidas.faixaDoCodigo->id, Value(2));
+    EXPECT_EQ(ConsultarIdadeDoDocumento(c, Value(21)).id, Value(3)) << "other months are read";
+    c.listasLidas.esquecer(); // what F3 does
+    EXPECT_EQ(ConsultarIdadeDoDocumento(c, Value(20)).id, Value(3));
+}
+
 TEST_F(Classificacao, EspeciesDaFaixaEDoSexo) {
     animalLido(true);
     const struct {
