@@ -246,10 +246,15 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
     }
     const double layoutId = s.idLayoutEtqIdentificaAbate.toDouble();
     const QString whole = QString::number(qint64(layoutId));
+    LayoutLabelCache* cache = s.layoutCache;
+    if (cache)
+        cache->serves(conn, layoutId, s.defaultCompany.toString());
     const QString layoutSql =
-        LookupValue(conn, QStringLiteral("VEXOR_VEN.LAYOUT_EXP"), QStringLiteral("SQL"),
-                    QStringLiteral("ID_LAYOUT_EXP"), QStringLiteral("ATIVO = 1"), Value(whole))
-            .toString();
+        cache && cache->activeSql
+            ? *cache->activeSql
+            : LookupValue(conn, QStringLiteral("VEXOR_VEN.LAYOUT_EXP"), QStringLiteral("SQL"),
+                          QStringLiteral("ID_LAYOUT_EXP"), QStringLiteral("ATIVO = 1"), Value(whole))
+                  .toString();
     if (layoutSql.trimmed().isEmpty()) {
         prompts.notice(
             QStringLiteral("É necessário informar o SQL para o Layout ") + whole +
@@ -258,6 +263,8 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
                 "\"Ponto de Controle\" - Campo \"Layout Etiqueta Identificação!"));
         throw SilentAbort();
     }
+    if (cache)
+        cache->activeSql = layoutSql;
     const std::vector<db::Bind> binds = labelBinds(layoutSql, keys, s);
 
     auto finish = [&] {
@@ -269,7 +276,7 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
     try {
         checkPrinterReady(s.portaImpressora);
         if (s.novo_layout.isOne())
-            PrintLabelWithQueryParams(conn, layoutSql, binds, s.portaImpressora, layoutId);
+            PrintLabelWithQueryParams(conn, layoutSql, binds, s.portaImpressora, layoutId, cache);
         else
             printRecordForm(conn, layoutSql, binds, keys, s, layoutId);
     } catch (...) {

@@ -13,6 +13,8 @@
 // or a second copy chosen by slaughter sequence.
 namespace pcr1::labels {
 
+struct LayoutLabelCache;
+
 // What the station hands to its label routine: the values it needs, and the two flags it keeps,
 // updated in place.
 struct SlaughterLabelState {
@@ -34,6 +36,8 @@ struct SlaughterLabelState {
     bool ultimaEtiqueta = false;
     // Clears edtSequenciaAbate and hides PanelSequenciaAbate.
     std::function<void()> endSecondCopyEntry;
+    // What the layout reads before the label's query, kept by the caller (may be null).
+    LayoutLabelCache* layoutCache = nullptr;
 };
 
 // Prints the label the state asks for, reading on `connection` (the one the registration was

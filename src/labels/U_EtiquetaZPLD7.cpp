@@ -315,12 +315,24 @@ void SendToPrinter(const QString& text, const QString& port) {
 
 // --- Layout labels ------------------------------------------------------------------------------
 
+bool LayoutLabelCache::serves(const db::Connection& connection, double layout, const QString& companyCode) {
+    if (session == connection.sessionNumber() && layoutId == layout && company == companyCode)
+        return true;
+    *this = {};
+    session = connection.sessionNumber();
+    layoutId = layout;
+    company = companyCode;
+    return false;
+}
+
 bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list, const QString& port,
-                      double layoutId) {
+                      double layoutId, LayoutLabelCache* cache) {
     const QString id = layoutIdText(layoutId);
 
     QString resolution = QStringLiteral("1");
-    {
+    if (cache && cache->resolution) {
+        resolution = *cache->resolution;
+    } else {
         db::Query q(conn);
         q.addLine(QStringLiteral(" select B.RESOLUCAO_IMPRESSORA_ZEBRA "));
         q.addLine(QStringLiteral("   from vexor_pcp.parametro_balanca b "));
@@ -330,35 +342,46 @@ bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list,
         q.open();
         if (!q.isEmpty())
             resolution = q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString();
-        if (LabelCapture* capture = LabelCapture::active()) {
-            if (!capture->resolution().isEmpty())
-                resolution = capture->resolution();
-            capture->setResolutionUsed(resolution);
-        }
+        if (cache)
+            cache->resolution = resolution;
+    }
+    if (LabelCapture* capture = LabelCapture::active()) {
+        if (!capture->resolution().isEmpty())
+            resolution = capture->resolution();
+        capture->setResolutionUsed(resolution);
     }
 
     QString layoutSql, templ;
     {
-        db::Query q(conn);
-        q.addLine(QStringLiteral(
-            "SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi "));
-        q.addLine(QStringLiteral("  FROM VEXOR_VEN.LAYOUT_EXP L "));
-        q.addLine(QStringLiteral(" WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP "));
-        q.addLine(QStringLiteral("   AND L.NOVO_LAYOUT = 1 "));
-        q.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(layoutId));
-        q.open();
+        LayoutLabelCache::Layout lido;
+        if (cache && cache->layout) {
+            lido = *cache->layout;
+        } else {
+            db::Query q(conn);
+            q.addLine(QStringLiteral(
+                "SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi "));
+            q.addLine(QStringLiteral("  FROM VEXOR_VEN.LAYOUT_EXP L "));
+            q.addLine(QStringLiteral(" WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP "));
+            q.addLine(QStringLiteral("   AND L.NOVO_LAYOUT = 1 "));
+            q.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(layoutId));
+            q.open();
+            if (q.isEmpty())
+                throw Error(QStringLiteral("Layout Etiqueta (") + id +
+                            QStringLiteral(") não localizado. Por favor verifique."));
+            lido = {q.field(QStringLiteral("SQL")).toString(),
+                    q.field(QStringLiteral("LAYOUT_ETIQUETA")).toString(),
+                    q.field(QStringLiteral("LAYOUT_ETIQUETA_300dpi")).toString(),
+                    q.field(QStringLiteral("LAYOUT_ETIQUETA_600dpi")).toString()};
+        }
         auto check = [&](bool failed, const QString& what) {
             if (failed)
                 throw Error(QStringLiteral("O campo ") + what + QStringLiteral(" do Layout Etiqueta (") + id +
                             QStringLiteral(") está vazio. Por favor verifique."));
         };
-        if (q.isEmpty())
-            throw Error(QStringLiteral("Layout Etiqueta (") + id +
-                        QStringLiteral(") não localizado. Por favor verifique."));
-        const QString t203 = q.field(QStringLiteral("LAYOUT_ETIQUETA")).toString();
-        const QString t300 = q.field(QStringLiteral("LAYOUT_ETIQUETA_300dpi")).toString();
-        const QString t600 = q.field(QStringLiteral("LAYOUT_ETIQUETA_600dpi")).toString();
-        layoutSql = q.field(QStringLiteral("SQL")).toString();
+        const QString& t203 = lido.t203;
+        const QString& t300 = lido.t300;
+        const QString& t600 = lido.t600;
+        layoutSql = lido.sql;
         check(layoutSql.trimmed().isEmpty(), QStringLiteral("Comando SQL"));
         check(resolution == QLatin1String("1") && t203.trimmed().isEmpty(),
               QStringLiteral("Código ZPL 203 dpi"));
@@ -367,6 +390,8 @@ bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list,
         check(resolution == QLatin1String("3") && t600.trimmed().isEmpty(),
               QStringLiteral("Código ZPL 600 dpi"));
         checkReadOnlyQuery(layoutSql, id);
+        if (cache)
+            cache->layout = lido;
         if (resolution == QLatin1String("1"))
             templ = t203;
         else if (resolution == QLatin1String("2"))
@@ -403,7 +428,8 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
 }
 
 bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
-                               const std::vector<db::Bind>& binds, const QString& port, double layoutId) {
+                               const std::vector<db::Bind>& binds, const QString& port, double layoutId,
+                               LayoutLabelCache* cache) {
     TParametrosEtiquetaList list;
     const QStringList names = sqlParameterNames(sql);
     for (const QString& name : names) {
@@ -418,7 +444,7 @@ bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
         }
         list.Add(std::move(p));
     }
-    return PrintLayoutLabel(connection, list, port, layoutId);
+    return PrintLayoutLabel(connection, list, port, layoutId, cache);
 }
 
 bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,

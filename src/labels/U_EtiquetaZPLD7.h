@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pcr1::db {
@@ -42,16 +43,37 @@ private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> m_items;
 };
 
+// What printing a layout reads before the label's own query (the layout's active query text, the
+// station printer's resolution, the layout's templates), kept by a caller that prints many labels of
+// one layout on one session: the station keeps it until the lot is chosen again. Only what was read
+// successfully is kept; a check that fails is made again on the next label.
+struct LayoutLabelCache {
+    long long session = -1;
+    double layoutId = 0;
+    QString company;
+    std::optional<QString> activeSql; // LAYOUT_EXP.SQL of the layout while active
+    std::optional<QString> resolution;
+    struct Layout {
+        QString sql, t203, t300, t600;
+    };
+    std::optional<Layout> layout;
+    // Whether what it holds was read on this session for this layout and company; forgets it if not.
+    bool serves(const db::Connection& connection, double layout, const QString& companyCode);
+    void forget() { *this = {}; }
+};
+
 // Fills a layout, sends one label per row of its query; true when every label was handed over.
 // Errors (layout checks, missing parameter, database, printer) reach the caller. The forms
-// without a connection work on the session's main connection.
+// without a connection work on the session's main connection. `cache` (may be null) answers and
+// keeps what the layout reads before its query.
 bool PrintLayoutLabel(db::Connection& connection, const TParametrosEtiquetaList& list, const QString& port,
-                      double layoutId);
+                      double layoutId, LayoutLabelCache* cache = nullptr);
 bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId);
 // The same with the parameters of a prepared statement: every parameter the text uses, in order,
 // with the value and type bound to it (null when unbound).
 bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
-                               const std::vector<db::Bind>& binds, const QString& port, double layoutId);
+                               const std::vector<db::Bind>& binds, const QString& port, double layoutId,
+                               LayoutLabelCache* cache = nullptr);
 bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
                                double layoutId);
 

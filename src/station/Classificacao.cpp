@@ -85,7 +85,31 @@ FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const 
             q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
 }
 
+namespace {
+FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses);
+}
+
 FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses) {
+    auto& lidas = listasDaSessao(c);
+    const QString chave = meses.toString();
+    const auto lida = lidas.faixaDosMeses.find(chave);
+    if (lida != lidas.faixaDosMeses.end()) {
+        if (lida->second.doCodigo)
+            lidas.faixaDoCodigo = lida->second.doCodigo;
+        return {lida->second.id, lida->second.codigo, lida->second.inicio, lida->second.fim};
+    }
+    const auto antes = lidas.faixaDoCodigo;
+    lidas.faixaDoCodigo.reset();
+    const FaixaIdade f = consultarIdadeDoDocumento(c, meses);
+    const auto doCodigo = lidas.faixaDoCodigo;
+    if (!doCodigo)
+        lidas.faixaDoCodigo = antes;
+    lidas.faixaDosMeses[chave] = {f.id, f.codigo, f.inicio, f.fim, doCodigo};
+    return f;
+}
+
+namespace {
+FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses) {
     // Rows 1: the bands holding the months (Q_Idade by months); rows 0: every band sharing a code
     // with one of them, so that the band the age field's code finds (Q_Idade by code, which the
     // confirmation runs) comes in the same round trip.
@@ -119,6 +143,7 @@ FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses) {
         }
     return f;
 }
+} // namespace
 
 namespace {
 // The genders of a species (0: any) that admit an age band (0: any); a gender without bands
@@ -175,11 +200,19 @@ void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
 }
 
 bool IdadeCadastrada(StationContext& c, const QString& codigo) {
+    auto& lidas = listasDaSessao(c);
+    // The read found the band of this very code for the animal.
+    if (lidas.faixaDoCodigo && !lidas.faixaDoCodigo->id.isNull() &&
+        lidas.faixaDoCodigo->codigoDigitado == Value(codigo))
+        return true;
+    const auto lida = lidas.idadeCadastrada.find(codigo);
+    if (lida != lidas.idadeCadastrada.end())
+        return lida->second;
     db::Query q(c.conn,
                 QStringLiteral("SELECT ID_IDADE FROM VEXOR_PEC.IDADE WHERE CODIGO_IDADE = :CODIGO_IDADE"));
     q.bind(QStringLiteral("CODIGO_IDADE"), Value(codigo));
     q.open();
-    return !q.isEmpty();
+    return lidas.idadeCadastrada[codigo] = !q.isEmpty();
 }
 
 void CarregarFaixaIdade(StationContext& c) {
@@ -307,10 +340,17 @@ void DefinirLinhaAbate(StationContext& c) {
         "                     JOIN VEXOR_PEC.LINHA_ABATE L2 ON L2.ID_LINHA_ABATE = R.ID_LINHA_ABATE"));
     q.addLine(QStringLiteral("                    WHERE R.ID_RACA = :id_raca)"));
     const Value& raca = c.RegistroAbate.raca.idRaca;
-    q.bind(QStringLiteral("id_raca"), raca.isNull() ? Value(0) : raca);
-    q.open();
-    if (!q.isEmpty())
-        c.RegistroAbate.idLinhaAbate = q.field(0);
+    auto& linhas = listasDaSessao(c).linhaDaRaca;
+    const QString chave = raca.isNull() ? QStringLiteral("-") : raca.toString();
+    auto lida = linhas.find(chave);
+    if (lida == linhas.end()) {
+        q.bind(QStringLiteral("id_raca"), raca.isNull() ? Value(0) : raca);
+        q.open();
+        // No line found leaves the animal's as it was: kept as null.
+        lida = linhas.emplace(chave, q.isEmpty() ? Value() : q.field(0)).first;
+    }
+    if (!lida->second.isNull())
+        c.RegistroAbate.idLinhaAbate = lida->second;
 }
 
 namespace {
@@ -415,7 +455,13 @@ void ValidarIdadeGenero(StationContext& c) {
     const LookupState& l = c.ui.lookups[kGenero];
     // Nothing chosen yet: judge the band against every species rather than none.
     const Value especie = l.rowOfKey() >= 0 ? l.key : Value(0);
-    if (!GenerosDaIdade(c, especie, idade.idFaixa.isNull() ? Value(0) : idade.idFaixa).empty())
+    const Value faixa = idade.idFaixa.isNull() ? Value(0) : idade.idFaixa;
+    auto& admite = listasDaSessao(c).generoAdmiteIdade;
+    const QString chave = especie.toString() + QLatin1Char('|') + faixa.toString();
+    auto lida = admite.find(chave);
+    if (lida == admite.end())
+        lida = admite.emplace(chave, !GenerosDaIdade(c, especie, faixa).empty()).first;
+    if (lida->second)
         return;
     c.ui[kIdade].text.clear();
     c.ui[kIdadeMeses].text.clear();

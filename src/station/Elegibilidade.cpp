@@ -308,6 +308,33 @@ void ConfigurarValidacoes(StationContext& c) {
     a.formaClassificacao = a.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
 }
 
+void CarregarContagensEValidacoes(StationContext& c) {
+    auto& r = c.RegistroAbate;
+    const bool possiveis = validacoesPossiveis(c);
+    const auto itens = itensValidados(c);
+    db::Query q(c.conn);
+    q.addLine(QStringLiteral("SELECT CG.*"));
+    for (size_t i = 0; possiveis && i < itens.size(); ++i) {
+        q.addLine(QStringLiteral("     , (SELECT MAX(DAM.DESCLASSIFICA)"));
+        motivosDoDestino(q);
+        q.addLine(QStringLiteral("         WHERE MD.SIGLA = :MOTIVO%1 AND DA.SIGLA = :SIGLA_DESTINO").arg(i));
+        q.addLine(QStringLiteral("           AND NVL(MD.ATIVO, 1) = 1) DESCLASSIFICA_%1").arg(i));
+        q.bind(QStringLiteral("MOTIVO%1").arg(i), itens[i].motivo);
+    }
+    q.addLine(QStringLiteral("  FROM (") + contagensGtaSql() + QStringLiteral(") CG"));
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
+    if (possiveis)
+        q.bind(QStringLiteral("SIGLA_DESTINO"), r.destino.siglaDestinoAbate.toString());
+    q.open();
+    lerContagensGta(c, q);
+    if (!possiveis)
+        return;
+    for (size_t i = 0; i < itens.size(); ++i)
+        itens[i].item->validar =
+            !itens[i].motivo.isEmpty() && q.field(QStringLiteral("DESCLASSIFICA_%1").arg(i)).isOne();
+    r.anomalias.formaClassificacao = r.anomalias.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
+}
+
 void CalcularResultadoClassificacao(StationContext& c) {
     c.RegistroAbate.resultadoClassificacao = ResultadoClassificacao(c.RegistroAbate, c.SiglaRastreabilidade);
 }

@@ -18,6 +18,9 @@ QString RegistrosDaSequenciaDoDia(const StationContext& c);
 QString RegistrosDaSequenciaDoDia(bool porEmpresa, bool doLote);
 void CarregarContagensGta(StationContext& c);
 void ConfigurarValidacoes(StationContext& c);
+// Both at once, for a lot just chosen: the GTA counts with the destination's answer for each
+// motive of the checks (the highest, as the lot's refresh reads them) in one round trip.
+void CarregarContagensEValidacoes(StationContext& c);
 // The result code of the animal on the screen (RegistroAbate.resultadoClassificacao).
 void CalcularResultadoClassificacao(StationContext& c);
 // The anomaly history of the registration on the screen (its id, result and the checked manual

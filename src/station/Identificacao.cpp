@@ -136,12 +136,19 @@ Value consultarSisbovLote(StationContext& c, const QString& sisbov) {
 }
 
 // Q_VerificaDia: the lot's document with that number (whole or short).
-void consultarDocumento(StationContext& c, const QString& dia) {
-    db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT D.ID_DIA, D.SEXO,"));
+// Q_DIA, Q_RegistroAbate by document and Q_VerificaDiaCurral in one round trip, read nowhere else in
+// the event and written by none of it: rows of ORIGEM 1 are the lot's documents of the number (the
+// first by id is the animal's) with their registrations on the slaughter date; rows of ORIGEM 2 what
+// the lot's pens recorded of the number, oldest first. Returns whether the document was registered.
+bool consultarDocumento(StationContext& c, db::Query& q, const QString& dia) {
+    q.addLine(QStringLiteral("SELECT 1 ORIGEM, D.ID_DIA ORDEM, D.ID_DIA, D.SEXO,"));
     q.addLine(QStringLiteral(
         "       NVL(D.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))) IDADE_MESES,"));
-    q.addLine(QStringLiteral("       D.ID_RACA, RC.DESCRICAO DESCRICAO_RACA"));
+    q.addLine(QStringLiteral("       D.ID_RACA, RC.DESCRICAO DESCRICAO_RACA,"));
+    q.addLine(QStringLiteral("       (SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE R"));
+    q.addLine(QStringLiteral(
+        "         WHERE R.ID_DIA = D.ID_DIA AND R.DATA_ABATE = :DATA_ABATE) REGISTROS_NO_DIA,"));
+    q.addLine(QStringLiteral("       NULL CODIGO_IDADE, NULL ID_IDADE"));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = :LOTE"));
@@ -151,31 +158,44 @@ void consultarDocumento(StationContext& c, const QString& dia) {
     q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.RACA RC ON RC.ID_RACA = D.ID_RACA"));
     q.addLine(QStringLiteral(" WHERE (D.NUMERO_DIA = :DIA OR SUBSTR(D.NUMERO_DIA, 10, 6) = :DIA)"));
     q.addLine(QString::fromLatin1(kDocumentoDoLote));
-    q.addLine(QStringLiteral(" ORDER BY D.ID_DIA"));
+    q.addLine(QStringLiteral("UNION ALL"));
+    q.addLine(QStringLiteral("SELECT 2, RC.ID_REGISTRO_CURRAL, RC.ID_DIA, RC.SEXO,"));
+    q.addLine(
+        QStringLiteral("       NVL(RC.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))),"));
+    q.addLine(QStringLiteral("       RC.ID_RACA, RA.DESCRICAO, NULL, I.CODIGO_IDADE, RC.ID_IDADE"));
+    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
+    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.REGISTRO_CURRAL RC ON RC.ID_DIA = D.ID_DIA"));
+    q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.IDADE I ON I.ID_IDADE = RC.ID_IDADE"));
+    q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.RACA RA ON RA.ID_RACA = RC.ID_RACA"));
+    q.addLine(QStringLiteral(" WHERE (D.NUMERO_DIA = :DIA OR SUBSTR(D.NUMERO_DIA, 10, 6) = :DIA)"));
+    q.addLine(QStringLiteral("   AND RC.ID_LOTE_ABATE = :LOTE"));
+    q.addLine(QStringLiteral(" ORDER BY 1, 2"));
     q.bind(QStringLiteral("LOTE"), c.RegistroAbate.idLoteAbate);
     q.bind(QStringLiteral("DIA"), Value(dia));
+    q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
     q.open();
+    const bool documento = !q.eof() && q.field(QStringLiteral("ORIGEM")).toInt() == 1;
+    const auto campo = [&](const char* nome) {
+        return documento ? q.field(QString::fromLatin1(nome)) : Value();
+    };
     TDia& d = c.RegistroAbate.DIA;
-    d.idDIA = q.field(QStringLiteral("ID_DIA"));
-    d.sexo.value = q.field(QStringLiteral("SEXO"));
-    d.idade.meses = q.field(QStringLiteral("IDADE_MESES"));
-    d.Raca.idRaca = q.field(QStringLiteral("ID_RACA"));
-    d.Raca.descricao = q.field(QStringLiteral("DESCRICAO_RACA"));
+    d.idDIA = campo("ID_DIA");
+    d.sexo.value = campo("SEXO");
+    d.idade.meses = campo("IDADE_MESES");
+    d.Raca.idRaca = campo("ID_RACA");
+    d.Raca.descricao = campo("DESCRICAO_RACA");
+    return documento && q.field(QStringLiteral("REGISTROS_NO_DIA")).toInt64() > 0;
 }
 
-// Q_RegistroAbate: an ear tag already registered on the slaughter date, by document (any
-// lot) or by number (in the lot; the lot's identification codes never count).
-bool registrado(StationContext& c, bool porDocumento, const QString& brinco) {
+// Q_RegistroAbate by number: an ear tag without document already registered on the slaughter date
+// in the lot (the lot's identification codes never count; by document it comes with the document).
+bool registrado(StationContext& c, const QString& brinco) {
     db::Query q(c.conn);
     // The registration asks the same again under its lock (RegistrarAbate).
     q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE, COUNT(*) OVER () QUANTIDADE"));
-    q.addLine(RegistrosJaFeitos(porDocumento ? JaRegistrado::Documento : JaRegistrado::Brinco));
-    if (porDocumento) {
-        q.bind(QStringLiteral("ID_DIA"), c.RegistroAbate.DIA.idDIA);
-    } else {
-        q.bind(QStringLiteral("NUMERO_BRINCO"), Value(brinco));
-        q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate);
-    }
+    q.addLine(RegistrosJaFeitos(JaRegistrado::Brinco));
+    q.bind(QStringLiteral("NUMERO_BRINCO"), Value(brinco));
+    q.bind(QStringLiteral("ID_LOTE_ABATE"), c.RegistroAbate.idLoteAbate);
     q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
     q.open();
     return !q.isEmpty();
@@ -240,25 +260,13 @@ void lerAnomaliasPreAbate(StationContext& c) {
     }
 }
 
-// Q_VerificaDiaCurral: what the pens recorded of the animal overrides its document.
-void aplicarRegistroCurral(StationContext& c, const QString& dia) {
+// Q_VerificaDiaCurral (read with the document): what the pens recorded of the animal overrides
+// its document.
+void aplicarRegistroCurral(StationContext& c, db::Query& q) {
     auto& r = c.RegistroAbate;
-    db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT RC.ID_DIA, RC.SEXO, I.CODIGO_IDADE,"));
-    q.addLine(QStringLiteral(
-        "       NVL(RC.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))) IDADE_MESES,"));
-    q.addLine(QStringLiteral("       RC.ID_RACA, RC.ID_IDADE, RA.DESCRICAO DESCRICAO_RACA"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.REGISTRO_CURRAL RC ON RC.ID_DIA = D.ID_DIA"));
-    q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.IDADE I ON I.ID_IDADE = RC.ID_IDADE"));
-    q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.RACA RA ON RA.ID_RACA = RC.ID_RACA"));
-    q.addLine(QStringLiteral(" WHERE (D.NUMERO_DIA = :DIA OR SUBSTR(D.NUMERO_DIA, 10, 6) = :DIA)"));
-    q.addLine(QStringLiteral("   AND RC.ID_LOTE_ABATE = :LOTE"));
-    q.addLine(QStringLiteral(" ORDER BY RC.ID_REGISTRO_CURRAL"));
-    q.bind(QStringLiteral("LOTE"), r.idLoteAbate);
-    q.bind(QStringLiteral("DIA"), Value(dia));
-    q.open();
-    if (q.isEmpty())
+    for (q.first(); !q.eof() && q.field(QStringLiteral("ORIGEM")).toInt() != 2;)
+        q.next();
+    if (q.eof())
         return;
     // A value the pens did not record (null) leaves the document's.
     const Value sexo = q.field(QStringLiteral("SEXO"));
@@ -350,7 +358,8 @@ void ProcessarBrinco(StationContext& c, const QString& texto) {
         op.atalhoAcionado = VK_F2;
         c.ui.mensagem(QStringLiteral("Informe o Número do BRINCO antes!"));
     } else {
-        consultarDocumento(c, texto);
+        db::Query documento(c.conn);
+        const bool registradoPorDocumento = consultarDocumento(c, documento, texto);
         if (!r.DIA.idade.meses.isNull()) {
             const FaixaIdade f = ConsultarIdadeDoDocumento(c, r.DIA.idade.meses);
             r.DIA.idade.idFaixa = f.id;
@@ -377,7 +386,7 @@ void ProcessarBrinco(StationContext& c, const QString& texto) {
         }
 
         if (!r.DIA.idDIA.isNull()) {
-            if (registrado(c, true, texto)) {
+            if (registradoPorDocumento) {
                 op.leuBrinco = false;
                 c.ui.mensagem(QStringLiteral("Brinco já foi lido"), cores::vermelho);
             } else {
@@ -389,7 +398,7 @@ void ProcessarBrinco(StationContext& c, const QString& texto) {
             r.anomalias.sexo.desclassificado = true;
             r.anomalias.idade.desclassificado = true;
             r.anomalias.raca.desclassificado = true;
-            if (registrado(c, false, texto)) {
+            if (registrado(c, texto)) {
                 op.leuBrinco = false;
                 c.ui.mensagem(QStringLiteral("Brinco já foi lido"), cores::vermelho);
             } else {
@@ -406,7 +415,7 @@ void ProcessarBrinco(StationContext& c, const QString& texto) {
             }
         }
 
-        aplicarRegistroCurral(c, texto);
+        aplicarRegistroCurral(c, documento);
         ValidarSexo(c);
         CapturarGenero(c);
     }

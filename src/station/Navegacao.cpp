@@ -166,6 +166,7 @@ void ExecutarPasso(StationContext& c) {
     case VK_F3:
         ui.limparMensagens();
         c.listasLidas.esquecer();
+        c.etiquetaLida.forget();
         if (!ehUm(p.utilizaSeqLoteAutomatica)) {
             SelecionarLoteManual(c);
         } else {

@@ -47,59 +47,63 @@ void aplicarLayoutPadrao(StationUi& ui) {
     ui[QStringLiteral("pnlAvisoPontoCracha")].width = l.crachaWidth;
 }
 
-void CarregarParametros(StationContext& c) {
+namespace {
+
+// The parameter row's columns (P) with its label layout's (L).
+const char* const kColunasParametros =
+    "       P.PONTO_LEITURA_CRACHA_RASTREAB, P.METODO_IDENTIFICA_ANIMAL_ABATE,\n"
+    "       P.ID_LAYOUT_ETQ_IDENTIFICA_ABATE, P.MODO_DESCLASSIFICACAO_RASTREAB,\n"
+    "       P.MOTIVO_DESCLASSIFICA_CANALETA, P.UTILIZA_SEQ_ESCALA_ABATE,\n"
+    "       P.PERMITE_ALTERAR_SEQ_ABATE, P.LIMPA_BRINCO_PRIMEIRO_PONTO,\n"
+    "       P.OBRIGA_RACA_PRIMEIRO_PONTO, P.INFORMA_GENERO_PRIMEIRO_PONTO,\n"
+    "       NVL(P.TOLERANCIA_MES, 0) TOLERANCIA_MES, P.UTILIZA_TOLERANCIA_DESCL_IDADE,\n"
+    "       L.ATIVO LAYOUT_ATIVO, P.EXIBIR_QUADRO_PONTO1, P.INFORMAR_VEICULO_PONTO1,\n"
+    "       P.PONTO_DESCLASS_CRONOLOGIA, L.NOVO_LAYOUT,\n"
+    "       NVL(P.NAO_ALTERA_CLASSIF_PONTO_ANT, 0) NAO_ALTERA_CLASSIF_PONTO_ANT\n";
+const char* const kTabelasParametros =
+    "  LEFT JOIN VEXOR_VEN.LAYOUT_EXP L ON P.ID_LAYOUT_ETQ_IDENTIFICA_ABATE = L.ID_LAYOUT_EXP\n";
+
+void aplicarParametros(StationContext& c, const db::Query& q) {
     auto& p = c.Parametros;
-    p = TParametros{};
+    auto f = [&](const char* n) { return q.field(QString::fromLatin1(n)); };
+    p.pontoLeituraCracha = f("PONTO_LEITURA_CRACHA_RASTREAB");
+    p.metodoIdentificaAnimalAbate = f("METODO_IDENTIFICA_ANIMAL_ABATE");
+    p.idLayoutEtqIdentificaAbate = f("ID_LAYOUT_ETQ_IDENTIFICA_ABATE");
+    p.modoDesclassificacaoRastreab = f("MODO_DESCLASSIFICACAO_RASTREAB");
+    p.motivoDesclassificacaoCanaleta = f("MOTIVO_DESCLASSIFICA_CANALETA");
+    p.utilizaSeqLoteAutomatica = f("UTILIZA_SEQ_ESCALA_ABATE");
+    p.permiteAlterarSeq = f("PERMITE_ALTERAR_SEQ_ABATE");
+    p.limpa_brinco_primeiro_ponto = f("LIMPA_BRINCO_PRIMEIRO_PONTO");
+    p.obriga_raca_primeiro_ponto = f("OBRIGA_RACA_PRIMEIRO_PONTO");
+    p.informa_genero_primeiro_ponto = f("INFORMA_GENERO_PRIMEIRO_PONTO");
+    p.tolerancia_mes = f("TOLERANCIA_MES");
+    p.utiliza_tolerancia_descl_idade = f("UTILIZA_TOLERANCIA_DESCL_IDADE");
+    p.layout_etiqueta_ativo = f("LAYOUT_ATIVO");
+    p.exibi_quadro_sequencia_gerada = f("EXIBIR_QUADRO_PONTO1");
+    p.informar_veiculo_ponto1 = f("INFORMAR_VEICULO_PONTO1");
+    p.ponto_desclass_cronologia = f("PONTO_DESCLASS_CRONOLOGIA");
+    p.novo_layout = f("NOVO_LAYOUT");
+    p.NaoAlteraClassifPontoAnt = f("NAO_ALTERA_CLASSIF_PONTO_ANT");
+    c.FLayout_EXP_GRF = p.idLayoutEtqIdentificaAbate.toDouble();
+}
+
+void lerParametrosUmAUm(StationContext& c) {
+    auto& p = c.Parametros;
     p.defaultCompany = CurrentCompany(c.conn);
-    p.estacao = LabelStationName();
-    p.portaImpressora = QStringLiteral("TSPRN");
     p.buscaSequenciaRastreabilidade = ReadGlobalConfig(c.conn, QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE"));
     p.tipo_sequencia_abate = ReadGlobalConfig(c.conn, QStringLiteral("TIPO_SEQUENCIA_ABATE"));
 
     try {
         db::Query q(c.conn);
-        q.addLine(
-            QStringLiteral("SELECT P.PONTO_LEITURA_CRACHA_RASTREAB, P.METODO_IDENTIFICA_ANIMAL_ABATE,"));
-        q.addLine(
-            QStringLiteral("       P.ID_LAYOUT_ETQ_IDENTIFICA_ABATE, P.MODO_DESCLASSIFICACAO_RASTREAB,"));
-        q.addLine(QStringLiteral("       P.MOTIVO_DESCLASSIFICA_CANALETA, P.UTILIZA_SEQ_ESCALA_ABATE,"));
-        q.addLine(QStringLiteral("       P.PERMITE_ALTERAR_SEQ_ABATE, P.LIMPA_BRINCO_PRIMEIRO_PONTO,"));
-        q.addLine(QStringLiteral("       P.OBRIGA_RACA_PRIMEIRO_PONTO, P.INFORMA_GENERO_PRIMEIRO_PONTO,"));
-        q.addLine(QStringLiteral(
-            "       NVL(P.TOLERANCIA_MES, 0) TOLERANCIA_MES, P.UTILIZA_TOLERANCIA_DESCL_IDADE,"));
-        q.addLine(QStringLiteral(
-            "       L.ATIVO LAYOUT_ATIVO, P.EXIBIR_QUADRO_PONTO1, P.INFORMAR_VEICULO_PONTO1,"));
-        q.addLine(QStringLiteral("       P.PONTO_DESCLASS_CRONOLOGIA, L.NOVO_LAYOUT,"));
-        q.addLine(
-            QStringLiteral("       NVL(P.NAO_ALTERA_CLASSIF_PONTO_ANT, 0) NAO_ALTERA_CLASSIF_PONTO_ANT"));
+        q.addLine(QStringLiteral("SELECT"));
+        q.addLine(QString::fromLatin1(kColunasParametros));
         q.addLine(QStringLiteral("  FROM VEXOR_PEC.PARAMETROS P"));
-        q.addLine(QStringLiteral(
-            "  LEFT JOIN VEXOR_VEN.LAYOUT_EXP L ON P.ID_LAYOUT_ETQ_IDENTIFICA_ABATE = L.ID_LAYOUT_EXP"));
+        q.addLine(QString::fromLatin1(kTabelasParametros));
         q.addLine(QStringLiteral(" WHERE P.CODIGO_EMPRESA = :EMPRESA"));
         q.bind(QStringLiteral("EMPRESA"), p.defaultCompany.toDouble());
         q.open();
-        if (!q.eof()) {
-            auto f = [&](const char* n) { return q.field(QString::fromLatin1(n)); };
-            p.pontoLeituraCracha = f("PONTO_LEITURA_CRACHA_RASTREAB");
-            p.metodoIdentificaAnimalAbate = f("METODO_IDENTIFICA_ANIMAL_ABATE");
-            p.idLayoutEtqIdentificaAbate = f("ID_LAYOUT_ETQ_IDENTIFICA_ABATE");
-            p.modoDesclassificacaoRastreab = f("MODO_DESCLASSIFICACAO_RASTREAB");
-            p.motivoDesclassificacaoCanaleta = f("MOTIVO_DESCLASSIFICA_CANALETA");
-            p.utilizaSeqLoteAutomatica = f("UTILIZA_SEQ_ESCALA_ABATE");
-            p.permiteAlterarSeq = f("PERMITE_ALTERAR_SEQ_ABATE");
-            p.limpa_brinco_primeiro_ponto = f("LIMPA_BRINCO_PRIMEIRO_PONTO");
-            p.obriga_raca_primeiro_ponto = f("OBRIGA_RACA_PRIMEIRO_PONTO");
-            p.informa_genero_primeiro_ponto = f("INFORMA_GENERO_PRIMEIRO_PONTO");
-            p.tolerancia_mes = f("TOLERANCIA_MES");
-            p.utiliza_tolerancia_descl_idade = f("UTILIZA_TOLERANCIA_DESCL_IDADE");
-            p.layout_etiqueta_ativo = f("LAYOUT_ATIVO");
-            p.exibi_quadro_sequencia_gerada = f("EXIBIR_QUADRO_PONTO1");
-            p.informar_veiculo_ponto1 = f("INFORMAR_VEICULO_PONTO1");
-            p.ponto_desclass_cronologia = f("PONTO_DESCLASS_CRONOLOGIA");
-            p.novo_layout = f("NOVO_LAYOUT");
-            p.NaoAlteraClassifPontoAnt = f("NAO_ALTERA_CLASSIF_PONTO_ANT");
-            c.FLayout_EXP_GRF = p.idLayoutEtqIdentificaAbate.toDouble();
-        }
+        if (!q.eof())
+            aplicarParametros(c, q);
     } catch (const std::exception&) {
         // A missing or unreadable parameter row leaves the members null: every "is 1" is false.
     }
@@ -114,6 +118,63 @@ void CarregarParametros(StationContext& c) {
         if (!q.eof())
             p.tipo_leitor = q.field(QStringLiteral("TIPO_LEITOR"));
     } catch (const std::exception&) {
+    }
+}
+
+// The session's company, the global settings (the company's country among them, which the first
+// sequence would read), the company's parameter row and the station's reader type in one round trip (the
+// settings' table holds one row; MAX reads it, or null without one, as a look-up of its first row would).
+// False when the statement fails: the caller reads them one by one, so that each failure is met as before.
+bool lerParametrosJuntos(StationContext& c) {
+    auto& p = c.Parametros;
+    try {
+        db::Query q(c.conn);
+        q.addLine(QStringLiteral("SELECT X.EMPRESA,"));
+        q.addLine(
+            QStringLiteral("       (SELECT MAX(CV.BUSCAR_SEQ_RASTREABILIDADE) FROM VEXOR.CONFIG_VEXOR CV)"
+                           " BUSCAR_SEQ_RASTREABILIDADE,"));
+        q.addLine(QStringLiteral(
+            "       (SELECT MAX(CV.TIPO_SEQUENCIA_ABATE) FROM VEXOR.CONFIG_VEXOR CV) TIPO_SEQUENCIA_ABATE,"));
+        q.addLine(QStringLiteral(
+            "       (SELECT MAX(CV.CODIGO_PAIS_EMPRESA) FROM VEXOR.CONFIG_VEXOR CV) CODIGO_PAIS_EMPRESA,"));
+        q.addLine(QStringLiteral("       (SELECT MAX(B.TIPO_LEITOR) FROM VEXOR_PCP.PARAMETRO_BALANCA B"));
+        q.addLine(QStringLiteral(
+            "         WHERE B.ESTACAO = :estacao AND B.CODIGO_EMPRESA = X.EMPRESA) TIPO_LEITOR,"));
+        q.addLine(QStringLiteral("       P.CODIGO_EMPRESA EMPRESA_DOS_PARAMETROS,"));
+        q.addLine(QString::fromLatin1(kColunasParametros));
+        q.addLine(QStringLiteral("  FROM (SELECT VEXOR.PKG_VEXOR.Get_Empresa EMPRESA FROM DUAL) X"));
+        q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.PARAMETROS P ON P.CODIGO_EMPRESA = X.EMPRESA"));
+        q.addLine(QString::fromLatin1(kTabelasParametros));
+        q.bind(QStringLiteral("estacao"), p.estacao.toString());
+        q.open();
+        if (q.eof())
+            return false;
+        p.defaultCompany = q.field(QStringLiteral("EMPRESA")).toInt();
+        p.buscaSequenciaRastreabilidade = q.field(QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE"));
+        p.tipo_sequencia_abate = q.field(QStringLiteral("TIPO_SEQUENCIA_ABATE"));
+        p.tipo_leitor = q.field(QStringLiteral("TIPO_LEITOR"));
+        c.codigoPaisEmpresa = q.field(QStringLiteral("CODIGO_PAIS_EMPRESA"));
+        if (!q.field(QStringLiteral("EMPRESA_DOS_PARAMETROS")).isNull())
+            aplicarParametros(c, q);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void CarregarParametros(StationContext& c) {
+    auto& p = c.Parametros;
+    const auto iniciar = [&p] {
+        p = TParametros{};
+        p.estacao = LabelStationName();
+        p.portaImpressora = QStringLiteral("TSPRN");
+    };
+    iniciar();
+    if (!lerParametrosJuntos(c)) {
+        iniciar();
+        lerParametrosUmAUm(c);
     }
 
     auto& a = c.RegistroAbate.anomalias;

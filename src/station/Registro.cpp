@@ -645,7 +645,8 @@ bool VerificarTagRFIDLote(StationContext& c) {
         ui[QString::fromLatin1(n)].color = cores::faceBotao;
         ui[QString::fromLatin1(n)].fontColor = cores::azul;
     }
-    if (c.parametroPeriferico.AtivaLeitor2 != 1)
+    // No tag read: in Oracle an empty text is null and equals nothing, so no registration has it.
+    if (c.parametroPeriferico.AtivaLeitor2 != 1 || c.RegistroAbate.tagRFID.toString().isEmpty())
         return true;
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT R.ID_REGISTRO_ABATE"));

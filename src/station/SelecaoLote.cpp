@@ -159,8 +159,7 @@ void SelecionarLoteManual(StationContext& c) {
             c.operacaoTela.atalhoAcionado = VK_F2;
             c.executarPasso();
         }
-        CarregarContagensGta(c);
-        ConfigurarValidacoes(c);
+        CarregarContagensEValidacoes(c);
         CarregarEspecies(c);
         AtualizarSequenciasGeradas(c);
     };
@@ -204,9 +203,8 @@ void SelecionarLoteEscala(StationContext& c) {
     q.close();
     c.operacaoTela.selecionouLoteAbate = !c.RegistroAbate.idLoteAbate.toString().isEmpty();
     if (!c.RegistroAbate.idLoteAbate.isNull()) {
-        CarregarContagensGta(c);
+        CarregarContagensEValidacoes(c);
         CarregarEspecies(c);
-        ConfigurarValidacoes(c);
     }
 }
 

@@ -38,6 +38,7 @@ void PrintSlaughterLabel(StationContext& c) {
         s.sequenciaSegundaVia = Value(seq.toDouble());
     s.segundaVia = c.segundaVia;
     s.ultimaEtiqueta = c.ultimaEtiqueta;
+    s.layoutCache = &c.etiquetaLida;
     s.endSecondCopyEntry = [&c] {
         c.ui[QStringLiteral("edtSequenciaAbate")].text.clear();
         c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;

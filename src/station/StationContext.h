@@ -30,6 +30,7 @@
 // - Database errors are not caught unless a routine says so; the screen shows them at the top
 //   of the event. SilentAbort ends an event without a message.
 
+#include "labels/U_EtiquetaZPLD7.h"
 #include "station/StationModal.h"
 #include "station/StationState.h"
 #include "station/StationUi.h"
@@ -123,18 +124,36 @@ public:
             Value codigoDigitado, id, inicio, fim;
         };
         std::optional<Faixa> faixaDoCodigo;
+        // Registers answered once per lot choice: the slaughter line of a breed, whether an age
+        // code exists, whether a species' gender admits an age band, the band of some months.
+        std::map<QString, Value> linhaDaRaca;
+        std::map<QString, bool> idadeCadastrada;
+        std::map<QString, bool> generoAdmiteIdade;
+        // The age band of a document's months, and the band its code finds.
+        struct FaixaDosMeses {
+            Value id, codigo, inicio, fim;
+            std::optional<Faixa> doCodigo;
+        };
+        std::map<QString, FaixaDosMeses> faixaDosMeses;
         // Choosing the lot again (F3) reads them anew: the office may have corrected the
         // species or the lot's cattle since.
         void esquecer() {
             faixaDosGeneros.reset();
             especiesLidasPara.clear();
             especies.clear();
+            linhaDaRaca.clear();
+            idadeCadastrada.clear();
+            generoAdmiteIdade.clear();
+            faixaDosMeses.clear();
         }
     } listasLidas;
 
     // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the
     // station runs.
     std::optional<Value> codigoPaisEmpresa;
+    // The label layout's query text, templates and the printer's resolution: read at the first
+    // label, again when the lot is chosen again (F3).
+    labels::LayoutLabelCache etiquetaLida;
 
     // What "Sequências Geradas" holds: its date, company and newest registration, so that the
     // refresh after a confirmation reads only the registrations made since.

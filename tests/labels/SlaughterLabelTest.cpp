@@ -2,6 +2,7 @@
 #include "LabelsTestSupport.h"
 
 #include "labels/SlaughterLabel.h"
+#include "labels/U_EtiquetaZPLD7.h"
 #include "labels/ui/ZplPreview.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -128,6 +129,44 @@ TEST_F(SlaughterLabel, EveryFormWorksOnTheConnectionItIsHanded) {
     EXPECT_EQ(take(), QByteArray("C1\r\n"));
     EXPECT_TRUE(db::selectValue(conn, QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP"))
                     .isDateTime());
+    EXPECT_TRUE(prompts.seen.isEmpty());
+}
+
+// A station prints many labels of one layout: what the layout reads before its query is kept while
+// the caller keeps it, the label's own data is read every time, and forgetting reads the layout anew.
+TEST_F(SlaughterLabel, AKeptLayoutIsReadOnceAndAnewWhenForgotten) {
+    layout(1, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
+                             ":ID_REGISTRO_ABATE"));
+    db::Connection& conn = db.conn();
+    LayoutLabelCache kept;
+    state.layoutCache = &kept;
+    auto take = [this] {
+        const QByteArray bytes = printed();
+        QFile::remove(ws.path(QStringLiteral("LPT1")));
+        return bytes;
+    };
+    PrintSlaughterLabel(conn, state, prompts);
+    EXPECT_EQ(take(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
+    db::execute(conn, QStringLiteral(
+                          "UPDATE VEXOR_VEN.LAYOUT_EXP SET LAYOUT_ETIQUETA = '^XA^FDnovo <<CRACHA>>^FS^XZ'"));
+
+    const long long antes = conn.stats().statements;
+    state.idRegistroAbate = Value(101);
+    PrintSlaughterLabel(conn, state, prompts);
+    EXPECT_EQ(take(), QByteArray("^XA^FDC1^FS^XZ\r\n")) << "the kept template, the new registration";
+    // The label's query and the layout's date of use; nothing of the layout itself.
+    EXPECT_EQ(conn.stats().statements - antes, 2);
+
+    kept.forget();
+    PrintSlaughterLabel(conn, state, prompts);
+    EXPECT_EQ(take(), QByteArray("^XA^FDnovo C1^FS^XZ\r\n"));
+    // Another layout is never answered from what was kept of the first.
+    db::execute(conn, QStringLiteral("UPDATE VEXOR_VEN.LAYOUT_EXP SET ID_LAYOUT_EXP = 8"));
+    state.idLayoutEtqIdentificaAbate = Value(8);
+    db::execute(conn, QStringLiteral(
+                          "UPDATE VEXOR_VEN.LAYOUT_EXP SET LAYOUT_ETIQUETA = '^XA^FDoito <<CRACHA>>^FS^XZ'"));
+    PrintSlaughterLabel(conn, state, prompts);
+    EXPECT_EQ(take(), QByteArray("^XA^FDoito C1^FS^XZ\r\n"));
     EXPECT_TRUE(prompts.seen.isEmpty());
 }
 

@@ -296,6 +296,44 @@ TEST_F(Classificacao, RegraDaRacaELinhaDeAbate) {
     EXPECT_EQ(r.raca.descricao, Value("NELORE"));
 }
 
+// Breeds and their lines are the office's registers: read once, and anew when the lot is chosen again.
+TEST_F(Classificacao, LinhaDaRacaLidaUmaVezEDeNovoAoEscolherOLote) {
+    CarregarRacas(c);
+    animalLido(true);
+    c.ui.lookups[t("dblkRaca")].key = Value(1);
+    ValidarRaca(c);
+    EXPECT_EQ(r.idLinhaAbate, Value(1));
+    db::execute(p.conn, t("UPDATE VEXOR_PEC.RACA SET ID_LINHA_ABATE = 2 WHERE ID_RACA = 1"));
+    const long long antes = p.conn.stats().statements;
+    r.idLinhaAbate = Value();
+    ValidarRaca(c);
+    EXPECT_EQ(r.idLinhaAbate, Value(1));
+    EXPECT_EQ(p.conn.stats().statements, antes);
+    c.listasLidas.esquecer(); // what F3 does
+    ValidarRaca(c);
+    EXPECT_EQ(r.idLinhaAbate, Value(2));
+}
+
+// The band of some months is read once per lot choice; the band of its code comes with it each time.
+TEST_F(Classificacao, FaixaDosMesesLidaUmaVezEDeNovoAoEscolherOLote) {
+    const FaixaIdade primeira = ConsultarIdadeDoDocumento(c, Value(20));
+    EXPECT_EQ(primeira.id, Value(2));
+    ASSERT_TRUE(c.listasLidas.faixaDoCodigo);
+    EXPECT_EQ(c.listasLidas.faixaDoCodigo->id, Value(2));
+    // The office moves 20 months to the next band.
+    db::execute(p.conn, t("UPDATE VEXOR_PEC.IDADE SET MESES_FIM = 19 WHERE ID_IDADE = 2"));
+    db::execute(p.conn, t("UPDATE VEXOR_PEC.IDADE SET MESES_INICIO = 20 WHERE ID_IDADE = 3"));
+    c.listasLidas.faixaDoCodigo.reset(); // the next animal
+    const long long antes = p.conn.stats().statements;
+    EXPECT_EQ(ConsultarIdadeDoDocumento(c, Value(20)).id, Value(2));
+    EXPECT_EQ(p.conn.stats().statements, antes);
+    ASSERT_TRUE(c.listasLidas.faixaDoCodigo);
+    EXPECT_EQ(c.listasLidas.faixaDoCodigo->id, Value(2));
+    EXPECT_EQ(ConsultarIdadeDoDocumento(c, Value(21)).id, Value(3)) << "other months are read";
+    c.listasLidas.esquecer(); // what F3 does
+    EXPECT_EQ(ConsultarIdadeDoDocumento(c, Value(20)).id, Value(3));
+}
+
 TEST_F(Classificacao, EspeciesDaFaixaEDoSexo) {
     animalLido(true);
     const struct {

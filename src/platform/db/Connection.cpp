@@ -182,6 +182,8 @@ void Connection::startTransaction() {
     reconnectIfLost();
     Backend& b = backend();
     ++m_stats.roundTrips;
+    if (m_observer)
+        m_observer(QStringLiteral("BEGIN"));
     try {
         b.begin();
         return;
@@ -196,12 +198,16 @@ void Connection::startTransaction() {
 void Connection::commit() {
     Backend& b = backend();
     ++m_stats.roundTrips;
+    if (m_observer)
+        m_observer(QStringLiteral("COMMIT"));
     b.commit();
 }
 void Connection::rollback() {
     if (!m_backend)
         return; // nothing to undo on a closed connection
     ++m_stats.roundTrips;
+    if (m_observer)
+        m_observer(QStringLiteral("ROLLBACK"));
     m_backend->rollback();
 }
 bool Connection::inTransaction() const {
@@ -228,6 +234,8 @@ Result Connection::execute(const QString& oracleSql, const std::vector<Bind>& bi
     Backend& b = backend();
     ++m_stats.statements;
     recordStatement(oracleSql);
+    if (m_observer)
+        m_observer(oracleSql);
     try {
         return b.execute(oracleSql, binds, m_stats);
     } catch (const DbError&) {

@@ -53,6 +53,11 @@ public:
     // round trip, not as a statement).
     const Stats& stats() const { return m_stats; }
     void resetStats() { m_stats = {}; }
+    // Told of every round trip the stats count: the statement's Oracle text, or BEGIN, COMMIT,
+    // ROLLBACK (so a test can name what an event sends).
+    void setRoundTripObserver(std::function<void(const QString&)> observer) {
+        m_observer = std::move(observer);
+    }
 
     // Registers a backend factory for a driver name (the SQLite backend registers itself as
     // "SQLite"). Used by the layer itself and by tests.
@@ -74,6 +79,7 @@ private:
     bool m_lost = false; // dropped by the server and not yet opened again
     long long m_sessions = 0;
     Stats m_stats;
+    std::function<void(const QString&)> m_observer;
 };
 
 // Runs `work` inside the transaction the caller holds open; without one, inside a transaction of

@@ -1,0 +1,74 @@
+// The round trips each event of the operator's path sends to the database, held: a station far from
+// its database feels every one. A change that adds one fails here with the event's statements listed.
+#include "hostdb/DemoSeed.h"
+#include "library/U_VEXOR7.h"
+#include "platform/db/Query.h"
+#include "tests/fixtures/Backends.h"
+#include "tests/fixtures/PercursoOperador.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace pcr1::station::test {
+namespace {
+
+using fixtures::Backend;
+
+// The round trips each step of docs/first-run.txt takes now, by backend: PostgreSQL locks the
+// parameter row with a statement of its own, which SQLite's transaction start already does, and
+// starts the label query's read-only transaction with one more. The first animal reads the lists its
+// age band and sex need; the second is an animal with a history row; the third a short number.
+struct Limite {
+    const char* passo;
+    int sqlite;
+    int postgresql;
+};
+const Limite kLimites[] = {
+    {"station start to screen ready", 13, 13}, {"F3, first lot", 7, 7},
+    {"F2, ear tag typed, Enter", 7, 7},        {"F9, Down, Enter (species)", 2, 2},
+    {"F10, Down, Enter (stamp)", 0, 0},        {"F12 (label, next animal)", 12, 15},
+    {"next whole animal (anomaly)", 15, 18},   {"next whole animal (short number)", 19, 22},
+};
+
+class IdasEVoltasPorEvento : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(IdasEVoltasPorEvento, EachStepOfTheFirstRunStaysWithinItsRoundTrips) {
+    PCR1_BACKEND_AVAILABLE(GetParam());
+    QTemporaryDir pasta;
+    const QString alvo = fixtures::newDatabase(GetParam(), pasta, QStringLiteral("demo"));
+    {
+        db::Connection c;
+        fixtures::openDatabase(c, GetParam(), alvo);
+        fixtures::createHostSchema(c);
+        hostdb::seedDemo(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-RT")});
+        db::execute(c, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+    }
+    const QByteArray login = GetParam() == Backend::SQLite
+                                 ? fixtures::PercursoOperador::login(QStringLiteral("sqlite:") + alvo)
+                                 : fixtures::PercursoOperador::login(alvo, QUrl(alvo).userName());
+
+    fixtures::PercursoOperador operador(pasta.path(), QStringLiteral("ESTACAO-RT"));
+    const auto passos = fixtures::PercursoOperador::primeiraExecucao(login);
+    ASSERT_EQ(passos.size(), std::size(kLimites));
+    for (size_t i = 0; i < passos.size(); ++i) {
+        const fixtures::Medicao& m = operador.medir(passos[i].nome, [&] { passos[i].fazer(operador); });
+        if (!passos[i].mensagem.isEmpty()) {
+            ASSERT_EQ(m.mensagem, passos[i].mensagem) << m.passo.toStdString();
+        }
+        ASSERT_EQ(m.passo, QString::fromLatin1(kLimites[i].passo));
+        const int limite = GetParam() == Backend::SQLite ? kLimites[i].sqlite : kLimites[i].postgresql;
+        QString enviados;
+        for (int k = 0; k < m.idasEVoltas.size(); ++k)
+            enviados += QStringLiteral("\n  %1. %2").arg(k + 1).arg(m.idasEVoltas[k].simplified());
+        EXPECT_LE(m.stats.roundTrips, limite)
+            << m.passo.toStdString() << ": " << m.stats.roundTrips << " round trips, at most " << limite
+            << " held; what it sent:" << enviados.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, IdasEVoltasPorEvento,
+                         ::testing::Values(Backend::SQLite, Backend::PostgreSQL), fixtures::backendName);
+
+} // namespace
+} // namespace pcr1::station::test
