@@ -477,6 +477,8 @@ void ValidarDigitacao(StationContext& c) {
         } else {
             op.atalhoAcionado = VK_F2;
             c.ui.mensagem(QStringLiteral("NÚMERO DO BRINCO INVÁLIDO!"));
+            // The next number typed or read replaces the wrong one instead of following it.
+            c.ui.selecionarTexto = kBrinco;
         }
     } else if (op.atalhoAcionado == VK_F4) {
         const QString campo = c.ui[kCracha].text;
@@ -486,6 +488,7 @@ void ValidarDigitacao(StationContext& c) {
         } else {
             op.atalhoAcionado = VK_F4;
             c.ui.mensagem(QStringLiteral("NÚMERO DO CRACHÁ INVÁLIDO!"));
+            c.ui.selecionarTexto = kCracha;
         }
     }
 }
