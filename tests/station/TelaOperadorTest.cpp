@@ -188,6 +188,9 @@ TEST_F(TelaOperador, TabThenSpaceInTheDisqualificationListDoesNotConfirm) {
     EXPECT_TRUE(tela->respostas().falhas.isEmpty())
         << tela->respostas().falhas.join(QLatin1Char(';')).toStdString();
     EXPECT_TRUE(tela->isVisible());
+    // ...and the station still answers its keys.
+    tecla(Qt::Key_F9);
+    EXPECT_EQ(foco(), QStringLiteral("DBLkGenero")) << c().ui.keyPreview;
 
     // The list is red now; its ticked box is drawn light, its tick dark.
     tecla(Qt::Key_F8);
@@ -220,19 +223,30 @@ TEST_F(TelaOperador, TabThenSpaceInTheDisqualificationListDoesNotConfirm) {
     EXPECT_GT(escuros, 3) << "tick";
 }
 
-// F8, nothing ticked, then F9: the disqualification field is not left red.
+// F8, nothing ticked, then F9: the disqualification field is not left red, also while the
+// window is not the active one (as after a dialog, without a window manager).
 TEST_F(TelaOperador, LeavingTheDisqualificationForAnotherKeyClearsItsRed) {
-    prepararAnimal(0);
-    tecla(Qt::Key_F8);
-    ASSERT_EQ(foco(), QStringLiteral("dblkDesclassificacao"));
-    auto* lista = tela->findChild<QWidget*>(QStringLiteral("dblkDesclassificacao"));
-    auto* painel = tela->findChild<QWidget*>(QStringLiteral("pnlEdtDesclassificacao"));
-    EXPECT_EQ(lista->palette().color(QPalette::Base), QColor(255, 0, 0));
-    tecla(Qt::Key_F9);
-    EXPECT_EQ(foco(), QStringLiteral("DBLkGenero"));
-    EXPECT_FALSE(c().RegistroAbate.anomalias.desclassificadoCanaleta);
-    EXPECT_NE(lista->palette().color(QPalette::Base), QColor(255, 0, 0));
-    EXPECT_NE(painel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    for (const bool ativa : {true, false}) {
+        SCOPED_TRACE(ativa ? "active window" : "inactive window");
+        abrir();
+        QWidget outra;
+        if (!ativa) {
+            outra.show();
+            outra.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&outra));
+        }
+        prepararAnimal(0);
+        tecla(Qt::Key_F8);
+        ASSERT_EQ(tela->focusWidget()->objectName(), QStringLiteral("dblkDesclassificacao"));
+        auto* lista = tela->findChild<QWidget*>(QStringLiteral("dblkDesclassificacao"));
+        auto* painel = tela->findChild<QWidget*>(QStringLiteral("pnlEdtDesclassificacao"));
+        EXPECT_EQ(lista->palette().color(QPalette::Base), QColor(255, 0, 0));
+        tecla(Qt::Key_F9);
+        EXPECT_EQ(tela->focusWidget()->objectName(), QStringLiteral("DBLkGenero"));
+        EXPECT_FALSE(c().RegistroAbate.anomalias.desclassificadoCanaleta);
+        EXPECT_NE(lista->palette().color(QPalette::Base), QColor(255, 0, 0));
+        EXPECT_NE(painel->palette().color(QPalette::Window), QColor(255, 0, 0));
+    }
 }
 
 // A wrong ear tag typed stays selected: the next number typed replaces it.
@@ -254,8 +268,9 @@ TEST_F(TelaOperador, TheNextNumberReplacesAnInvalidEarTag) {
 // also when a port could not be opened.
 TEST_F(TelaOperador, ReaderPortDialogsShowTheStationsPorts) {
     sql(QStringLiteral("UPDATE VEXOR_PCP.PARAMETRO_BALANCA SET PORTA_LEITOR = 'COM7', BITS_SEGUNDOS_LEITOR = "
-                       "4800, ATIVA_LEITOR_2 = 1, PORTA_LEITOR_2 = 'COM2', TIPO_LEITOR_2 = 'S', "
-                       "BITS_SEGUNDOS_LEITOR_2 = 19200"));
+                       "4800, ATIVA_LEITOR_2 = 1, PORTA_LEITOR_2 = 'COM2', BITS_SEGUNDOS_LEITOR_2 = 19200"));
+    // The barcode reader's port is missing; the RFID reader is not a serial one ('N'), so its
+    // port is never opened: neither object was set up by opening it.
     abrir();
     tela->respostas().scripted = false;
     struct Caso {

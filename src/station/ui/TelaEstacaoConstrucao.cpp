@@ -115,6 +115,8 @@ QWidget* TF_PontoControleRastreabilidade1::criar(QWidget* pai, const QString& no
         auto* t = new QTableWidget(pai);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->setSelectionMode(QAbstractItemView::NoSelection);
+        // Only read: the keyboard stays with the station's fields (Tab never parks it here).
+        t->setFocusPolicy(Qt::NoFocus);
         t->verticalHeader()->hide();
         wdg = t;
         break;

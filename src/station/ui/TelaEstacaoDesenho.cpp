@@ -81,8 +81,12 @@ void TF_PontoControleRastreabilidade1::aplicarFoco() {
             // system has not handed the activation back yet) moves its focus without telling
             // the widgets, yet keys already arrive: the fields' own handlers run here instead.
             if (!campo->hasFocus()) {
-                if (antes)
-                    focoMudou(antes->objectName(), false);
+                // The field left may no longer be the window's focus widget (disabled meanwhile).
+                const QString deixado = !m_campoComFoco.isEmpty() ? m_campoComFoco
+                                        : antes                   ? antes->objectName()
+                                                                  : QString();
+                if (!deixado.isEmpty())
+                    focoMudou(deixado, false);
                 focoMudou(alvo, true);
             }
         }
