@@ -58,8 +58,8 @@ bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner, std::function<v
         dlg.btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
         dlg.btnVisualizar->setToolTip(QStringLiteral("Mostra a última etiqueta como será impressa"));
         dlg.pnl->layout()->addWidget(dlg.btnVisualizar);
-        // A click shows the label without taking the focus from the port list.
-        dlg.btnVisualizar->setFocusPolicy(Qt::TabFocus);
+        // A click or Alt+V shows the label without taking the keyboard from the port list.
+        dlg.btnVisualizar->setFocusPolicy(Qt::NoFocus);
         QObject::connect(dlg.btnVisualizar, &QPushButton::clicked, &dlg, [&dlg, preview] {
             const QPointer<QWidget> antes = dlg.focusWidget();
             preview(&dlg);
