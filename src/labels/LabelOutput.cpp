@@ -10,9 +10,14 @@ namespace pcr1::labels {
 
 print::PortMap portMapFor(const QString& port) {
     print::PortMap map;
-    const QString target = LibrarySettings::portMapping(port);
-    if (!target.isEmpty())
-        map.insert(port, target);
+    // A port mapped to another name (TSPRN=LPT1) takes that name's mapping along.
+    for (QString name = port; !name.isEmpty() && !map.contains(name);) {
+        const QString target = LibrarySettings::portMapping(name);
+        if (target.isEmpty())
+            break;
+        map.insert(name, target);
+        name = target.trimmed();
+    }
     return map;
 }
 

@@ -173,6 +173,9 @@ void dblkDesclassificacaoExit(StationContext& c) {
     for (const CheckItem& item : c.ui.desclassificacoes)
         algum = algum || item.checked;
     c.RegistroAbate.anomalias.desclassificadoCanaleta = algum;
+    // The field shows the flag as it now stands, also when a function key took the focus away.
+    pintarCampo(c.ui, "pnlEdtDesclassificacao", "dblkDesclassificacao", algum);
+    ++c.ui.revision;
 }
 
 void dblkDesclassificacaoCloseUp(StationContext& c) {

@@ -474,6 +474,8 @@ void ValidarDigitacao(StationContext& c) {
         } else {
             op.atalhoAcionado = VK_F2;
             c.ui.mensagem(QStringLiteral("NÚMERO DO BRINCO INVÁLIDO!"));
+            // The next number typed or read replaces the wrong one instead of following it.
+            c.ui.selecionarTexto = kBrinco;
         }
     } else if (op.atalhoAcionado == VK_F4) {
         const QString campo = c.ui[kCracha].text;
@@ -483,6 +485,7 @@ void ValidarDigitacao(StationContext& c) {
         } else {
             op.atalhoAcionado = VK_F4;
             c.ui.mensagem(QStringLiteral("NÚMERO DO CRACHÁ INVÁLIDO!"));
+            c.ui.selecionarTexto = kCracha;
         }
     }
 }

@@ -13,7 +13,6 @@ namespace pcr1::station {
 namespace {
 
 // Design sizes of the parts the parameters rearrange.
-constexpr int kLarguraPainelSequencias = 263;
 constexpr int kLarguraRFID = 128;
 
 void definirGeometria(StationUi& ui, const char* nome, int left, int width) {
@@ -294,6 +293,10 @@ void LimparAnimal(StationContext& c) {
         r.DIA.Raca = TRaca{};
         for (const char* n : {"dblkRaca", "DBLkGenero", "dblkCarimbo", "DBLkTipificacao", "DBLkQualidade"})
             c.ui.lookups[QString::fromLatin1(n)].clear();
+        // The lists shown empty are stored empty: the next read must not bring the last animal's
+        // species back into its list, nor a confirmation store its stamp.
+        r.especie = TEspecieGado{};
+        r.id_recebimento_gado = Value();
         r.Tipificacao = TTipificacao{};
         r.Qualidade = TQualidade{};
         c.definirTexto(QStringLiteral("edtCracha"), QStringLiteral("?"));

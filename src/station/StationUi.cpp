@@ -85,6 +85,8 @@ StationUi::StationUi() {
     (*this)[QStringLiteral("btnConfirma")].text = QStringLiteral("Confirma");
     (*this)[QStringLiteral("btnConfirma")].enabled = false;
     (*this)[QStringLiteral("PanelSequenciaAbate")].visible = false;
+    (*this)[QStringLiteral("lblSequenciaAbate")].text = QStringLiteral("Seq. da 2ª via:");
+    (*this)[QStringLiteral("lblSequenciaAbate")].fontSize = 11;
     (*this)[QStringLiteral("pnlSequenciaGerada")].visible = false;
     (*this)[QStringLiteral("lblTopoSequenciasGeradas")].text = QStringLiteral("Sequências Geradas");
     auto& msg = (*this)[QStringLiteral("lblMensagem")];

@@ -14,6 +14,10 @@
 
 namespace pcr1::station {
 
+// Width of the "Sequências Geradas" panel: its six columns in 8-point type with the ear tag on
+// one line.
+inline constexpr int kLarguraPainelSequencias = 330;
+
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -101,6 +105,9 @@ public:
     QString focus;
     bool selectAllOnFocus = false;
     void focar(const QString& name, bool selectAll = false);
+    // Selects the whole text of the field where it stands (it keeps the focus and its text), so
+    // that what is typed next replaces it.
+    QString selecionarTexto;
 
     // Screen-level key handling (keys reach the screen before the focused control).
     bool keyPreview = true;

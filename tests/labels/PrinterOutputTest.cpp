@@ -81,6 +81,30 @@ TEST(SendToPrinter, UnmappedDeviceNameIsTheOpenErrorAndNoFile) {
     EXPECT_EQ(QDir(ws.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("pcr1.ini")});
 }
 
+// A port mapped to a device name this computer has no path for ("TSPRN=LPT4") used to write a
+// file named LPT4 in the working folder and report the label as printed.
+TEST(SendToPrinter, PortMappedToADeviceNameFailsLikeAnUnmappedOne) {
+    {
+        Workstation ws({QStringLiteral("TSPRN=LPT4"), QStringLiteral("ZEBRA= com2 "),
+                        QStringLiteral("ETQ=PRN"), QStringLiteral("LPT5=LPT6"), QStringLiteral("LPT6=LPT5")},
+                       false);
+        for (const char* port : {"TSPRN", "ZEBRA", "ETQ", "LPT5"}) {
+            const QString name = QString::fromLatin1(port);
+            EXPECT_EQ(errorOf([&] { SendToPrinter(QStringLiteral("^XA^FDX^FS^XZ"), name); }),
+                      QStringLiteral("Problemas ao abrir a porta ") + name +
+                          QStringLiteral(" da impressora !"));
+            const QString recordError = errorOf([&] { CodePageOutput out(name); });
+            EXPECT_TRUE(recordError.contains(QStringLiteral("mapeada para"))) << recordError.toStdString();
+        }
+        EXPECT_EQ(QDir(ws.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("pcr1.ini")});
+    }
+    // The name it is mapped to may be mapped in turn: that is where the label goes.
+    Workstation ws({QStringLiteral("TSPRN=lpt1")});
+    SendToPrinter(QStringLiteral("ABC"), QStringLiteral("TSPRN"));
+    EXPECT_EQ(ws.read(QStringLiteral("LPT1")), QByteArray("ABC\r\n"));
+    EXPECT_FALSE(ws.exists(QStringLiteral("lpt1")));
+}
+
 TEST(SendToPrinter, ANameHoldingASlashIsThatFile) {
     Workstation ws({}, false);
     QDir(ws.path(QString())).mkpath(QStringLiteral("saida"));

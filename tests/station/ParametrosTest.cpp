@@ -88,7 +88,7 @@ TEST_F(Parametros, SequencesPanelWidensTheScreenOnce) {
     ctx->Parametros.exibi_quadro_sequencia_gerada = 1;
     ExibirQuadroSequencias(*ctx);
     ExibirQuadroSequencias(*ctx);
-    EXPECT_EQ(ctx->ui.formWidth, 900 + 263);
+    EXPECT_EQ(ctx->ui.formWidth, 900 + kLarguraPainelSequencias);
     EXPECT_TRUE(ctx->ui[QStringLiteral("pnlSequenciaGerada")].visible);
     ctx->Parametros.exibi_quadro_sequencia_gerada = 0;
     ExibirQuadroSequencias(*ctx);
@@ -115,6 +115,10 @@ TEST_F(Parametros, LimparAnimalCarryOver) {
         r.sexo.value = QStringLiteral("M");
         r.idade.idFaixa = 3;
         r.raca.idRaca = 7;
+        r.especie.idEspecieGado = 2;
+        r.id_recebimento_gado = 2001;
+        ctx->ui.lookups[QStringLiteral("DBLkGenero")].key = 2;
+        ctx->ui.lookups[QStringLiteral("dblkCarimbo")].key = 2001;
         r.DIA.idDIA = 99;
         r.DIA.sexo.value = QStringLiteral("M");
         r.anomalias.sexo.desclassificado = true;
@@ -128,6 +132,11 @@ TEST_F(Parametros, LimparAnimalCarryOver) {
         EXPECT_EQ(r.sexo.value == Value("M"), c.mantem) << c.vDIAOld;
         EXPECT_EQ(r.raca.idRaca == Value(7), c.mantem) << c.vDIAOld;
         EXPECT_EQ(r.DIA.sexo.value == Value("M"), c.mantem) << c.vDIAOld;
+        // What is stored is what the lists show: both kept, or both emptied.
+        EXPECT_EQ(r.especie.idEspecieGado == Value(2), c.mantem) << c.vDIAOld;
+        EXPECT_EQ(ctx->ui.lookups[QStringLiteral("DBLkGenero")].key == Value(2), c.mantem) << c.vDIAOld;
+        EXPECT_EQ(r.id_recebimento_gado == Value(2001), c.mantem) << c.vDIAOld;
+        EXPECT_EQ(ctx->ui.lookups[QStringLiteral("dblkCarimbo")].key == Value(2001), c.mantem) << c.vDIAOld;
         EXPECT_EQ(ctx->ui[QStringLiteral("edtSexo")].text == QStringLiteral("M"), c.mantem) << c.vDIAOld;
         EXPECT_TRUE(r.DIA.idDIA.isNull());
         EXPECT_FALSE(r.anomalias.sexo.desclassificado || r.anomalias.desclassificadoCanaleta);

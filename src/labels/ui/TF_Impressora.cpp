@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,7 +58,17 @@ bool B_ImpressoraClick(QString& portaImpressora, QWidget* owner, std::function<v
         dlg.btnVisualizar->setObjectName(QStringLiteral("btnVisualizar"));
         dlg.btnVisualizar->setToolTip(QStringLiteral("Mostra a última etiqueta como será impressa"));
         dlg.pnl->layout()->addWidget(dlg.btnVisualizar);
-        QObject::connect(dlg.btnVisualizar, &QPushButton::clicked, &dlg, [&dlg, preview] { preview(&dlg); });
+        // A click or Alt+V shows the label without taking the keyboard from the port list.
+        dlg.btnVisualizar->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(dlg.btnVisualizar, &QPushButton::clicked, &dlg, [&dlg, preview] {
+            const QPointer<QWidget> antes = dlg.focusWidget();
+            preview(&dlg);
+            // Back where the operator was (the window system may hand the activation back to
+            // some other control, or not at all without a window manager).
+            dlg.activateWindow();
+            if (antes)
+                antes->setFocus(Qt::OtherFocusReason);
+        });
     }
     dlg.cbPortaImpressao->setCurrentIndex(dlg.cbPortaImpressao->findText(portaImpressora, Qt::MatchExactly));
     if (dlg.exec() != QDialog::Accepted)

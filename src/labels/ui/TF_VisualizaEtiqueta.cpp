@@ -3,11 +3,16 @@
 #include "dialogs/ModalSeam.h"
 #include "platform/Error.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pcr1::labels {
 
@@ -16,7 +21,13 @@ TF_VisualizaEtiqueta::TF_VisualizaEtiqueta(const ZplPreview& preview, const QStr
     : TCF_Single_Form7(owner) {
     setObjectName(QStringLiteral("TF_VisualizaEtiqueta"));
     setWindowTitle(title);
-    resize(720, 520);
+    // Wide enough for the widest label at one dot per pixel, within the screen.
+    int largura = 720;
+    for (const QImage& i : preview.labels)
+        largura = std::max(largura, i.width() + 80);
+    if (QScreen* tela = QGuiApplication::primaryScreen())
+        largura = std::min(largura, std::max(720, tela->availableGeometry().width() - 40));
+    resize(largura, 520);
     if (print) {
         btnImprimir = new QToolButton(ToolBar1);
         btnImprimir->setObjectName(QStringLiteral("btnImprimir"));
@@ -41,6 +52,8 @@ TF_VisualizaEtiqueta::TF_VisualizaEtiqueta(const ZplPreview& preview, const QStr
     scroll->setObjectName(QStringLiteral("scrEtiquetas"));
     auto* inner = new QWidget;
     auto* list = new QVBoxLayout(inner);
+    m_etiquetas = preview.labels;
+    m_area = scroll->viewport();
     for (size_t i = 0; i < preview.labels.size(); ++i) {
         auto* img = new QLabel(inner);
         img->setObjectName(QStringLiteral("imgEtiqueta%1").arg(i));
@@ -64,6 +77,17 @@ TF_VisualizaEtiqueta::TF_VisualizaEtiqueta(const ZplPreview& preview, const QStr
                                                           preview.skipped.join(QStringLiteral("; ")));
     lblIgnorados->setVisible(!preview.skipped.isEmpty());
     outer->addWidget(lblIgnorados);
+}
+
+void TF_VisualizaEtiqueta::showEvent(QShowEvent* event) {
+    TCF_Single_Form7::showEvent(event);
+    // A label wider than the window is shown reduced to its width (the hint keeps its dots).
+    const int cabe = m_area->width() - 24 - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    for (size_t i = 0; i < imagens.size() && i < m_etiquetas.size(); ++i) {
+        const QImage& e = m_etiquetas[i];
+        if (e.width() > cabe && cabe > 0)
+            imagens[i]->setPixmap(QPixmap::fromImage(e.scaledToWidth(cabe - 2, Qt::SmoothTransformation)));
+    }
 }
 
 void showLabelPreview(const QByteArray& zpl, int dpi, const QString& title, QWidget* owner,

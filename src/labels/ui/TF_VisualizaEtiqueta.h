@@ -21,6 +21,13 @@ public:
     QToolButton* btnImprimir = nullptr; // only with a print action
     QLabel* lblIgnorados = nullptr;
     std::vector<QLabel*> imagens;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::vector<QImage> m_etiquetas; // as rendered, one dot per pixel
+    QWidget* m_area = nullptr;       // the scrolled area's viewport
 };
 
 // Renders `zpl` at `dpi` and shows it modally; `print`, when given, is what "Imprimir" does.

@@ -1,6 +1,7 @@
 #include "platform/print/PrinterOutput.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -221,8 +222,14 @@ private:
 
 class UnmappedOutput final : public PrinterOutput {
 public:
-    explicit UnmappedOutput(const QString& port) : PrinterOutput(port) {}
+    UnmappedOutput(const QString& port, QString device) : PrinterOutput(port), m_device(std::move(device)) {}
     void open() override {
+        if (!m_device.isEmpty())
+            throw PrintError(PrintError::Stage::Open,
+                             QStringLiteral("Problemas ao abrir a porta %1 da impressora ! A porta está "
+                                            "mapeada para %2, que não está mapeada na seção [Ports] do "
+                                            "pcr1.ini (ex.: %2=/dev/usb/lp0 ou %2=tcp://10.0.0.5:9100).")
+                                 .arg(port(), m_device));
         throw PrintError(PrintError::Stage::Open,
                          QStringLiteral("Problemas ao abrir a porta %1 da impressora ! A porta não está "
                                         "mapeada na seção [Ports] do pcr1.ini (ex.: %1=/dev/usb/lp0 ou "
@@ -231,7 +238,18 @@ public:
     }
     void write(const QByteArray&) override {}
     void close() override {}
+
+private:
+    QString m_device; // the device name the port is mapped to, when it is
 };
+
+// A name the plant's other workstations know as a device (PRN, LPT1, COM3): on this computer it is
+// no path, only a name the settings may map in turn.
+bool isDosDeviceName(const QString& name) {
+    static const QRegularExpression device(QStringLiteral("^(PRN|LPT[0-9]+|COM[0-9]+)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return device.match(name).hasMatch();
+}
 
 } // namespace
 
@@ -243,6 +261,15 @@ PortTarget resolvePort(const QString& port, const PortMap& map) {
         if (it.key().compare(port, Qt::CaseInsensitive) != 0)
             continue;
         const QString target = it.value().trimmed();
+        if (isDosDeviceName(target)) {
+            // TSPRN=LPT4 leads where LPT4 leads; without a mapping of its own LPT4 is no file here.
+            PortMap rest = map;
+            rest.remove(it.key());
+            PortTarget next = resolvePort(target, rest);
+            if (next.kind == PortTarget::Kind::Unmapped && next.path.isEmpty())
+                next.path = target;
+            return next;
+        }
         if (target.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive)) {
             const QUrl url(target);
             if (!url.isValid() || url.host().isEmpty() || url.port() <= 0)
@@ -305,7 +332,7 @@ std::unique_ptr<PrinterOutput> prepareOutput(const QString& port, const PortMap&
     case PortTarget::Kind::Tcp:
         return std::make_unique<TcpOutput>(port, t.host, t.tcpPort, timeouts);
     case PortTarget::Kind::Unmapped:
-        return std::make_unique<UnmappedOutput>(port);
+        return std::make_unique<UnmappedOutput>(port, t.path);
     case PortTarget::Kind::Path:
         break;
     }

@@ -47,7 +47,9 @@ struct PortTarget {
 // Resolves a port name: a mapped name goes to its target (a device or file path, "cups:QUEUE",
 // or "tcp://HOST:PORT"); "TSPRN" (exact case) unmapped is the default CUPS destination; a name
 // holding "/" is that file; any other name (an unmapped "LPT4", "COM1", "PRN") is Unmapped, whose
-// output fails to open: a device name never becomes a stray file in the current folder. Raises
+// output fails to open: a device name never becomes a stray file in the current folder. A name
+// mapped to such a device name ("TSPRN=LPT4") leads where that name leads, Unmapped (with `path`
+// the device name) when it leads nowhere. Raises
 // PrintError(Prepare) for an empty name and for a mapped target that does not parse.
 PortTarget resolvePort(const QString& port, const PortMap& map);
 

@@ -33,6 +33,7 @@ serial::SerialPort* LeitoresEstacao::porta(int leitor) const {
 TParametrizacaoPerifericoEstacao LeitoresEstacao::ler(db::Connection& conn, int empresa,
                                                       const QString& estacao) {
     m_parametros = LoadPeripheralSettings(conn, empresa, estacao);
+    m_ajustada[0] = m_ajustada[1] = false;
     return host::ParteDaEstacao(m_parametros);
 }
 
@@ -51,7 +52,21 @@ bool LeitoresEstacao::aberta(int leitor) const {
 }
 
 bool LeitoresEstacao::configurar(int leitor) {
-    return ConfigureReaderPort(porta(leitor), m_tela);
+    // A port that could not be opened (missing, or never opened) still holds its defaults: the
+    // dialog starts from the port and settings the station is set up with.
+    serial::SerialPort* p = porta(leitor);
+    bool& ajustada = m_ajustada[leitor == 2 ? 1 : 0];
+    if (!p->isOpen() && !ajustada && m_parametros.Parametrizado) {
+        const auto& s = m_parametros;
+        if (leitor == 2)
+            ApplyReaderSettings(*p, s.PortaComunicacaoLeitor2, s.BitsSegundosLeitor2, s.BitsDadosLeitor2,
+                                s.BitsParadaLeitor2, s.ParidadeLeitor2, s.ControleFluxoLeitor2);
+        else
+            ApplyReaderSettings(*p, s.PortaComunicacaoLeitor, s.BitsSegundosLeitor, s.BitsDadosLeitor,
+                                s.BitsParadaLeitor, s.ParidadeLeitor, s.ControleFluxoLeitor);
+    }
+    ajustada = true;
+    return ConfigureReaderPort(p, m_tela);
 }
 
 } // namespace pcr1::station

@@ -45,6 +45,8 @@ private:
     serial::SerialPort* m_portas[2];
     serial::PacketFramer* m_framers[2];
     TParametrizacaoPeriferico m_parametros;
+    // Set up by the operator in the dialog since the record was read: the port keeps that choice.
+    bool m_ajustada[2] = {false, false};
 };
 
 } // namespace pcr1::station

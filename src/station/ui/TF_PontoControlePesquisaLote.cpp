@@ -34,7 +34,7 @@ TF_PontoControlePesquisaLote::TF_PontoControlePesquisaLote(db::Query& q, QWidget
                                           {"Pecuarista", "PECUARISTA"},
                                           {"Cidade", "PROCEDENCIA"},
                                           {"Quantidade", "QUANTIDADE_CABECAS"},
-                                          {" ", "DESCRICAO_RASTREADO"},
+                                          {"Rastreado", "DESCRICAO_RASTREADO"},
                                           {"Procedência", "SIGLA_DESTINO_REBAIXADA"},
                                           {"Espécie", "ESPECIE"}};
     gridLotes = new QTableWidget(clientArea());
@@ -58,8 +58,9 @@ TF_PontoControlePesquisaLote::TF_PontoControlePesquisaLote(db::Query& q, QWidget
         }
     }
     q.first();
+    // The first row is the current one, not only selected: the first arrow key moves from it.
     if (q.recordCount() > 0)
-        gridLotes->selectRow(0);
+        gridLotes->setCurrentCell(0, 0);
     connect(gridLotes, &QTableWidget::cellDoubleClicked, this, [this] { gridLotesDblClick(); });
     auto* lay = new QVBoxLayout(clientArea());
     lay->addWidget(gridLotes);
@@ -77,6 +78,11 @@ TF_PontoControlePesquisaLote::TF_PontoControlePesquisaLote(db::Query& q, QWidget
     if (QScreen* tela = QGuiApplication::primaryScreen())
         maxima = tela->availableGeometry().width() - 40;
     resize(std::clamp(largura, 900, std::max(900, maxima)), 420);
+}
+
+void TF_PontoControlePesquisaLote::showEvent(QShowEvent* event) {
+    TCF_Single_Form7::showEvent(event);
+    gridLotes->setFocus(Qt::OtherFocusReason);
 }
 
 int TF_PontoControlePesquisaLote::linhaAtual() const {

@@ -25,6 +25,9 @@ public:
     void B_SairClick() override;
     void gridLotesDblClick();
     bool FormKeyDown(QObject* Sender, QKeyEvent* event) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace pcr1::station

@@ -139,6 +139,9 @@ private:
     GridState m_grade;
     std::vector<int> m_larguraColuna; // the widest text of each column of the grid so far
     QPointer<QWidget> m_selecionarTudo;
+    // The field whose enter handler ran last and whose exit handler has not: an inactive window
+    // moves its focus (a field disabled under it) without telling the field it left.
+    QString m_campoComFoco;
     LeitoresEstacao* m_leitores = nullptr; // the reader ports, the one owner of each
 };
 

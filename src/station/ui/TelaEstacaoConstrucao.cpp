@@ -99,6 +99,7 @@ QWidget* TF_PontoControleRastreabilidade1::criar(QWidget* pai, const QString& no
     case Checklist: {
         auto* lw = new QListWidget(pai);
         lw->setFlow(QListView::LeftToRight);
+        lw->setItemDelegate(new ItemMarcavel(lw));
         connect(lw, &QListWidget::itemChanged, this, [this, lw](QListWidgetItem* it) {
             if (m_renderizando)
                 return;
@@ -114,6 +115,8 @@ QWidget* TF_PontoControleRastreabilidade1::criar(QWidget* pai, const QString& no
         auto* t = new QTableWidget(pai);
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->setSelectionMode(QAbstractItemView::NoSelection);
+        // Only read: the keyboard stays with the station's fields (Tab never parks it here).
+        t->setFocusPolicy(Qt::NoFocus);
         t->verticalHeader()->hide();
         wdg = t;
         break;
@@ -231,8 +234,12 @@ void TF_PontoControleRastreabilidade1::construir() {
     // Confirmation and second copy.
     atalho(area, "pnlAtalhoConfirma", 8, 440);
     auto* conf = static_cast<QPushButton*>(criar(area, n("btnConfirma"), Botao, 56, 440, 220, 64));
+    // Confirming is F12, the reader's code or a click: no key pressed in a field (Tab, then the
+    // Space that ticks a motive) may reach this button.
+    conf->setFocusPolicy(Qt::NoFocus);
     connect(conf, &QPushButton::clicked, this, [this] { evento([this] { btnConfirmaClick(*m_ctx); }); });
     QWidget* sv = criar(area, n("PanelSequenciaAbate"), Painel, 290, 440, 300, 64);
+    criar(sv, n("lblSequenciaAbate"), Rotulo, 8, 14, 138, 36);
     criar(sv, n("edtSequenciaAbate"), Campo, 150, 14, 140, 36);
 
     // Messages.
@@ -240,17 +247,23 @@ void TF_PontoControleRastreabilidade1::construir() {
     auto* lm = static_cast<QLabel*>(criar(msg, n("lblMensagem"), Painel, 4, 4, 876, 96));
     lm->setWordWrap(true);
     lm->setAlignment(Qt::AlignCenter);
+    // A long message keeps clear of the panel's edges (its size shrinks to fit, when drawn).
+    lm->setContentsMargins(kMargemMensagem, 4, kMargemMensagem, 4);
     criar(msg, n("lblMensagemTecnica"), Painel, 4, 102, 876, 44);
 
     // Generated sequences.
-    QWidget* sg = criar(area, n("pnlSequenciaGerada"), Painel, kLarguraBase, 8, 263, 600);
-    criar(sg, n("lblTopoSequenciasGeradas"), Painel, 0, 0, 263, 24);
-    auto* grade = static_cast<QTableWidget*>(criar(sg, n("gridSequenciaGerada"), Grade, 0, 26, 263, 456));
-    // Six columns in the panel's 263 pixels, without scrolling sideways: small plain type and two
-    // lines to a row, so that a whole ear tag fits in its column.
-    m_fontePadrao[n("gridSequenciaGerada")] = 7;
+    const int larguraSeq = kLarguraPainelSequencias;
+    QWidget* sg = criar(area, n("pnlSequenciaGerada"), Painel, kLarguraBase, 8, larguraSeq, 600);
+    criar(sg, n("lblTopoSequenciasGeradas"), Painel, 0, 0, larguraSeq, 24);
+    auto* grade =
+        static_cast<QTableWidget*>(criar(sg, n("gridSequenciaGerada"), Grade, 0, 26, larguraSeq, 456));
+    // Six columns in the panel without scrolling sideways, in plain type the operator reads at a
+    // glance (a narrow face where there is one): the ear tag whole on one line, the short values
+    // in narrow columns, the longer ones on two lines.
+    m_fontePadrao[n("gridSequenciaGerada")] = 8;
     QFont pequena = grade->font();
-    pequena.setPointSize(7);
+    pequena.setFamilies({QStringLiteral("DejaVu Sans Condensed"), pequena.family()});
+    pequena.setPointSize(8);
     pequena.setBold(false);
     grade->setFont(pequena);
     grade->horizontalHeader()->setFont(pequena);
@@ -264,8 +277,9 @@ void TF_PontoControleRastreabilidade1::construir() {
                                                    4);
     grade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grade->setItemDelegate(new CelulaQuebrada(grade));
-    criar(sg, n("lblTopoLegendaIdade"), Painel, 0, 486, 263, 20);
-    auto* legendaIdade = static_cast<QLabel*>(criar(sg, n("lblLegendaIdade"), Rotulo, 0, 508, 263, 90));
+    criar(sg, n("lblTopoLegendaIdade"), Painel, 0, 486, larguraSeq, 20);
+    auto* legendaIdade =
+        static_cast<QLabel*>(criar(sg, n("lblLegendaIdade"), Rotulo, 0, 508, larguraSeq, 90));
     legendaIdade->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_fontePadrao[n("lblLegendaIdade")] = 9;
     m_fontePadrao[n("lblTopoLegendaIdade")] = 10;
@@ -281,6 +295,8 @@ void TF_PontoControleRastreabilidade1::construir() {
                           Ferr{"lampLeitorRFID", 9}, Ferr{"lampLeitorCodBar", 10}}) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(n(f.nome));
+        // Clicked, never reached by Tab: a Space meant for a field must not open or close anything.
+        b->setFocusPolicy(Qt::NoFocus);
         b->setProperty("tag", f.tag);
         if (f.tag >= 9)
             b->setFixedSize(24, 24);
@@ -289,6 +305,7 @@ void TF_PontoControleRastreabilidade1::construir() {
         placeInToolbar(b, f.tag);
         m_widgets[n(f.nome)] = b;
     }
+    B_Sair->setFocusPolicy(Qt::NoFocus);
     ligarFerramentas();
 }
 

@@ -81,8 +81,12 @@ void TF_PontoControleRastreabilidade1::aplicarFoco() {
             // system has not handed the activation back yet) moves its focus without telling
             // the widgets, yet keys already arrive: the fields' own handlers run here instead.
             if (!campo->hasFocus()) {
-                if (antes)
-                    focoMudou(antes->objectName(), false);
+                // The field left may no longer be the window's focus widget (disabled meanwhile).
+                const QString deixado = !m_campoComFoco.isEmpty() ? m_campoComFoco
+                                        : antes                   ? antes->objectName()
+                                                                  : QString();
+                if (!deixado.isEmpty())
+                    focoMudou(deixado, false);
                 focoMudou(alvo, true);
             }
         }
@@ -102,9 +106,12 @@ void TF_PontoControleRastreabilidade1::aplicarAparencia() {
         if (nome.startsWith(QLatin1String("lamp"))) // a lamp's colour says whether its port is open
             continue;
         const auto padrao = m_fontePadrao.find(nome);
-        const int fonte = cs->fontSize > 0                ? cs->fontSize
-                          : padrao != m_fontePadrao.end() ? padrao->second
-                                                          : 14;
+        int fonte = cs->fontSize > 0 ? cs->fontSize : padrao != m_fontePadrao.end() ? padrao->second : 14;
+        if (nome == QLatin1String("lblMensagem")) {
+            const auto g = m_geometria.find(nome);
+            if (g != m_geometria.end())
+                fonte = pontosQueCabem(*static_cast<QLabel*>(w), g->second.size(), cs->text, fonte);
+        }
         if (!p.valida || !(p.color == cs->color) || !(p.fontColor == cs->fontColor)) {
             pintarCores(w, cs->color, cs->fontColor);
             p.color = cs->color;
@@ -250,10 +257,14 @@ void TF_PontoControleRastreabilidade1::aplicarListas() {
             const QStringList& linha = m_grade.rows[size_t(r)];
             for (int col = 0; col < linha.size(); ++col) {
                 grid->setItem(r, col, new QTableWidgetItem(linha[col]));
+                // An ear tag is read at a glance: on one line, whole.
+                const int linhas = col < g.fields.size() && g.fields[col] == QLatin1String("NUMERO_BRINCO")
+                                       ? 1
+                                       : kLinhasSequencias;
                 if (size_t(col) < m_larguraColuna.size())
                     m_larguraColuna[size_t(col)] =
                         std::max(m_larguraColuna[size_t(col)],
-                                 CelulaQuebrada::larguraPara(linha[col], grid->font(), kLinhasSequencias));
+                                 CelulaQuebrada::larguraPara(linha[col], grid->font(), linhas));
             }
         }
         // Every header stays readable and nothing scrolls sideways: each column gets at least
@@ -320,6 +331,11 @@ void TF_PontoControleRastreabilidade1::render() {
         m_widgets[QStringLiteral("pnlMensagem")]->move(8, clientArea()->height() - 158);
         if (!m_redesenhar)
             break;
+    }
+    if (!ui.selecionarTexto.isEmpty()) {
+        if (auto it = m_widgets.find(ui.selecionarTexto); it != m_widgets.end())
+            m_selecionarTudo = it->second;
+        ui.selecionarTexto.clear();
     }
     if (m_selecionarTudo) {
         // The selection outlives the window's activation: an inactive window's field too.

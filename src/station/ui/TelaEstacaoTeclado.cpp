@@ -144,6 +144,10 @@ void TF_PontoControleRastreabilidade1::focoMudou(const QString& nome, bool entra
         {QStringLiteral("edtSexo"), {edtSexoEnter, edtSexoExit}},
         {QStringLiteral("edtIdade"), {edtIdadeEnter, edtIdadeExit}},
         {QStringLiteral("dblkDesclassificacao"), {dblkDesclassificacaoEnter, dblkDesclassificacaoExit}}};
+    if (entra)
+        m_campoComFoco = nome;
+    else if (m_campoComFoco == nome)
+        m_campoComFoco.clear();
     auto h = handlers.find(nome);
     if (h != handlers.end()) {
         const Handler f = entra ? h->second.first : h->second.second;

@@ -69,6 +69,49 @@ void CelulaQuebrada::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->restore();
 }
 
+void ItemMarcavel::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    QStyleOptionViewItem o(option);
+    initStyleOption(&o, index);
+    const QWidget* w = o.widget;
+    QStyle* estilo = w ? w->style() : QApplication::style();
+    estilo->drawControl(QStyle::CE_ItemViewItem, &o, painter, w);
+    if (!(o.features & QStyleOptionViewItem::HasCheckIndicator))
+        return;
+    QStyleOptionViewItem caixa(o);
+    caixa.rect = estilo->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &o, w);
+    caixa.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    caixa.state |= QStyle::State_Enabled;
+    caixa.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+    caixa.state |= o.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    QPalette p = caixa.palette;
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorRole r : {QPalette::Base, QPalette::Window, QPalette::Button})
+            p.setColor(g, r, Qt::white);
+        for (QPalette::ColorRole r : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            p.setColor(g, r, Qt::black);
+    }
+    caixa.palette = paletaEstavel(p);
+    painter->save();
+    painter->fillRect(caixa.rect, Qt::white);
+    estilo->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &caixa, painter, w);
+    painter->restore();
+}
+
+int pontosQueCabem(const QLabel& l, const QSize& tamanho, const QString& texto, int pontos, int minimo) {
+    const QMargins m = l.contentsMargins();
+    const QRect dentro(0, 0, tamanho.width() - m.left() - m.right() - 2 * l.margin(),
+                       tamanho.height() - m.top() - m.bottom() - 2 * l.margin());
+    QFont f = l.font();
+    for (; pontos > minimo; --pontos) {
+        f.setPointSize(pontos);
+        const QRect r = QFontMetrics(f).boundingRect(dentro, int(l.alignment()) | Qt::TextWordWrap, texto);
+        if (r.height() <= dentro.height() && r.width() <= dentro.width())
+            break;
+    }
+    return pontos;
+}
+
 int CelulaQuebrada::linhas(const QString& texto, const QFont& fonte, int largura) {
     QTextLayout layout(texto, fonte);
     QTextOption quebra;

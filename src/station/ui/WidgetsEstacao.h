@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -50,6 +51,15 @@ public:
     static constexpr int kMargem = 2;
 };
 
+// An item of the manual disqualification list: its check box is drawn black on white whatever
+// the list's colours, so that a tick stays readable on the red of a disqualified animal.
+class ItemMarcavel : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};
+
 // The application's style with headers whose captions have a pixel of margin: the day's grid has
 // six captions to show in 263 pixels.
 class EstiloCabecalhoEstreito : public QProxyStyle {
@@ -57,6 +67,13 @@ public:
     int pixelMetric(PixelMetric metrica, const QStyleOption* opcao = nullptr,
                     const QWidget* widget = nullptr) const override;
 };
+
+// Room left between the message line's text and its panel's sides.
+inline constexpr int kMargemMensagem = 16;
+
+// The largest size, up to `pontos`, at which the label's text fits within its contents (its
+// margins kept), wrapped as the label wraps it; not below `minimo`.
+int pontosQueCabem(const QLabel& l, const QSize& tamanho, const QString& texto, int pontos, int minimo = 11);
 
 // Lines of a row of the day's grid.
 inline constexpr int kLinhasSequencias = 2;
