@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pcr1 {
 
@@ -166,6 +167,19 @@ void TCF_Global_Form7::showEvent(QShowEvent* event) {
             move(s->availableGeometry().center() - rect().center());
     }
     QDialog::showEvent(event);
+}
+
+void TCF_Global_Form7::keepOnScreen() {
+    QScreen* s = screen();
+    if (!s || !isVisible())
+        return;
+    const QRect area = s->availableGeometry();
+    QRect frame = frameGeometry();
+    if (area.contains(frame))
+        return;
+    frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    move(frame.topLeft());
 }
 
 } // namespace pcr1

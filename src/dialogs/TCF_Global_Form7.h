@@ -42,6 +42,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A screen whose parameters set its size after it was first shown is brought back inside the
+    // screen it is on (it was centred at its first size and could run off the right edge).
+    void keepOnScreen();
 
 private:
     QWidget* m_client = nullptr;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyleOption>
 #include <QTimer>
@@ -364,6 +365,19 @@ TEST_F(TelaOperador, LongMessagesAndTheSecondCopyEntryAreReadable) {
     ASSERT_NE(rotulo, nullptr);
     EXPECT_TRUE(rotulo->isVisible());
     EXPECT_FALSE(rotulo->text().isEmpty());
+}
+
+// The station was centred at the size it had before its parameters set the real one, so its right
+// edge ran off the screen. Shown on the screen, it keeps its frame inside (or its left edge at the
+// screen's, when the screen is narrower than the station).
+TEST_F(TelaOperador, TheStationStaysOnTheScreen) {
+    const QRect area = tela->screen()->availableGeometry();
+    const QRect frame = tela->frameGeometry();
+    if (frame.width() <= area.width() && frame.height() <= area.height())
+        EXPECT_TRUE(area.contains(frame))
+            << frame.left() << "," << frame.top() << " " << frame.width() << "x" << frame.height();
+    else
+        EXPECT_EQ(frame.left(), area.left());
 }
 
 } // namespace

@@ -326,8 +326,10 @@ void TF_PontoControleRastreabilidade1::render() {
         aplicarListas();
 
         // A fixed single border: the parameters decide the size, the operator does not.
-        if (width() != ui.formWidth || height() != ui.formHeight)
+        if (width() != ui.formWidth || height() != ui.formHeight) {
             setFixedSize(ui.formWidth, ui.formHeight);
+            keepOnScreen();
+        }
         m_widgets[QStringLiteral("pnlMensagem")]->move(8, clientArea()->height() - 158);
         if (!m_redesenhar)
             break;
