@@ -111,6 +111,12 @@ int seedFullDay(db::Connection& c, const QDate& day, const QDateTime& now, const
                                     {"CONTUSAO", "CUR"}, {"ABSCESSO", "CUR"}, {"I#D.I.A.", "CAL"}};
         int lotIndex = 0, inLot = 0;
         long long seq = 0;
+        // The station logs its correlations under the correlation resource's id.
+        const long long correlation =
+            db::selectValue(
+                c, QStringLiteral("SELECT MAX(ID_INTEGRACAO_RECURSO) N FROM VEXOR_MAT.INTEGRACAO_RECURSO "
+                                  "WHERE NOME_RECURSO = 'EnviaCorrelacionamentoAbate'"))
+                .toInt64();
         for (int k = 0; k < toRegister && lotIndex < kLots; ++k) {
             if (inLot >= lots[size_t(lotIndex)].heads) {
                 ++lotIndex;
@@ -163,10 +169,10 @@ int seedFullDay(db::Connection& c, const QDate& day, const QDateTime& now, const
             auto log = [&](const QDateTime& at, bool ok, const QString& message) {
                 put("VEXOR_MAT.INTEGRACAO_LOG",
                     {{"ID_INTEGRACAO_LOG", nextVal(c, "VEXOR_MAT.SQ_INTEGRACAO_LOG")},
-                     {"ID_INTEGRACAO_RECURSO", 1},
+                     {"ID_INTEGRACAO_RECURSO", correlation},
                      {"DATA_HORA", Value(at)},
                      {"IDENTIFICADOR", ident},
-                     {"CHAVE", 1},
+                     {"CHAVE", correlation},
                      {"SITUACAO", QString::fromUtf8(ok ? "Executada" : "Falha na Execução")},
                      {"JSON_ENVIO", QStringLiteral("{\"nr_sequencial\":%1}").arg(seq)},
                      {"JSON_RETORNO", QStringLiteral("{\"msg\":\"%1\",\"success\":%2}")
@@ -188,10 +194,10 @@ int seedFullDay(db::Connection& c, const QDate& day, const QDateTime& now, const
             for (int attempt = 0; attempt < 3; ++attempt)
                 put("VEXOR_MAT.INTEGRACAO_LOG",
                     {{"ID_INTEGRACAO_LOG", nextVal(c, "VEXOR_MAT.SQ_INTEGRACAO_LOG")},
-                     {"ID_INTEGRACAO_RECURSO", 1},
+                     {"ID_INTEGRACAO_RECURSO", correlation},
                      {"DATA_HORA", Value(at.addSecs(attempt))},
                      {"IDENTIFICADOR", ident},
-                     {"CHAVE", 1},
+                     {"CHAVE", correlation},
                      {"SITUACAO", QString::fromUtf8("Falha na Execução")},
                      {"JSON_RETORNO",
                       QStringLiteral(

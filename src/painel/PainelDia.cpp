@@ -304,6 +304,61 @@ PainelDia LeitorPainel::ler(const FiltroPainel& filtro, const QDateTime& agora) 
         p.semHora = p.registrados;
     }
 
+    // Without the stations' moments for the day, the line's pace is the moment the service accepted
+    // each registration's correlation: its first accepted line, matched to the day's registrations
+    // by the identifier the station writes (an undone registration has none).
+    if (p.opcionais.integracaoLog && p.estacoes.empty() && !porEstacao &&
+        (!p.opcionais.estacaoRegistro || p.registrados > 0)) {
+        const QString horaY = horaDe(m_conn, QStringLiteral("Y.ACEITA"));
+        std::vector<db::Bind> bl = b.lista;
+        if (m_conn.dialect() != db::Dialect::SQLite)
+            limitesDasHoras(bl, filtro.dia);
+        bl.push_back({QStringLiteral("DESDE"), Value(agora.addSecs(-3600))});
+        bl.push_back({QStringLiteral("AGORA"), Value(agora)});
+        const db::Result linha = m_conn.execute(
+            QStringLiteral(
+                "SELECT X.HORA, COUNT(*) N,\n"
+                "       SUM(CASE WHEN X.ACEITA > :DESDE AND X.ACEITA <= :AGORA THEN 1 ELSE 0 END) RECENTES,\n"
+                "       MAX(X.ACEITA) ULTIMO\n"
+                "  FROM (SELECT ") +
+                horaY +
+                QStringLiteral(
+                    " HORA, Y.ACEITA FROM (\n"
+                    "        SELECT G.IDENTIFICADOR, MIN(G.DATA_HORA) ACEITA FROM VEXOR_MAT.INTEGRACAO_LOG "
+                    "G\n"
+                    "         WHERE G.DATA_HORA >= :DIA AND G.DATA_HORA < :AMANHA AND G.SITUACAO = "
+                    "'Executada'\n"
+                    "           AND G.ID_INTEGRACAO_RECURSO IN (SELECT IR.ID_INTEGRACAO_RECURSO\n"
+                    "                 FROM VEXOR_MAT.INTEGRACAO_RECURSO IR\n"
+                    "                WHERE IR.NOME_RECURSO = 'EnviaCorrelacionamentoAbate')\n"
+                    "           AND G.IDENTIFICADOR IN (SELECT 'Lote ' || L.ID_ORDEM_COMPRA_GADO || '-' || "
+                    "L.SEQUENCIA ||\n"
+                    "                 ' - Sequêncial ' || R.SEQUENCIA_ABATE\n"
+                    "                 FROM VEXOR_PEC.REGISTRO_ABATE R\n"
+                    "                 JOIN VEXOR_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
+                    "                WHERE ") +
+                kDoDia + QStringLiteral(")\n         GROUP BY G.IDENTIFICADOR) Y) X\n GROUP BY X.HORA"),
+            bl);
+        if (!linha.rows.empty()) {
+            EstacaoPainel e;
+            e.nome = QStringLiteral("Linha (pelo serviço)");
+            for (const db::Row& r : linha.rows) {
+                const int hora = r[0].toInt();
+                const long long n = r[1].toInt64();
+                if (hora >= 0 && hora < 24)
+                    e.porHora[size_t(hora)] += n;
+                e.total += n;
+                e.ultimaHora += r[2].toInt64();
+                const QDateTime ultimo = r[3].toDateTime();
+                if (!e.ultimoRegistro.isValid() || ultimo > e.ultimoRegistro)
+                    e.ultimoRegistro = ultimo;
+            }
+            p.estacoes.push_back(e);
+            p.semHora = p.registrados - e.total;
+        }
+        p.ritmoPeloServico = true;
+    }
+
     if (p.opcionais.integracaoLog) {
         const QString horaG = horaDe(m_conn, QStringLiteral("G.DATA_HORA"));
         std::vector<db::Bind> bHorasG = b.lista;

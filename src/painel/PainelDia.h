@@ -77,13 +77,16 @@ struct PainelDia {
     QString empresaNome;
     TabelasOpcionais opcionais;
     bool filtroEstacaoIgnorado = false; // a station was asked for, but the database does not record it
+    // The pace comes from the integration log (the moment the service accepted each registration's
+    // correlation), as one series for the whole line: the database records no station for the day.
+    bool ritmoPeloServico = false;
 
     long long registrados = 0;
     long long programados = 0;
     std::vector<LotePainel> lotes;           // schedule order
     std::map<QString, long long> resultados; // result code -> registrations ("" for none)
     long long semHora = 0;                   // registrations without a recorded moment
-    std::vector<EstacaoPainel> estacoes;     // by name
+    std::vector<EstacaoPainel> estacoes;     // by name (one, the line, when ritmoPeloServico)
     Tabela anomalias;                        // motive, description, control point, count
     Tabela perdasPorLote;                    // lot, destination, registered, lost qualification
     std::array<ServicoHora, 24> servico{};

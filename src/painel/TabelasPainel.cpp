@@ -144,7 +144,20 @@ QStringList notasEtiquetas(const PainelDia& p) {
 
 QStringList avisos(const PainelDia& p) {
     QStringList a;
-    if (!p.opcionais.estacaoRegistro)
+    if (p.ritmoPeloServico) {
+        a << (p.opcionais.estacaoRegistro
+                  ? QStringLiteral("A tabela da hora e da estação de cada gravação "
+                                   "(VEXOR_PEC.REGISTRO_ABATE_ESTACAO) não tem nada deste dia: ")
+                  : QStringLiteral("Este banco não registra a hora nem a estação de cada gravação "
+                                   "(VEXOR_PEC.REGISTRO_ABATE_ESTACAO): ")) +
+                 QStringLiteral("o ritmo por hora é o da linha inteira, pela hora em que o serviço EcoTrace "
+                                "aceitou a correlação de cada animal; o ritmo por estação precisa dessa "
+                                "tabela preenchida.");
+        if (p.semHora > 0)
+            a << QStringLiteral("%1 animais do dia não têm correlação aceita no registro de integração e "
+                                "ficam fora do ritmo.")
+                     .arg(numeroBr(p.semHora));
+    } else if (!p.opcionais.estacaoRegistro)
         a << QStringLiteral("Este banco não registra a hora nem a estação de cada gravação "
                             "(VEXOR_PEC.REGISTRO_ABATE_ESTACAO): o ritmo por hora e por estação não pode ser "
                             "mostrado; lotes e resultados sim.");

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -158,6 +159,7 @@ TEST_P(PainelTest, FigurasDaJanelaIguaisAsContagensEmSql) {
                   painel::numeroBr(q.field(QStringLiteral("N")).toInt64()));
     }
 
+    EXPECT_FALSE(j->painel()->ritmoPeloServico) << "the stations' own moments come first";
     // Stations: one row each, totals as stored.
     auto* estacoes = j->findChild<painel::TabelaPainel*>(QStringLiteral("tabelaEstacoes"));
     ASSERT_EQ(estacoes->model()->rowCount(), 3);
@@ -222,6 +224,76 @@ TEST_P(PainelTest, FigurasDaJanelaIguaisAsContagensEmSql) {
     EXPECT_GT(primeira, segunda) << "sorted as numbers, highest first";
     d->tabela()->selectAll();
     EXPECT_TRUE(d->tabela()->textoSelecionado().startsWith(QStringLiteral("Sequência\tSeq. lote\t")));
+}
+
+// Without the stations' moments for the day (the table missing, or empty for the day), the line's
+// pace comes from the correlations the service accepted: each registration once, at its first
+// acceptance; a correlation of a registration that no longer exists does not count.
+TEST_P(PainelTest, SemAsEstacoesORitmoDaLinhaVemDoServico) {
+    diaCheio();
+    const std::vector<db::Bind> noveHoras = {{QStringLiteral("DE"), Value(QDateTime(kDia, QTime(9, 0)))},
+                                             {QStringLiteral("ATE"), Value(QDateTime(kDia, QTime(10, 0)))}};
+    const QString repetida =
+        db::selectValue(m_conn,
+                        QStringLiteral("SELECT MIN(IDENTIFICADOR) I FROM VEXOR_MAT.INTEGRACAO_LOG WHERE "
+                                       "SITUACAO = 'Executada' AND DATA_HORA >= :DE AND DATA_HORA < :ATE"),
+                        noveHoras)
+            .toString();
+    ASSERT_FALSE(repetida.isEmpty());
+    auto aceita = [&](const QString& identificador, const QDateTime& quando) {
+        hostdb::insertRow(m_conn, QStringLiteral("VEXOR_MAT.INTEGRACAO_LOG"),
+                          {{"ID_INTEGRACAO_LOG", 900000 + int(quando.time().msecsSinceStartOfDay() / 1000)},
+                           {"ID_INTEGRACAO_RECURSO", 2},
+                           {"DATA_HORA", Value(quando)},
+                           {"IDENTIFICADOR", identificador},
+                           {"CHAVE", 2},
+                           {"SITUACAO", QStringLiteral("Executada")}});
+    };
+    // Sent again and accepted again in the same hour; and a registration undone after its acceptance.
+    aceita(repetida, QDateTime(kDia, QTime(9, 59)));
+    aceita(QStringLiteral("Lote 2003-3 - Sequêncial 9000"), QDateTime(kDia, QTime(10, 15)));
+
+    const long long registrados = contar(
+        m_conn,
+        QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :DIA AND "
+                       "CODIGO_EMPRESA = :EMPRESA"),
+        {{QStringLiteral("DIA"), Value(kDia)}, {QStringLiteral("EMPRESA"), Value(hostdb::demo::kCompany)}});
+    const QString aceitasNaFaixa = QStringLiteral(
+        "SELECT COUNT(DISTINCT IDENTIFICADOR) N FROM VEXOR_MAT.INTEGRACAO_LOG WHERE SITUACAO = 'Executada' "
+        "AND ID_INTEGRACAO_RECURSO = 2 AND DATA_HORA > :DE AND DATA_HORA <= :ATE");
+
+    const char* semEstacoes[] = {"DELETE FROM VEXOR_PEC.REGISTRO_ABATE_ESTACAO",
+                                 "DROP TABLE VEXOR_PEC.REGISTRO_ABATE_ESTACAO"};
+    for (const char* sql : semEstacoes) {
+        SCOPED_TRACE(sql);
+        m_conn.execute(QString::fromLatin1(sql));
+        auto j = janela(filtro());
+        esperarAtualizacao(*j);
+        const painel::PainelDia& p = *j->painel();
+        EXPECT_TRUE(p.ritmoPeloServico);
+        ASSERT_EQ(p.estacoes.size(), 1u);
+        EXPECT_EQ(p.estacoes[0].nome, QStringLiteral("Linha (pelo serviço)"));
+        // Every registration of the seeded day got through once.
+        EXPECT_EQ(p.estacoes[0].total, registrados);
+        EXPECT_EQ(p.semHora, 0);
+        for (int hora : {6, 9, 11}) {
+            const QDateTime de(kDia, QTime(hora, 0));
+            EXPECT_EQ(p.estacoes[0].porHora[size_t(hora)],
+                      contar(m_conn, aceitasNaFaixa,
+                             {{QStringLiteral("DE"), Value(de.addSecs(-1))},
+                              {QStringLiteral("ATE"), Value(de.addSecs(3599))}}))
+                << hora << "h";
+        }
+        EXPECT_EQ(cartao(*j, "ultimaHora"),
+                  painel::numeroBr(contar(m_conn, aceitasNaFaixa,
+                                          {{QStringLiteral("DE"), Value(kAgora.addSecs(-3600))},
+                                           {QStringLiteral("ATE"), Value(kAgora)}})));
+        // The window and the report say where the figure comes from and what it cannot say.
+        const QString aviso = j->findChild<QLabel*>(QStringLiteral("avisosPainel"))->text();
+        EXPECT_TRUE(aviso.contains(QStringLiteral("aceitou a correlação"))) << aviso.toStdString();
+        EXPECT_TRUE(aviso.contains(QStringLiteral("VEXOR_PEC.REGISTRO_ABATE_ESTACAO")));
+        EXPECT_TRUE(painel::avisos(p).join(QLatin1Char('\n')).contains(QStringLiteral("ritmo por estação")));
+    }
 }
 
 TEST_P(PainelTest, AtualizacaoMostraOQueUmaEstacaoGravouNoMeioTempo) {

@@ -66,7 +66,10 @@ QColor corSerie(int i) {
 }
 
 QChart* graficoRitmo(const PainelDia& p) {
-    QChart* c = novo(QStringLiteral("Animais registrados por hora, por estação"));
+    QChart* c =
+        novo(p.ritmoPeloServico
+                 ? QStringLiteral("Animais registrados por hora, pela aceitação do serviço (sem estações)")
+                 : QStringLiteral("Animais registrados por hora, por estação"));
     int primeira = 24, ultima = -1;
     for (const EstacaoPainel& e : p.estacoes)
         for (int h = 0; h < 24; ++h)

@@ -180,7 +180,7 @@ void JanelaPainel::montar() {
     v->addLayout(cartoes);
     connect(m_cartoes[QStringLiteral("registrados")], &QPushButton::clicked, this, [this] { detalhar({}); });
     connect(m_cartoes[QStringLiteral("ultimaHora")], &QPushButton::clicked, this, [this] {
-        Detalhe d;
+        Detalhe d{m_painel && m_painel->ritmoPeloServico ? Detalhe::Servico : Detalhe::Registros};
         if (m_painel && m_painel->agora.date() == m_filtro.dia)
             d.hora = m_painel->agora.time().hour();
         detalhar(d);
@@ -332,7 +332,8 @@ void JanelaPainel::mostrar(const std::shared_ptr<const PainelDia>& p) {
         algumaSilenciosa = algumaSilenciosa || d.silenciosa(e, m_minutosSilencio);
     cartaoValor(QStringLiteral("registrados"), numeroBr(d.registrados));
     cartaoValor(QStringLiteral("ultimaHora"),
-                d.opcionais.estacaoRegistro ? numeroBr(d.ultimaHora()) : QStringLiteral("?"),
+                d.opcionais.estacaoRegistro || d.ritmoPeloServico ? numeroBr(d.ultimaHora())
+                                                                  : QStringLiteral("?"),
                 algumaSilenciosa);
     cartaoValor(QStringLiteral("programados"), numeroBr(d.programados));
     cartaoValor(QStringLiteral("perdas"), numeroBr(d.perderamQualificacao()), d.perderamQualificacao() > 0);
@@ -368,13 +369,16 @@ void JanelaPainel::mostrar(const std::shared_ptr<const PainelDia>& p) {
     for (QAbstractSeries* s : ritmo->series())
         if (auto* barras = qobject_cast<QStackedBarSeries*>(s))
             for (QBarSet* b : barras->barSets())
-                connect(b, &QBarSet::clicked, this, [this, b, horas](int i) {
-                    Detalhe det;
-                    det.estacao = b->property("estacao").toString();
-                    if (i >= 0 && i < horas.size())
-                        det.hora = horas[i].toInt();
-                    detalhar(det);
-                });
+                connect(b, &QBarSet::clicked, this,
+                        [this, b, horas, peloServico = d.ritmoPeloServico](int i) {
+                            // The line's pace read from the service opens the exchanges of that hour.
+                            Detalhe det{peloServico ? Detalhe::Servico : Detalhe::Registros};
+                            if (!peloServico)
+                                det.estacao = b->property("estacao").toString();
+                            if (i >= 0 && i < horas.size())
+                                det.hora = horas[i].toInt();
+                            detalhar(det);
+                        });
     trocar(QStringLiteral("graficoRitmo"), ritmo);
     trocar(QStringLiteral("graficoLotes"), graficoLotes(d));
     trocar(QStringLiteral("graficoResultados"), graficoResultados(d));
