@@ -293,6 +293,17 @@ TEST_P(PainelTest, SemAsEstacoesORitmoDaLinhaVemDoServico) {
         EXPECT_TRUE(aviso.contains(QStringLiteral("aceitou a correlação"))) << aviso.toStdString();
         EXPECT_TRUE(aviso.contains(QStringLiteral("VEXOR_PEC.REGISTRO_ABATE_ESTACAO")));
         EXPECT_TRUE(painel::avisos(p).join(QLatin1Char('\n')).contains(QStringLiteral("ritmo por estação")));
+        const QString pdf = m_dir.filePath(QStringLiteral("linha.pdf"));
+        painel::gravarPdf(p, pdf, 10);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            continue;
+        QProcess texto;
+        texto.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(texto.waitForFinished(60000));
+        // The note whole: a long paragraph once lost its last line on the page.
+        const QString t = QString::fromUtf8(texto.readAllStandardOutput()).simplified();
+        EXPECT_TRUE(t.contains(QStringLiteral("o ritmo por estação precisa dessa tabela preenchida.")))
+            << t.left(800).toStdString();
     }
 }
 

@@ -32,8 +32,8 @@ public:
     }
     void paragrafo(const QString& texto) {
         QFont f = fonte(9, false);
-        const QRectF r =
-            QFontMetricsF(f).boundingRect(QRectF(0, 0, m_area.width(), 10000), Qt::TextWordWrap, texto);
+        const QRectF r = QFontMetricsF(f, m_dispositivo)
+                             .boundingRect(QRectF(0, 0, m_area.width(), 10000), Qt::TextWordWrap, texto);
         espaco(r.height() + 10);
         if (m_p) {
             m_p->setFont(f);
