@@ -55,6 +55,8 @@ BackendChoice chooseBackend(const QString& serverName) {
         return {QStringLiteral("SQLite"), s};
     if (s.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive))
         return {QStringLiteral("QPSQL"), s};
+    if (s.startsWith(QLatin1String("oracle:"), Qt::CaseInsensitive))
+        return {QStringLiteral("QOCI"), s.mid(7)};
     return {QStringLiteral("QOCI"), s};
 }
 

@@ -28,7 +28,7 @@ struct BackendChoice {
     QString database; // file path for SQLite, the URL or connect identifier otherwise
 };
 // "sqlite:PATH" or a path ending in ".db" -> the embedded database; "postgresql://..." ->
-// PostgreSQL; anything else is an Oracle connect identifier.
+// PostgreSQL; "oracle:IDENT", or anything else, is an Oracle connect identifier.
 BackendChoice chooseBackend(const QString& serverName);
 
 // The company code as the session takes it: the text read as a number with the

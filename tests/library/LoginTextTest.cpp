@@ -57,6 +57,7 @@ TEST(LoginText, ServerNameChoosesTheBackend) {
         {"PLANT.DB", "SQLite", "PLANT.DB"},
         {"postgresql://user@host:5432/vexor", "QPSQL", "postgresql://user@host:5432/vexor"},
         {"PRODDB", "QOCI", "PRODDB"},
+        {"oracle:PRODDB", "QOCI", "PRODDB"},
         {"10.0.0.5:1521/ORCL", "QOCI", "10.0.0.5:1521/ORCL"},
     };
     for (const auto& c : cases) {

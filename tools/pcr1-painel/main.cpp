@@ -145,9 +145,7 @@ int main(int argc, char** argv) {
                              : (QFileInfo::exists(banco) && !banco.startsWith(QLatin1String("sqlite:"))
                                     ? QStringLiteral("sqlite:") + banco
                                     : banco);
-    BackendChoice onde = alvo.startsWith(QLatin1String("oracle:"), Qt::CaseInsensitive)
-                             ? BackendChoice{QStringLiteral("QOCI"), alvo.mid(7)}
-                             : chooseBackend(alvo);
+    const BackendChoice onde = chooseBackend(alvo);
     if (onde.driver == QLatin1String("QPSQL") && !QUrl(onde.database).password().isEmpty())
         return fail(
             QStringLiteral("a senha não pode ir na linha de comando (fica visível no ps e no histórico do "

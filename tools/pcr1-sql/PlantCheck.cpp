@@ -36,10 +36,7 @@ const char* const kProcedures[] = {
 } // namespace
 
 DatabaseTarget databaseTarget(const QString& name) {
-    const QString s = name.trimmed();
-    if (s.startsWith(QLatin1String("oracle:"), Qt::CaseInsensitive))
-        return {QStringLiteral("QOCI"), s.mid(7)};
-    const BackendChoice c = chooseBackend(s);
+    const BackendChoice c = chooseBackend(name);
     return {c.driver, c.database};
 }
 
