@@ -135,7 +135,8 @@ void SendToPrinter(LabelSink& sink, const QString& text, const QString& port) {
             throw fail(QStringLiteral("Problemas ao abrir conexão com a porta ") + port +
                            QStringLiteral(" da impressora !"),
                        e);
-        throw fail(QStringLiteral("Problemas ao abrir a porta ") + port + QStringLiteral(" da impressora !"), e);
+        throw fail(QStringLiteral("Problemas ao abrir a porta ") + port + QStringLiteral(" da impressora !"),
+                   e);
     }
     try {
         out->writeLine(text);

@@ -13,10 +13,10 @@ print::PortMap portMapFor(const QString& port);
 // Time limits of network and device ports; tests shorten them.
 print::Timeouts& printTimeouts();
 
-// Before a slaughter label on the printer: a network printer or CUPS queue that reports a condition that stops
-// printing (no labels, no ribbon, head open, paused, buffer full, queue stopped or offline)
-// raises an error with the operator's text of each condition. A printer that cannot be asked or
-// does not answer in time is not known to fail: nothing is raised and the label goes out.
+// Before a slaughter label on the printer: a network printer or CUPS queue that reports a condition that
+// stops printing (no labels, no ribbon, head open, paused, buffer full, queue stopped or offline) raises an
+// error with the operator's text of each condition. A printer that cannot be asked or does not answer in time
+// is not known to fail: nothing is raised and the label goes out.
 void checkPrinterReady(const QString& port);
 
 // How a label's text becomes bytes: the ZPL labels in UTF-8, record lines and graphic files in
@@ -51,8 +51,8 @@ private:
     LabelEncoding m_encoding;
 };
 
-// Where the label routines send labels, passed in by whoever asks for the label: the screen and
-// the graphic dialog pass the printer, a preview or a test passes a capture.
+// Where the label routines send labels, passed in by whoever asks for the label: the screen
+// passes the printer, a preview or a test passes a capture.
 class LabelSink {
 public:
     virtual ~LabelSink() = default;

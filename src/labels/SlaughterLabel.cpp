@@ -104,8 +104,9 @@ void refuseCommandCharacters(const db::Query& Q_Campos, const db::Query& Q_SQL, 
     }
 }
 
-void printRecordForm(db::Connection& conn, LabelSink& sink, const QString& layoutSql, const std::vector<db::Bind>& firstBinds,
-                     const LabelKeys& keys, const SlaughterLabelState& s, double layoutId) {
+void printRecordForm(db::Connection& conn, LabelSink& sink, const QString& layoutSql,
+                     const std::vector<db::Bind>& firstBinds, const LabelKeys& keys,
+                     const SlaughterLabelState& s, double layoutId) {
     const QString id = layoutIdText(layoutId);
     checkReadOnlyQuery(layoutSql, id);
     db::Query Q_SQL(conn, layoutSql);
@@ -209,7 +210,8 @@ void WriteRecordLines(const db::Query& q, const std::function<void(const QString
     }
 }
 
-void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelState& s,
+                         LabelPrompts& prompts) {
     LabelKeys keys{s.idRegistroAbate, s.numeroCracha};
     if (s.ultimaEtiqueta) {
         const db::Query q = registrationQuery(conn, s, false);

@@ -18,8 +18,8 @@
 
 using namespace pcr1;
 using namespace pcr1::labels;
-using pcr1::labels::test::TcpSink;
 using pcr1::labels::test::stationPrinter;
+using pcr1::labels::test::TcpSink;
 using pcr1::labels::test::Workstation;
 
 namespace {

@@ -2,9 +2,9 @@
 #include "LabelsTestSupport.h"
 
 #include "hostdb/DemoSeed.h"
-#include "library/U_VEXOR7.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/U_VEXOR7.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The layout engine: resolution, layout checks, parameters, placeholders, one label per row.
 #include "LabelsTestSupport.h"
 
-#include "library/U_VEXOR7.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +125,10 @@ TEST_F(LabelEngine, LayoutChecksStopBeforeAnythingIsPrintedOrMarked) {
         db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
         addLayout(c.layout);
         setResolution(QString::fromLatin1(c.resolution));
-        EXPECT_EQ(errorOf([&] { PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("LPT1"), c.askFor); }), c.message);
+        EXPECT_EQ(errorOf([&] {
+                      PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("LPT1"), c.askFor);
+                  }),
+                  c.message);
         EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
         EXPECT_FALSE(used(5));
     }
@@ -150,10 +153,11 @@ TEST_F(LabelEngine, ParametersAreFoundWhateverTheCaseAndAMissingOneIsNamed) {
 
     db.exec(QStringLiteral("UPDATE VEXOR_VEN.LAYOUT_EXP SET SQL = 'SELECT :EMPRESA A, :LOTE B FROM DUAL', "
                            "DATA_UTILIZACAO = NULL"));
-    EXPECT_EQ(errorOf([&] { PrintLayoutLabel(db.conn(), stationPrinter(), list, QStringLiteral("LPT2"), 5); }),
-              QStringLiteral(
-                  "Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (5) não previsto na Rotina de "
-                  "Impressão"));
+    EXPECT_EQ(
+        errorOf([&] { PrintLayoutLabel(db.conn(), stationPrinter(), list, QStringLiteral("LPT2"), 5); }),
+        QStringLiteral(
+            "Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (5) não previsto na Rotina de "
+            "Impressão"));
     EXPECT_FALSE(ws.exists(QStringLiteral("LPT2")));
     EXPECT_TRUE(used(5));
 }
@@ -183,8 +187,9 @@ TEST_F(LabelEngine, BrokenQueryAndPrinterErrorsReachTheCallerAndTheLayoutCountsA
 
     db.exec(QStringLiteral(
         "UPDATE VEXOR_VEN.LAYOUT_EXP SET SQL = 'SELECT 1 A FROM DUAL', DATA_UTILIZACAO = NULL"));
-    EXPECT_EQ(errorOf([&] { PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("no/dir"), 5); }),
-              QStringLiteral("Problemas ao abrir a porta no/dir da impressora !"));
+    EXPECT_EQ(
+        errorOf([&] { PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("no/dir"), 5); }),
+        QStringLiteral("Problemas ao abrir a porta no/dir da impressora !"));
     EXPECT_TRUE(used(5));
 }
 

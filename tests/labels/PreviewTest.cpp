@@ -4,7 +4,6 @@
 
 #include "dialogs/ModalSeam.h"
 #include "hostdb/DemoSeed.h"
-#include "library/U_VEXOR7.h"
 #include "labels/LabelOutput.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
@@ -12,6 +11,7 @@
 #include "labels/ui/TF_Impressora.h"
 #include "labels/ui/TF_VisualizaEtiqueta.h"
 #include "labels/ui/ZplPreview.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 
 using namespace pcr1;
 using namespace pcr1::labels;
-using pcr1::labels::test::TcpSink;
 using pcr1::labels::test::stationPrinter;
+using pcr1::labels::test::TcpSink;
 using pcr1::labels::test::Workstation;
 
 namespace {
@@ -91,10 +91,11 @@ TEST(SendToPrinter, PortMappedToADeviceNameFailsLikeAnUnmappedOne) {
                        false);
         for (const char* port : {"TSPRN", "ZEBRA", "ETQ", "LPT5"}) {
             const QString name = QString::fromLatin1(port);
-            EXPECT_EQ(errorOf([&] { SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDX^FS^XZ"), name); }),
-                      QStringLiteral("Problemas ao abrir a porta ") + name +
-                          QStringLiteral(" da impressora !"));
-            const QString recordError = errorOf([&] { stationPrinter().open(name, LabelEncoding::CodePage); });
+            EXPECT_EQ(
+                errorOf([&] { SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDX^FS^XZ"), name); }),
+                QStringLiteral("Problemas ao abrir a porta ") + name + QStringLiteral(" da impressora !"));
+            const QString recordError =
+                errorOf([&] { stationPrinter().open(name, LabelEncoding::CodePage); });
             EXPECT_TRUE(recordError.contains(QStringLiteral("mapeada para"))) << recordError.toStdString();
         }
         EXPECT_EQ(QDir(ws.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("pcr1.ini")});
@@ -131,7 +132,9 @@ TEST(SendToPrinter, EachFailureCarriesItsOwnMessage) {
         {"CHEIA", QStringLiteral("Problemas ao enviar dados para a impressora !")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf([&] { SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QString::fromLatin1(c.port)); }),
+        EXPECT_EQ(errorOf([&] {
+                      SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QString::fromLatin1(c.port));
+                  }),
                   c.message)
             << c.port;
 }
@@ -140,7 +143,8 @@ TEST(NetworkPrinter, ReceivesTheLabelBytes) {
     TcpSink printer;
     Workstation ws({QStringLiteral("ZEBRA=") + printer.url()});
     SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDé^FS^XZ"), QStringLiteral("ZEBRA"));
-    SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QStringLiteral("zebra")); // names are not case-sensitive
+    SendToPrinter(stationPrinter(), QStringLiteral("ABC"),
+                  QStringLiteral("zebra")); // names are not case-sensitive
     const auto got = printer.waitFor(2);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], QByteArray("^XA^FD\xC3\xA9^FS^XZ\r\n"));

@@ -156,7 +156,8 @@ TEST(HostStatus, APrinterThatDropsOrIsGoneNeverHangsTheLabel) {
         QString error;
         try {
             checkPrinterReady(QString::fromLatin1(port));
-            SendToPrinter(stationPrinter(), QStringLiteral("^XA^FD") + QString(4000000, QLatin1Char('A')) +
+            SendToPrinter(stationPrinter(),
+                          QStringLiteral("^XA^FD") + QString(4000000, QLatin1Char('A')) +
                               QStringLiteral("^FS^XZ"),
                           QString::fromLatin1(port));
         } catch (const Error& e) {

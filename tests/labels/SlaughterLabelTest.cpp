@@ -182,6 +182,46 @@ TEST_F(SlaughterLabel, RecordFormWritesOneLinePerRecordWithPaddingAndTrimming) {
     EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isDateTime());
 }
 
+// A preview must show exactly what the printer gets: the same label sent to the printer and to a
+// capture gives the same bytes in both forms (UTF-8 template, code-page record lines), and only
+// the printer's label counts as a use of the layout.
+TEST_F(SlaughterLabel, ACaptureGetsTheBytesThePrinterGets) {
+    db.exec(
+        QStringLiteral("UPDATE VEXOR_PEC.REGISTRO_ABATE SET CRACHA = 'Ç2é' WHERE ID_REGISTRO_ABATE = 102"));
+    const struct {
+        int novo;
+        QByteArray bytes;
+    } forms[] = {{1, QByteArray("^XA^FD\xC3\x87"
+                                "2\xC3\xA9^FS^XZ\r\n")},
+                 {0, QByteArray("\xC7"
+                                "2\xE9 -\r\n")}};
+    for (const auto& form : forms) {
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_CAMPO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_REGISTRO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+        layout(form.novo,
+               QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
+                              ":ID_REGISTRO_ABATE"));
+        field(1, 1, "V", QStringLiteral("CRACHA"), 4);
+        field(1, 2, "C", QStringLiteral("-"), 1);
+
+        LabelCapture capture;
+        state.portaImpressora = QStringLiteral("SEM-MAPEAMENTO"); // a capture reaches no port
+        PrintSlaughterLabel(db.conn(), capture, state, prompts);
+        EXPECT_EQ(capture.bytes().toHex(' '), form.bytes.toHex(' ')) << form.novo;
+        EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isNull())
+            << form.novo;
+
+        state.portaImpressora = QStringLiteral("LPT1");
+        QFile::remove(ws.path(QStringLiteral("LPT1")));
+        PrintSlaughterLabel(db.conn(), stationPrinter(), state, prompts);
+        EXPECT_EQ(printed().toHex(' '), form.bytes.toHex(' ')) << form.novo;
+        EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isDateTime())
+            << form.novo;
+    }
+    EXPECT_TRUE(prompts.seen.isEmpty()) << prompts.seen.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(SlaughterLabel, RecordFormWithSeveralRowsPrintsEachRowOnce) {
     layout(0, QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE ORDER BY CRACHA"));
     field(1, 1, "V", QStringLiteral("CRACHA"), 4);

@@ -100,8 +100,8 @@ TEST_F(Utilities, LookupValueBuildsOneOrTwoLinesAndAnswersText) {
         return test::oneValue(QStringLiteral("DESCRICAO"), Value::ofInteger(42, Value::Type::Int32));
     };
     const Value v =
-        LookupValue(conn, QStringLiteral("VEXOR.RACA"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_RACA"),
-                    QString(), Value::ofInteger(3, Value::Type::Int16));
+        LookupValue(conn, QStringLiteral("VEXOR.RACA"), QStringLiteral("DESCRICAO"),
+                    QStringLiteral("ID_RACA"), QString(), Value::ofInteger(3, Value::Type::Int16));
     EXPECT_TRUE(v.is(QStringLiteral("42")));
     EXPECT_EQ(only().sql, QStringLiteral("SELECT DESCRICAO FROM VEXOR.RACA WHERE ID_RACA = :1"));
     EXPECT_EQ(only().bind(QStringLiteral("1")).type(), Value::Type::Int16);
@@ -113,11 +113,11 @@ TEST_F(Utilities, LookupValueBuildsOneOrTwoLinesAndAnswersText) {
               QStringLiteral("SELECT DESCRICAO FROM VEXOR.RACA WHERE ID_RACA = :1\nAND (ATIVO = 1)"));
     EXPECT_EQ(only().bind(QStringLiteral("1")).type(), Value::Type::Text);
 
-    EXPECT_TRUE(
-        LookupValue(conn, QStringLiteral("T"), QStringLiteral("NADA"), QStringLiteral("K"), QString(), Value(1))
-            .isNull());
-    const Value nullColumn =
-        LookupValue(conn, QStringLiteral("T"), QStringLiteral("NULA"), QStringLiteral("K"), QString(), Value(1));
+    EXPECT_TRUE(LookupValue(conn, QStringLiteral("T"), QStringLiteral("NADA"), QStringLiteral("K"), QString(),
+                            Value(1))
+                    .isNull());
+    const Value nullColumn = LookupValue(conn, QStringLiteral("T"), QStringLiteral("NULA"),
+                                         QStringLiteral("K"), QString(), Value(1));
     EXPECT_FALSE(nullColumn.isNull());
     EXPECT_TRUE(nullColumn.is(QString()));
 }
