@@ -7,6 +7,8 @@
 #include "platform/print/PrinterOutput.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -137,6 +139,36 @@ TEST(SendToPrinter, EachFailureCarriesItsOwnMessage) {
                   }),
                   c.message)
             << c.port;
+}
+
+// The operator reads a fixed text; whoever fixes the printer finds the cause in the station's log
+// ("Impressao_" of the day). A capture never fails and logs nothing.
+TEST(SendToPrinter, TheCauseOfAFailureGoesToTheStationLog) {
+    Workstation ws({}, false);
+    QTemporaryDir logs;
+    const QByteArray before = qgetenv("PCR1_LOG_DIR");
+    const bool had = qEnvironmentVariableIsSet("PCR1_LOG_DIR");
+    qputenv("PCR1_LOG_DIR", QFile::encodeName(logs.path()));
+    EXPECT_EQ(
+        errorOf([&] { SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QStringLiteral("LPT4")); }),
+        QStringLiteral("Problemas ao abrir a porta LPT4 da impressora !"));
+    LabelCapture capture;
+    SendToPrinter(capture, QStringLiteral("ABC"), QStringLiteral("LPT4"));
+    EXPECT_EQ(capture.bytes(), QByteArray("ABC\r\n"));
+    if (had)
+        qputenv("PCR1_LOG_DIR", before);
+    else
+        qunsetenv("PCR1_LOG_DIR");
+
+    const QStringList files = QDir(logs.path()).entryList({QStringLiteral("Impressao_*.txt")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    QFile f(QDir(logs.path()).filePath(files.front()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Problemas ao abrir a porta LPT4 da impressora ! ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[Ports]"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
 }
 
 TEST(NetworkPrinter, ReceivesTheLabelBytes) {
