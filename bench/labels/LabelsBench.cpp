@@ -3,10 +3,12 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "labels/LabelOutput.h"
 #include "labels/LabelPrompts.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
 #include "library/U_Global_Library.h"
+#include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
@@ -34,15 +36,14 @@ struct Plant {
     Plant() {
         QDir::setCurrent(dir.path());
         hostdb::registerEmbeddedRoutines();
-        Global_Library = new TGlobal_Library;
-        db::Connection& c = Global_Library->DBXConnection;
+        db::Connection& c = session.DBXConnection;
         c.setDriver(QStringLiteral("SQLite"));
         c.setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
         c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         c.setParam(QStringLiteral("Default Company"), QStringLiteral("1"));
         c.open();
         hostdb::createSchema(c);
-        hostdb::seedDemo(c, kDay, {labels::StationName()});
+        hostdb::seedDemo(c, kDay, {LabelStationName()});
         db::execute(
             c,
             QStringLiteral(
@@ -51,17 +52,14 @@ struct Plant {
                 "VALUES (9001, :d, 1, '000123', '105350001234567', 101, 17, 'M', 'NR')"),
             {db::Bind{QStringLiteral("d"), Value(kDay)}});
     }
-    ~Plant() {
-        delete Global_Library;
-        Global_Library = nullptr;
-    }
     QTemporaryDir dir;
+    TGlobal_Library session;
 };
 
 void printLabel(benchmark::State& st, int layout, int novo) {
     Plant plant;
     NoPrompts prompts;
-    db::Connection& c = Global_Library->DBXConnection;
+    db::Connection& c = plant.session.DBXConnection;
     labels::SlaughterLabelState s;
     s.defaultCompany = Value(1);
     s.metodoIdentificaAnimalAbate = Value(QStringLiteral("E"));
@@ -72,8 +70,9 @@ void printLabel(benchmark::State& st, int layout, int novo) {
     s.idRegistroAbate = Value(9001.0);
     s.dataAbate = kDay;
     c.resetStats();
+    labels::PrinterSink printer;
     for (auto _ : st)
-        labels::PrintSlaughterLabel(c, s, prompts);
+        labels::PrintSlaughterLabel(c, printer, s, prompts);
     st.counters["statements/label"] = double(c.stats().statements) / double(st.iterations());
     st.counters["round trips/label"] = double(c.stats().roundTrips) / double(st.iterations());
 }

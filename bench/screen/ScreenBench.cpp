@@ -34,12 +34,10 @@ const char* const kEstacao = "ESTACAO-BENCH";
 // the label printer port mapped to a file (pcr1.ini [Ports]).
 struct Planta {
     QTemporaryDir dir;
-    // The library's session, as the plug-in has it: registrations log and look up the service
-    // through it.
+    // The library's session, as the plug-in has it.
     std::unique_ptr<TGlobal_Library> biblioteca = std::make_unique<TGlobal_Library>();
     db::Connection& conn = biblioteca->DBXConnection;
     Planta() {
-        Global_Library = biblioteca.get();
         biblioteca->setLogFolder(dir.filePath(QStringLiteral("log")));
         QFile ini(dir.filePath(QStringLiteral("pcr1.ini")));
         if (ini.open(QIODevice::WriteOnly))

@@ -1,14 +1,13 @@
 #include "integration/U_FMXAutenticacao.h"
 
-#include "integration/NamedConnections.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 
 namespace pcr1::integration {
 
-TFMXAutenticacao::TFMXAutenticacao(const QString& ADBNAME, int ACodigoEmpresa, const QString& ANomeAPI,
-                                   int AIDAPI) {
-    Carregar(namedConnection(ADBNAME), ACodigoEmpresa, ANomeAPI, AIDAPI);
+TFMXAutenticacao::TFMXAutenticacao(const QString& ADBNAME, db::Connection& ADatabase, int ACodigoEmpresa,
+                                   const QString& ANomeAPI, int AIDAPI) {
+    Carregar(ADatabase, ACodigoEmpresa, ANomeAPI, AIDAPI);
     FDBNAME = ADBNAME;
     FIsDBX = false;
 }

@@ -10,7 +10,9 @@ namespace pcr1::integration {
 // The password is kept in memory only: nothing here writes it anywhere.
 class TFMXAutenticacao {
 public:
-    TFMXAutenticacao(const QString& ADBNAME, int ACodigoEmpresa, const QString& ANomeAPI, int AIDAPI);
+    // Bound by name: `ADatabase` is the database known by that name, handed in by its owner.
+    TFMXAutenticacao(const QString& ADBNAME, db::Connection& ADatabase, int ACodigoEmpresa,
+                     const QString& ANomeAPI, int AIDAPI);
     TFMXAutenticacao(db::Connection* ASQLConnection, int ACodigoEmpresa, const QString& ANomeAPI, int AIDAPI);
 
     const QString& CNPJ() const { return FCNPJ; }

@@ -3,7 +3,6 @@
 #include "hostdb/ServiceLogJournal.h"
 #include "integration/EcoTraceSettings.h"
 #include "integration/JsonText.h"
-#include "integration/NamedConnections.h"
 #include "integration/U_DeDadosParaJSON.h"
 #include "integration/U_FMXAutenticacao.h"
 #include "platform/Error.h"
@@ -120,16 +119,18 @@ void TFMXEcoTrace::setSQLConexao(db::Connection* v) {
     if (v == FSQLConnection && FIsDBX)
         return;
     FDataBaseNameLog.clear();
+    m_bancoDoNome = nullptr;
     FSQLConnection = v;
     FIsDBX = true;
     FRecursoAPI = std::make_unique<TFMXRecursosAPI>(v, kApi, FIdApiIntegracao);
 }
 
-void TFMXEcoTrace::setDataBaseNameLog(const QString& v) {
-    if (v == FDataBaseNameLog && !FIsDBX && FRecursoAPI)
+void TFMXEcoTrace::setDataBaseNameLog(const QString& v, db::Connection& database) {
+    if (v == FDataBaseNameLog && &database == m_bancoDoNome && !FIsDBX && FRecursoAPI)
         return;
     FDataBaseNameLog = v;
-    FRecursoAPI = std::make_unique<TFMXRecursosAPI>(v, kApi, FIdApiIntegracao);
+    m_bancoDoNome = &database;
+    FRecursoAPI = std::make_unique<TFMXRecursosAPI>(v, database, kApi, FIdApiIntegracao);
     FSQLConnection = nullptr;
     FIsDBX = false;
 }
@@ -146,17 +147,15 @@ db::Connection& TFMXEcoTrace::conexaoBinding() {
             throw Error(QStringLiteral("Cliente EcoTrace sem ligação com o banco de dados."));
         return *FSQLConnection;
     }
-    if (FDataBaseNameLog.isEmpty())
+    if (FDataBaseNameLog.isEmpty() || !m_bancoDoNome)
         throw Error(QStringLiteral("Cliente EcoTrace sem ligação com o banco de dados."));
-    return namedConnection(FDataBaseNameLog);
+    return *m_bancoDoNome;
 }
 
 TFMXAutenticacao TFMXEcoTrace::carregarCredenciais(int AIDAPI) {
     if (FIsDBX)
         return TFMXAutenticacao(&conexaoBinding(), FCodigoEmpresaAutenticacao, kApi, AIDAPI);
-    if (FDataBaseNameLog.isEmpty())
-        throw Error(QStringLiteral("Cliente EcoTrace sem ligação com o banco de dados."));
-    return TFMXAutenticacao(FDataBaseNameLog, FCodigoEmpresaAutenticacao, kApi, AIDAPI);
+    return TFMXAutenticacao(FDataBaseNameLog, conexaoBinding(), FCodigoEmpresaAutenticacao, kApi, AIDAPI);
 }
 
 QString TFMXEcoTrace::MontaRetornoFalha(const QString& AMensagem) {

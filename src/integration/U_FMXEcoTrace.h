@@ -46,7 +46,8 @@ public:
     db::Connection* SQLConexao() const { return FSQLConnection; }
     void setSQLConexao(db::Connection* v);
     const QString& DataBaseNameLog() const { return FDataBaseNameLog; }
-    void setDataBaseNameLog(const QString& v);
+    // Binds by name: `database` is the database known by that name, handed in by its owner.
+    void setDataBaseNameLog(const QString& v, db::Connection& database);
     bool IsDBX() const { return FIsDBX; }
 
     // Plain properties.
@@ -149,6 +150,7 @@ private:
     QString FMSGRetorno;
     QString FServico;
     QString FDataBaseNameLog;
+    db::Connection* m_bancoDoNome = nullptr; // the database of FDataBaseNameLog
     std::unique_ptr<TFMXRecursosAPI> FRecursoAPI;
     int FCodigoEmpresaAutenticacao = 0;
     int FIdApiIntegracao = 0;

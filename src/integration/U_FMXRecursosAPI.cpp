@@ -1,6 +1,5 @@
 #include "integration/U_FMXRecursosAPI.h"
 
-#include "integration/NamedConnections.h"
 #include "platform/Error.h"
 
 namespace pcr1::integration {
@@ -33,8 +32,9 @@ std::unique_ptr<db::Query> makeQuery(db::Connection& c, const QString& nomeApi, 
 
 } // namespace
 
-TFMXRecursosAPI::TFMXRecursosAPI(const QString& ADBNAME, const QString& ANomeAPI, int AIDAPI)
-    : FIsDBX(false), FDBNAME(ADBNAME), FNOMEAPI(ANomeAPI), FIDAPI(AIDAPI) {}
+TFMXRecursosAPI::TFMXRecursosAPI(const QString& ADBNAME, db::Connection& ADatabase, const QString& ANomeAPI,
+                                 int AIDAPI)
+    : FIsDBX(false), FDBNAME(ADBNAME), m_bancoDoNome(&ADatabase), FNOMEAPI(ANomeAPI), FIDAPI(AIDAPI) {}
 
 TFMXRecursosAPI::TFMXRecursosAPI(db::Connection* ASQLConnection, const QString& ANomeAPI, int AIDAPI)
     : FSQLConnection(ASQLConnection), FIsDBX(true), FNOMEAPI(ANomeAPI), FIDAPI(AIDAPI) {}
@@ -49,10 +49,8 @@ db::Query& TFMXRecursosAPI::query() {
             FBuscaRecursoDBX = makeQuery(*FSQLConnection, FNOMEAPI, FIDAPI);
         return *FBuscaRecursoDBX;
     }
-    // A named database may be registered again under the same name: look it up each time.
-    db::Connection& c = namedConnection(FDBNAME);
-    if (!FBuscaRecurso || &FBuscaRecurso->connection() != &c)
-        FBuscaRecurso = makeQuery(c, FNOMEAPI, FIDAPI);
+    if (!FBuscaRecurso)
+        FBuscaRecurso = makeQuery(*m_bancoDoNome, FNOMEAPI, FIDAPI);
     return *FBuscaRecurso;
 }
 

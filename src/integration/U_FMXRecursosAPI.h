@@ -11,7 +11,8 @@ namespace pcr1::integration {
 // database, remembering the resource id for the integration log.
 class TFMXRecursosAPI {
 public:
-    TFMXRecursosAPI(const QString& ADBNAME, const QString& ANomeAPI, int AIDAPI);
+    // Bound by name: `ADatabase` is the database known by that name, handed in by its owner.
+    TFMXRecursosAPI(const QString& ADBNAME, db::Connection& ADatabase, const QString& ANomeAPI, int AIDAPI);
     TFMXRecursosAPI(db::Connection* ASQLConnection, const QString& ANomeAPI, int AIDAPI);
     ~TFMXRecursosAPI();
     TFMXRecursosAPI(const TFMXRecursosAPI&) = delete;
@@ -31,7 +32,6 @@ public:
     QString ConsultaRecurso(const QString& ANomeRecurso);
 
     const QString& DBNAME() const { return FDBNAME; }
-    void setDBNAME(const QString& v) { FDBNAME = v; }
     const QString& NOMEAPI() const { return FNOMEAPI; }
     void setNOMEAPI(const QString& v) { FNOMEAPI = v; }
     int ULTIMOIDINTEGRACAO() const { return FULTIMOIDINTEGRACAO; }
@@ -46,6 +46,7 @@ private:
     std::unique_ptr<db::Query> FBuscaRecursoDBX;
     bool FIsDBX = false;
     QString FDBNAME;
+    db::Connection* m_bancoDoNome = nullptr; // the database of FDBNAME
     QString FNOMEAPI;
     int FULTIMOIDINTEGRACAO = 0;
     std::unique_ptr<db::Query> FBuscaRecurso;

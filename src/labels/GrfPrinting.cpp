@@ -3,7 +3,6 @@
 #include "labels/LabelOutput.h"
 #include "labels/U_EtiquetaZPLD7.h"
 #include "library/StationFolders.h"
-#include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
@@ -46,10 +45,6 @@ void writePortFile(const QString& port) {
     if (!f.open(QIODevice::WriteOnly) || f.write(os::toCp1252(QStringLiteral("[PORTA] ") + port)) < 0 ||
         !f.flush())
         throw Error(QStringLiteral("Não foi possível gravar %1: %2").arg(path, f.errorString()));
-}
-
-db::Connection& GrfPrinting::connection() const {
-    return m_connection ? *m_connection : mainConnection();
 }
 
 void GrfPrinting::load() {
@@ -126,7 +121,7 @@ bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
     db::Query items = tickedFiles();
 
     const QString user = conn.param(QStringLiteral("User_Name")).trimmed();
-    const QString station = pcr1::StationName(); // the full form, not the label unit's
+    const QString station = pcr1::StationName(); // the full form, not LabelStationName
     const int total = items.recordCount();
     int sent = 0;
     for (items.first(); !items.eof(); items.next()) {
@@ -134,7 +129,8 @@ bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
             progress(sent, total);
         // Every port, "PRN" included, goes where the port rule says: a file logged as sent
         // is a file that reached its port.
-        CodePageOutput out(port);
+        PrinterWriter out(port, LabelEncoding::CodePage);
+        out.open();
         out.writeLine(items.field(QStringLiteral("arquivo")).toString());
         out.close();
 
@@ -212,10 +208,6 @@ void GrfPrinting::leave() {
 void prepareGrfLayout(db::Connection& connection, double layoutExpGrf) {
     ClearInClause(connection, 99);
     AddInClauseValue(connection, 99, Value(layoutExpGrf));
-}
-
-void prepareGrfLayout(double layoutExpGrf) {
-    prepareGrfLayout(mainConnection(), layoutExpGrf);
 }
 
 } // namespace pcr1::labels

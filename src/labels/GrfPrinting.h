@@ -34,11 +34,9 @@ struct GrfLayout {
     QString descricao;
 };
 
-// What TF_ImpressaoGRF7 shows and does, without widgets, on the connection it is given (the
-// session's when none is).
+// What TF_ImpressaoGRF7 shows and does, without widgets, on the connection it is given.
 class GrfPrinting {
 public:
-    GrfPrinting() = default;
     explicit GrfPrinting(db::Connection& connection) : m_connection(&connection) {}
 
     // Reopens the package list and the layouts listed under key 99, and ticks the packages of
@@ -65,17 +63,16 @@ public:
     void leave();
 
 private:
-    db::Connection& connection() const;
+    db::Connection& connection() const { return *m_connection; }
     // Lists the ticked packages under key 1 and opens their files.
     db::Query tickedFiles() const;
 
     std::vector<GrfPackage> m_packages;
     std::vector<GrfLayout> m_layouts;
-    db::Connection* m_connection = nullptr;
+    db::Connection* m_connection;
 };
 
 // The station's "Carregar GRF": lists the station's layout under key 99 for the dialog.
 void prepareGrfLayout(db::Connection& connection, double layoutExpGrf);
-void prepareGrfLayout(double layoutExpGrf);
 
 } // namespace pcr1::labels

@@ -2,7 +2,6 @@
 
 #include "labels/LabelOutput.h"
 #include "labels/U_EtiquetaZPLD7.h"
-#include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/ReadOnly.h"
@@ -105,8 +104,9 @@ void refuseCommandCharacters(const db::Query& Q_Campos, const db::Query& Q_SQL, 
     }
 }
 
-void printRecordForm(db::Connection& conn, const QString& layoutSql, const std::vector<db::Bind>& firstBinds,
-                     const LabelKeys& keys, const SlaughterLabelState& s, double layoutId) {
+void printRecordForm(db::Connection& conn, LabelSink& sink, const QString& layoutSql,
+                     const std::vector<db::Bind>& firstBinds, const LabelKeys& keys,
+                     const SlaughterLabelState& s, double layoutId) {
     const QString id = layoutIdText(layoutId);
     checkReadOnlyQuery(layoutSql, id);
     db::Query Q_SQL(conn, layoutSql);
@@ -144,10 +144,10 @@ void printRecordForm(db::Connection& conn, const QString& layoutSql, const std::
         Q_SQL.open();
     }
 
-    PrintMarkingLayoutUsed(conn, layoutId, [&] {
-        CodePageOutput out(s.portaImpressora);
-        WriteRecordLines(Q_SQL, [&](const QString& line) { out.writeLine(line); });
-        out.close();
+    PrintMarkingLayoutUsed(conn, sink, layoutId, [&] {
+        const std::unique_ptr<LabelLines> out = sink.open(s.portaImpressora, LabelEncoding::CodePage);
+        WriteRecordLines(Q_SQL, [&](const QString& line) { out->writeLine(line); });
+        out->close();
     });
 }
 
@@ -210,7 +210,8 @@ void WriteRecordLines(const db::Query& q, const std::function<void(const QString
     }
 }
 
-void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelState& s,
+                         LabelPrompts& prompts) {
     LabelKeys keys{s.idRegistroAbate, s.numeroCracha};
     if (s.ultimaEtiqueta) {
         const db::Query q = registrationQuery(conn, s, false);
@@ -274,11 +275,11 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
         s.ultimaEtiqueta = false;
     };
     try {
-        checkPrinterReady(s.portaImpressora);
+        sink.checkReady(s.portaImpressora);
         if (s.novo_layout.isOne())
-            PrintLabelWithQueryParams(conn, layoutSql, binds, s.portaImpressora, layoutId, cache);
+            PrintLabelWithQueryParams(conn, sink, layoutSql, binds, s.portaImpressora, layoutId, cache);
         else
-            printRecordForm(conn, layoutSql, binds, keys, s, layoutId);
+            printRecordForm(conn, sink, layoutSql, binds, keys, s, layoutId);
     } catch (...) {
         finish();
         throw;
@@ -286,19 +287,11 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
     finish();
 }
 
-void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
-    PrintSlaughterLabel(mainConnection(), s, prompts);
-}
-
-void PrintLastLabel(db::Connection& conn, SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintLastLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelState& s, LabelPrompts& prompts) {
     if (!s.metodoIdentificaAnimalAbate.is(QStringLiteral("E")))
         return;
     s.ultimaEtiqueta = true;
-    PrintSlaughterLabel(conn, s, prompts);
-}
-
-void PrintLastLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
-    PrintLastLabel(mainConnection(), s, prompts);
+    PrintSlaughterLabel(conn, sink, s, prompts);
 }
 
 } // namespace pcr1::labels

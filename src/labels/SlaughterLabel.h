@@ -14,6 +14,7 @@
 namespace pcr1::labels {
 
 struct LayoutLabelCache;
+class LabelSink;
 
 // What the station hands to its label routine: the values it needs, and the two flags it keeps,
 // updated in place.
@@ -40,15 +41,15 @@ struct SlaughterLabelState {
     LayoutLabelCache* layoutCache = nullptr;
 };
 
-// Prints the label the state asks for, reading on `connection` (the one the registration was
-// written on). Notices of a missing or inactive layout end with SilentAbort; every other error
-// reaches the caller with the flags cleared. The forms without a connection use the session's.
-void PrintSlaughterLabel(db::Connection& connection, SlaughterLabelState& state, LabelPrompts& prompts);
-void PrintSlaughterLabel(SlaughterLabelState& state, LabelPrompts& prompts);
+// Prints the label the state asks for to `sink` (the printer, or a capture), reading on
+// `connection` (the one the registration was written on). Notices of a missing or inactive layout
+// end with SilentAbort; every other error reaches the caller with the flags cleared.
+void PrintSlaughterLabel(db::Connection& connection, LabelSink& sink, SlaughterLabelState& state,
+                         LabelPrompts& prompts);
 
 // "Ultima Etiqueta": nothing unless animals are identified by label.
-void PrintLastLabel(db::Connection& connection, SlaughterLabelState& state, LabelPrompts& prompts);
-void PrintLastLabel(SlaughterLabelState& state, LabelPrompts& prompts);
+void PrintLastLabel(db::Connection& connection, LabelSink& sink, SlaughterLabelState& state,
+                    LabelPrompts& prompts);
 
 // Appends the current field row of a layout (TIPO, CONTEUDO, TAMANHO, FORMATO, ORDEM_REGISTRO) to
 // the record-form query under construction, using the column types of the layout's own query.

@@ -1,7 +1,6 @@
 #include "labels/U_EtiquetaZPLD7.h"
 
 #include "labels/LabelOutput.h"
-#include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -241,14 +240,11 @@ void checkReadOnlyQuery(const QString& sql, const QString& layoutId) {
             why + QStringLiteral("). Por favor verifique."));
 }
 
-// --- Station name and date of use ----------------------------------------------------------------
+// --- Date of use ----------------------------------------------------------------------------------
 
-QString StationName() {
-    return LabelStationName();
-}
-
-void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print) {
-    if (LabelCapture::active()) {
+void PrintMarkingLayoutUsed(db::Connection& connection, const LabelSink& sink, double layoutId,
+                            const std::function<void()>& print) {
+    if (!sink.usesLayouts()) {
         print(); // a preview uses nothing
         return;
     }
@@ -265,54 +261,6 @@ void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const s
     pcr1::MarkLayoutUsed(connection, layoutId);
 }
 
-// --- Printer output -------------------------------------------------------------------------------
-
-void SendToPrinter(const QString& text, const QString& port) {
-    if (trimControls(text).isEmpty())
-        return;
-    if (LabelCapture* capture = LabelCapture::active()) {
-        capture->append(text.toUtf8() + QByteArrayLiteral("\r\n"));
-        return;
-    }
-    // The operator sees the fixed texts; the cause goes to the log for whoever fixes the printer.
-    auto fail = [&](const QString& message, const Error& cause) -> Error {
-        try {
-            if (Global_Library)
-                Global_Library->SaveLog(message + QLatin1Char(' ') + cause.message(),
-                                        QStringLiteral("Impressao_"));
-        } catch (...) {
-            // A log that cannot be written must not hide the printer's message.
-        }
-        return Error(message);
-    };
-    std::unique_ptr<print::PrinterOutput> out;
-    try {
-        out = print::prepareOutput(port, portMapFor(port), printTimeouts());
-    } catch (const Error& e) {
-        throw fail(QStringLiteral("Problemas ao abrir conexão com a porta ") + port +
-                       QStringLiteral(" da impressora !"),
-                   e);
-    }
-    try {
-        out->open();
-    } catch (const Error& e) {
-        throw fail(QStringLiteral("Problemas ao abrir a porta ") + port + QStringLiteral(" da impressora !"),
-                   e);
-    }
-    if (!out->started())
-        return;
-    try {
-        out->write(text.toUtf8() + QByteArrayLiteral("\r\n"));
-    } catch (const Error& e) {
-        throw fail(QStringLiteral("Problemas ao enviar dados para a impressora !"), e);
-    }
-    try {
-        out->close();
-    } catch (const Error& e) {
-        throw fail(QStringLiteral("Problemas ao fechar a conexão com a impressora !"), e);
-    }
-}
-
 // --- Layout labels ------------------------------------------------------------------------------
 
 bool LayoutLabelCache::serves(const db::Connection& connection, double layout, const QString& companyCode) {
@@ -325,8 +273,8 @@ bool LayoutLabelCache::serves(const db::Connection& connection, double layout, c
     return false;
 }
 
-bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list, const QString& port,
-                      double layoutId, LayoutLabelCache* cache) {
+bool PrintLayoutLabel(db::Connection& conn, LabelSink& sink, const TParametrosEtiquetaList& list,
+                      const QString& port, double layoutId, LayoutLabelCache* cache) {
     const QString id = layoutIdText(layoutId);
 
     QString resolution = QStringLiteral("1");
@@ -338,18 +286,14 @@ bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list,
         q.addLine(QStringLiteral("   from vexor_pcp.parametro_balanca b "));
         q.addLine(QStringLiteral("  where b.codigo_empresa = VEXOR.PKG_VEXOR.Get_Empresa "));
         q.addLine(QStringLiteral("    and b.estacao = :estacao "));
-        q.bind(QStringLiteral("estacao"), Value(StationName()));
+        q.bind(QStringLiteral("estacao"), Value(LabelStationName()));
         q.open();
         if (!q.isEmpty())
             resolution = q.field(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).toString();
         if (cache)
             cache->resolution = resolution;
     }
-    if (LabelCapture* capture = LabelCapture::active()) {
-        if (!capture->resolution().isEmpty())
-            resolution = capture->resolution();
-        capture->setResolutionUsed(resolution);
-    }
+    resolution = sink.resolutionFor(resolution);
 
     QString layoutSql, templ;
     {
@@ -401,7 +345,7 @@ bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list,
     }
 
     // From here on the layout counts as used, whatever happens.
-    PrintMarkingLayoutUsed(conn, layoutId, [&] {
+    PrintMarkingLayoutUsed(conn, sink, layoutId, [&] {
         db::Query q(conn, layoutSql);
         const QStringList params = sqlParameterNames(layoutSql);
         for (const QString& name : params) {
@@ -418,16 +362,12 @@ bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list,
             q.open();
         }
         for (const db::Row& row : q.rows())
-            SendToPrinter(fillTemplate(templ, q.columns(), row, id), port);
+            SendToPrinter(sink, fillTemplate(templ, q.columns(), row, id), port);
     });
     return true;
 }
 
-bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId) {
-    return PrintLayoutLabel(mainConnection(), list, port, layoutId);
-}
-
-bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
+bool PrintLabelWithQueryParams(db::Connection& connection, LabelSink& sink, const QString& sql,
                                const std::vector<db::Bind>& binds, const QString& port, double layoutId,
                                LayoutLabelCache* cache) {
     TParametrosEtiquetaList list;
@@ -444,12 +384,7 @@ bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
         }
         list.Add(std::move(p));
     }
-    return PrintLayoutLabel(connection, list, port, layoutId, cache);
-}
-
-bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
-                               double layoutId) {
-    return PrintLabelWithQueryParams(mainConnection(), sql, binds, port, layoutId);
+    return PrintLayoutLabel(connection, sink, list, port, layoutId, cache);
 }
 
 } // namespace pcr1::labels

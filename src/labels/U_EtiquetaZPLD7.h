@@ -13,6 +13,9 @@
 namespace pcr1::db {
 class Connection;
 }
+namespace pcr1::labels {
+class LabelSink;
+}
 
 // The label unit: turns a label layout of the host database into printer text and sends it.
 namespace pcr1::labels {
@@ -62,29 +65,22 @@ struct LayoutLabelCache {
     void forget() { *this = {}; }
 };
 
-// Fills a layout, sends one label per row of its query; true when every label was handed over.
-// Errors (layout checks, missing parameter, database, printer) reach the caller. The forms
-// without a connection work on the session's main connection. `cache` (may be null) answers and
-// keeps what the layout reads before its query.
-bool PrintLayoutLabel(db::Connection& connection, const TParametrosEtiquetaList& list, const QString& port,
-                      double layoutId, LayoutLabelCache* cache = nullptr);
-bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId);
+// Fills a layout, sends one label per row of its query to `sink`; true when every label was
+// handed over. Errors (layout checks, missing parameter, database, printer) reach the caller.
+// `cache` (may be null) answers and keeps what the layout reads before its query.
+bool PrintLayoutLabel(db::Connection& connection, LabelSink& sink, const TParametrosEtiquetaList& list,
+                      const QString& port, double layoutId, LayoutLabelCache* cache = nullptr);
 // The same with the parameters of a prepared statement: every parameter the text uses, in order,
 // with the value and type bound to it (null when unbound).
-bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
+bool PrintLabelWithQueryParams(db::Connection& connection, LabelSink& sink, const QString& sql,
                                const std::vector<db::Bind>& binds, const QString& port, double layoutId,
                                LayoutLabelCache* cache = nullptr);
-bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
-                               double layoutId);
 
-// Sends one label text, UTF-8, to a printer port. Raises one of the four port messages.
-void SendToPrinter(const QString& text, const QString& port);
-
-// The unit's own station name (the label form).
-QString StationName();
-// Runs `print`, then records the layout's date of use whether it printed or not; the printing's
-// own error is the one that reaches the caller.
-void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print);
+// Runs `print`, then records the layout's date of use whether it printed or not (a sink that
+// uses no layout, such as a preview, records nothing); the printing's own error is the one that
+// reaches the caller.
+void PrintMarkingLayoutUsed(db::Connection& connection, const LabelSink& sink, double layoutId,
+                            const std::function<void()>& print);
 
 // --- Helpers shared by the label routines ---------------------------------------------------
 

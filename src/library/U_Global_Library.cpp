@@ -16,8 +16,6 @@
 
 namespace pcr1 {
 
-TGlobal_Library* Global_Library = nullptr;
-
 namespace {
 void runSetEmpresa(db::Connection& c, double company) {
     db::Query q(c, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:empresa); END;"));
@@ -75,7 +73,10 @@ QString TGlobal_Library::logFolder() const {
 }
 
 void TGlobal_Library::SaveLog(const QString& msg, const QString& Nome) {
-    const QString folder = logFolder();
+    appendLogEntry(logFolder(), msg, Nome);
+}
+
+void appendLogEntry(const QString& folder, const QString& msg, const QString& Nome) {
     if (!QDir().mkpath(folder)) {
         // Said once: the station goes on without its text log.
         static bool told = false;
@@ -116,12 +117,6 @@ void TGlobal_Library::SaveLog(const QString& msg, const QString& Nome) {
     f.close();
     if (f.error() != QFileDevice::NoError)
         fail(QStringLiteral("fechar"));
-}
-
-db::Connection& mainConnection() {
-    if (!Global_Library)
-        throw Error(QStringLiteral("Biblioteca não inicializada."));
-    return Global_Library->DBXConnection;
 }
 
 } // namespace pcr1

@@ -7,7 +7,8 @@
 namespace pcr1 {
 
 // The library's session object: owns the one connection through which every part reads and
-// writes, prepares each new database session, and keeps the text log.
+// writes, prepares each new database session, and keeps the text log. The plug-in owns the one
+// of the host's session and hands its connection down; nothing reaches it from below.
 class TGlobal_Library {
 public:
     TGlobal_Library();
@@ -30,10 +31,8 @@ private:
     QString m_logFolder;
 };
 
-// Created at load, destroyed by LibExit.
-extern TGlobal_Library* Global_Library;
-
-// The main connection; raises an error when the library has no session object.
-db::Connection& mainConnection();
+// Appends one entry to today's log file of the prefix `Nome` (empty: "Notificacoes_") in
+// `folder`; what SaveLog does, for whoever writes the log without the session object.
+void appendLogEntry(const QString& folder, const QString& msg, const QString& Nome);
 
 } // namespace pcr1

@@ -1,6 +1,5 @@
 #include "library/U_VEXOR7.h"
 
-#include "library/U_Global_Library.h"
 #include "platform/Error.h"
 #include "platform/HexDigit.h"
 #include "platform/db/Query.h"
@@ -134,39 +133,6 @@ void MarkLayoutUsed(db::Connection& connection, double layoutId) {
     q.addLine(QStringLiteral(" end; "));
     q.bind(QStringLiteral("ID_LAYOUT_EXP"), Value(layoutId));
     q.execute();
-}
-
-QDateTime ServerDateTime() {
-    return ServerDateTime(mainConnection());
-}
-
-int CurrentCompany() {
-    return CurrentCompany(mainConnection());
-}
-
-Value ReadGlobalConfig(const QString& column) {
-    return ReadGlobalConfig(mainConnection(), column);
-}
-
-double NextSequenceValue(const QString& sequenceName) {
-    return NextSequenceValue(mainConnection(), sequenceName);
-}
-
-Value LookupValue(const QString& table, const QString& column, const QString& keyColumn,
-                  const QString& condition, const Value& keyValue) {
-    return LookupValue(mainConnection(), table, column, keyColumn, condition, keyValue);
-}
-
-void ClearInClause(int key) {
-    ClearInClause(mainConnection(), key);
-}
-
-void AddInClauseValue(int key, const Value& value) {
-    AddInClauseValue(mainConnection(), key, value);
-}
-
-void MarkLayoutUsed(double layoutId) {
-    MarkLayoutUsed(mainConnection(), layoutId);
 }
 
 QString TempFolder() {

@@ -9,8 +9,7 @@
 #include <vector>
 
 // Shared routines of the screens: small statements and facts about the workstation. Each
-// database routine runs its own statement on the connection it is given and keeps nothing; the
-// forms without a connection work on the session's main connection (for the plug-in's edge).
+// database routine runs its own statement on the connection it is given and keeps nothing.
 namespace pcr1 {
 
 namespace db {
@@ -18,30 +17,21 @@ class Connection;
 }
 
 QDateTime ServerDateTime(db::Connection& connection);
-QDateTime ServerDateTime();
 int CurrentCompany(db::Connection& connection);
-int CurrentCompany();
 // The column of VEXOR.CONFIG_VEXOR's first row, or null when the table is empty.
 Value ReadGlobalConfig(db::Connection& connection, const QString& column);
-Value ReadGlobalConfig(const QString& column);
 // Next value of a sequence (may carry a schema prefix); any failure raises
 // "Sequence <name> não existe!".
 double NextSequenceValue(db::Connection& connection, const QString& sequenceName);
-double NextSequenceValue(const QString& sequenceName);
 // The column's value as text for the row whose key column equals `keyValue` (empty text for a
 // null column), or null when no row matches. `condition` (may be empty) is ANDed in.
 Value LookupValue(db::Connection& connection, const QString& table, const QString& column,
                   const QString& keyColumn, const QString& condition, const Value& keyValue);
-Value LookupValue(const QString& table, const QString& column, const QString& keyColumn,
-                  const QString& condition, const Value& keyValue);
 // Value lists of VEXOR.CLAUSULA_IN, rebuilt by ClearInClause then one AddInClauseValue per value.
 // A value of a type without a column (null included: it would match nothing) is refused.
 void ClearInClause(db::Connection& connection, int key);
-void ClearInClause(int key);
 void AddInClauseValue(db::Connection& connection, int key, const Value& value);
-void AddInClauseValue(int key, const Value& value);
 void MarkLayoutUsed(db::Connection& connection, double layoutId);
-void MarkLayoutUsed(double layoutId);
 
 QString TempFolder();
 // Name under which the workstation's settings are kept: the terminal client name when usable,

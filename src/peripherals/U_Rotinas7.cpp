@@ -2,7 +2,6 @@
 
 #include "library/LibrarySettings.h"
 #include "library/StationFolders.h"
-#include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
 #include "platform/serial/PacketFramer.h"
@@ -104,10 +103,6 @@ TControleFluxo FlowControlFromText(const QString& text) {
     if (t == QLatin1String("SOFTWARE"))
         return TControleFluxo::cfSoftware;
     return TControleFluxo::cfNenhum;
-}
-
-TParametrizacaoPeriferico LoadPeripheralSettings(qint32 codigoEmpresa, const QString& nomeEstacao) {
-    return LoadPeripheralSettings(mainConnection(), codigoEmpresa, nomeEstacao);
 }
 
 TParametrizacaoPeriferico LoadPeripheralSettings(db::Connection& connection, qint32 codigoEmpresa,

@@ -94,9 +94,8 @@ struct TParametrizacaoPeriferico {
 TParidadePeriferico ParityFromText(const QString& text);
 TControleFluxo FlowControlFromText(const QString& text);
 
-// Reads the workstation's row; the defaults (Parametrizado false) when there is none.
+// Reads the workstation's whole row; the defaults (Parametrizado false) when there is none.
 // Database errors reach the caller.
-TParametrizacaoPeriferico LoadPeripheralSettings(qint32 codigoEmpresa, const QString& nomeEstacao);
 TParametrizacaoPeriferico LoadPeripheralSettings(db::Connection& connection, qint32 codigoEmpresa,
                                                  const QString& nomeEstacao);
 

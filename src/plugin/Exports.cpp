@@ -65,6 +65,10 @@ QApplication* g_ownApplication = nullptr;
 // Hidden owner window of the screens opened later.
 QPointer<QWidget> g_ownerWindow;
 
+// The host's session: the session object and its connection, which every screen is handed.
+// Created at load, destroyed by LibExit; the one owner of the connection.
+pcr1::TGlobal_Library* g_session = nullptr;
+
 int g_argc = 1;
 char g_arg0[] = "pcr1";
 char* g_argv[] = {g_arg0, nullptr};
@@ -123,9 +127,9 @@ QWidget* ownerWindow() {
 }
 
 pcr1::TGlobal_Library& session() {
-    if (!pcr1::Global_Library)
+    if (!g_session)
         throw pcr1::Error(QStringLiteral("Biblioteca não inicializada."));
-    return *pcr1::Global_Library;
+    return *g_session;
 }
 
 // Every handler of the plug-in, installed here and nowhere else.
@@ -150,9 +154,9 @@ __attribute__((constructor)) void pcr1Load() {
         ensureApplication();
         installHandlers();
         // 2. The session object, its connection closed.
-        pcr1::Global_Library = new pcr1::TGlobal_Library();
+        g_session = new pcr1::TGlobal_Library();
         // 3. The search dialogs, hidden; they live until LibExit.
-        pcr1::createSearchDialogs(&pcr1::Global_Library->DBXConnection);
+        pcr1::createSearchDialogs(&g_session->DBXConnection);
 #ifdef PCR1_HAS_EMBEDDED_ROUTINES
         // 4. The embedded database answers the host's stored routines from our code.
         pcr1::hostdb::registerEmbeddedRoutines();
@@ -215,8 +219,8 @@ PCR1_EXPORT void LibExit(void) {
         // A station still shown non-modally stays, but lets go of the connection that goes next.
         pcr1::station::releaseStationScreens();
         // 3. The session object, closing the main connection.
-        pcr1::TGlobal_Library* lib = pcr1::Global_Library;
-        pcr1::Global_Library = nullptr;
+        pcr1::TGlobal_Library* lib = g_session;
+        g_session = nullptr;
         delete lib;
         pcr1::LibrarySettings::forgetSecrets();
         // 4. The toolkit's finalisation: pending deletions run now.

@@ -4,8 +4,8 @@
 
 namespace pcr1::station::host {
 
-TParametrizacaoPerifericoEstacao LoadPeripheralSettings(db::Connection& c, int empresa,
-                                                        const QString& estacao) {
+TParametrizacaoPerifericoEstacao LoadStationPeripheralSettings(db::Connection& c, int empresa,
+                                                               const QString& estacao) {
     const TParametrizacaoPeriferico r = pcr1::LoadPeripheralSettings(c, empresa, estacao);
     if (!r.Parametrizado)
         return {};

@@ -18,8 +18,10 @@ struct TParametrizacaoPeriferico;
 
 namespace pcr1::station::host {
 
-TParametrizacaoPerifericoEstacao LoadPeripheralSettings(db::Connection& c, int empresa,
-                                                        const QString& estacao);
+// The station's part of the workstation's row (pcr1::LoadPeripheralSettings reads all of it);
+// the defaults when there is none.
+TParametrizacaoPerifericoEstacao LoadStationPeripheralSettings(db::Connection& c, int empresa,
+                                                               const QString& estacao);
 
 // The station's part of settings already read (the reader ports' owner reads them once).
 TParametrizacaoPerifericoEstacao ParteDaEstacao(const TParametrizacaoPeriferico& r);

@@ -21,7 +21,9 @@ Value crachaDoRegistro(const StationContext& c) {
     return crachaDoRegistro(crachaDaEtiqueta(c.Parametros), c.RegistroAbate);
 }
 
-void PrintSlaughterLabel(StationContext& c) {
+namespace {
+
+void imprimirEm(StationContext& c, labels::LabelSink& saida) {
     const auto& p = c.Parametros;
     labels::SlaughterLabelState s;
     s.defaultCompany = p.defaultCompany;
@@ -63,9 +65,16 @@ void PrintSlaughterLabel(StationContext& c) {
         }
     } devolve{c, s};
     if (c.ultimaEtiqueta)
-        labels::PrintLastLabel(c.conn, s, prompts);
+        labels::PrintLastLabel(c.conn, saida, s, prompts);
     else
-        labels::PrintSlaughterLabel(c.conn, s, prompts);
+        labels::PrintSlaughterLabel(c.conn, saida, s, prompts);
+}
+
+} // namespace
+
+void PrintSlaughterLabel(StationContext& c) {
+    labels::PrinterSink impressora;
+    imprimirEm(c, impressora);
 }
 
 void emitirEtiqueta(StationContext& c) {
@@ -87,7 +96,7 @@ QByteArray CapturarUltimaEtiqueta(StationContext& c, QString& resolucao) {
         return {};
     labels::LabelCapture captura;
     c.ultimaEtiqueta = true;
-    PrintSlaughterLabel(c);
+    imprimirEm(c, captura);
     resolucao = captura.resolutionUsed();
     return captura.bytes();
 }

@@ -57,7 +57,7 @@ public:
     bool dialogoPorta(int) override { return false; }
     TParametrizacaoPerifericoEstacao perifericos(db::Connection& conn, int empresa,
                                                  const QString& estacao) override {
-        return host::LoadPeripheralSettings(conn, empresa, estacao);
+        return host::LoadStationPeripheralSettings(conn, empresa, estacao);
     }
     void abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) override {
         aberta[leitor & 1] = true;

@@ -3,7 +3,6 @@
 
 #include "integration/Correlacionamento.h"
 #include "integration/EcoTraceSettings.h"
-#include "integration/NamedConnections.h"
 #include "integration/U_FMXAutenticacao.h"
 #include "integration/U_FMXRecursosAPI.h"
 #include "library/LibrarySettings.h"
@@ -225,12 +224,14 @@ TEST(Resources, LookupByNameInAnyCaseOrById) {
     TFMXRecursosAPI hostile(&db.conn, QStringLiteral("X' OR '1'='1"), 0);
     EXPECT_THROW(hostile.EscalaAbate(), Error);
 
-    registerNamedConnection(QStringLiteral("Fabrica"), &db.conn);
-    TFMXRecursosAPI named(QStringLiteral("FABRICA"), QStringLiteral("EcoTrace"), 0);
+    // Bound by name, on the database its owner hands in under that name.
+    TFMXRecursosAPI named(QStringLiteral("FABRICA"), db.conn, QStringLiteral("EcoTrace"), 0);
     EXPECT_FALSE(named.IsDBX());
+    EXPECT_EQ(named.DBNAME(), QStringLiteral("FABRICA"));
     EXPECT_EQ(named.AtualizaPeso(), QStringLiteral("/Ecotrace/AtualizaPeso"));
-    unregisterNamedConnection(QStringLiteral("Fabrica"));
-    EXPECT_THROW(named.AtualizaPeso(), Error);
+    // Bound to no connection at all, every lookup fails.
+    TFMXRecursosAPI unbound(nullptr, QStringLiteral("EcoTrace"), 0);
+    EXPECT_THROW(unbound.AtualizaPeso(), Error);
 }
 
 TEST(Resources, CredentialsAndAddressSplitting) {

@@ -1,7 +1,6 @@
 #include "FakeService.h"
 #include "ServiceHostDb.h"
 
-#include "integration/NamedConnections.h"
 #include "integration/U_FMXEcoTrace.h"
 #include "platform/Error.h"
 
@@ -309,7 +308,6 @@ TEST_F(EcoTrace, ClassificationSendsOneRequestPerRow) {
 }
 
 TEST_F(EcoTrace, BarcodeResponseIsStoredByTheClientBoundByName) {
-    registerNamedConnection(QStringLiteral("HOSTDB"), &db->conn);
     const QString path = QStringLiteral("/Ecotrace/SolicitaCodigoBarras");
     fake->script(
         {path + QStringLiteral("=json:{\"msg\":{\"cod_barra\":\"7891\",\"dt_abate\":\"2024-05-10T08:30:00\","
@@ -320,10 +318,9 @@ TEST_F(EcoTrace, BarcodeResponseIsStoredByTheClientBoundByName) {
                                "nr_lote_abate, 1 AS nr_lado, 900 AS ID_CARCACA_PESAGEM FROM DUAL"));
     q.open();
     TFMXEcoTrace c(QString(), 0);
-    c.setDataBaseNameLog(QStringLiteral("HOSTDB"));
+    c.setDataBaseNameLog(QStringLiteral("HOSTDB"), db->conn);
     c.setCodigoEmpresaAutenticacao(1);
     EXPECT_TRUE(c.SolicitaCodigoBarrasEcotraceMETODO(&q));
-    unregisterNamedConnection(QStringLiteral("HOSTDB"));
 
     const auto sent = fake->requestsTo(path);
     ASSERT_EQ(sent.size(), 1u);
@@ -350,16 +347,14 @@ TEST_F(EcoTrace, BarcodeResponseIsStoredByTheClientBoundByName) {
 }
 
 TEST_F(EcoTrace, BarcodeAnswerMissingAMemberFailsTheAttempt) {
-    registerNamedConnection(QStringLiteral("HOSTDB"), &db->conn);
     fake->script({QStringLiteral(
         "/Ecotrace/SolicitaCodigoBarras=json:{\"msg\":{\"cod_barra\":\"1\"},\"success\":true}")});
     db::Query q(db->conn, QStringLiteral("SELECT 15 AS nr_sequencial, 1 AS ID_CARCACA_PESAGEM FROM DUAL"));
     q.open();
     TFMXEcoTrace c(QString(), 0);
-    c.setDataBaseNameLog(QStringLiteral("HOSTDB"));
+    c.setDataBaseNameLog(QStringLiteral("HOSTDB"), db->conn);
     c.setCodigoEmpresaAutenticacao(1);
     EXPECT_FALSE(c.SolicitaCodigoBarrasEcotraceMETODO(&q));
-    unregisterNamedConnection(QStringLiteral("HOSTDB"));
     const auto log = db->log();
     ASSERT_EQ(log.size(), 3u);
     // The answer had arrived: it is what the line records as sent.

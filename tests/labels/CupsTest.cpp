@@ -18,6 +18,7 @@
 
 using namespace pcr1;
 using namespace pcr1::labels;
+using pcr1::labels::test::stationPrinter;
 using pcr1::labels::test::TcpSink;
 using pcr1::labels::test::Workstation;
 
@@ -120,8 +121,8 @@ TEST(Spool, TsprnSendsARawJobToTheDefaultDestination) {
     if (!cups.problem().isEmpty())
         GTEST_SKIP() << cups.problem().toStdString();
     Workstation ws;
-    SendToPrinter(QStringLiteral("^XA^FDABC é^FS^XZ"), QStringLiteral("TSPRN"));
-    SendToPrinter(QStringLiteral("^XA^FD2^FS^XZ"), QStringLiteral("TSPRN"));
+    SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDABC é^FS^XZ"), QStringLiteral("TSPRN"));
+    SendToPrinter(stationPrinter(), QStringLiteral("^XA^FD2^FS^XZ"), QStringLiteral("TSPRN"));
     const auto jobs = printer.waitFor(2, 20000);
     ASSERT_EQ(jobs.size(), 2u) << cups.log().toStdString();
     EXPECT_EQ(jobs[0], QByteArray("^XA^FDABC \xC3\xA9^FS^XZ\r\n"));
@@ -134,7 +135,7 @@ TEST(Spool, NoDefaultDestinationIsTheConnectionMessage) {
         GTEST_SKIP() << cups.problem().toStdString();
     Workstation ws;
     try {
-        SendToPrinter(QStringLiteral("ABC"), QStringLiteral("TSPRN"));
+        SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QStringLiteral("TSPRN"));
         FAIL() << "printed without a destination";
     } catch (const Error& e) {
         EXPECT_EQ(e.message(),
@@ -157,7 +158,7 @@ TEST(Spool, EachGraphicFileIsAJobOfItsOwn) {
         "VALUES (2, 1, 'B.GRF', '~DGB,00001,001,00')"));
     Workstation ws;
     writePortFile(QStringLiteral("TSPRN"));
-    GrfPrinting g;
+    GrfPrinting g(db.conn());
     g.load();
     g.selectAll();
     pcr1::labels::test::RecordingPrompts prompts;
@@ -244,7 +245,7 @@ TEST(Spool, AQueueStoppedAndStartedAgainIsToldAndThenPrinted) {
     EXPECT_EQ(statusError(QStringLiteral("TSPRN")), QStringLiteral("Fila de impressão etiquetas parada"));
     ASSERT_TRUE(setQueueRunning(true)) << cupsLastErrorString();
     EXPECT_EQ(statusError(QStringLiteral("TSPRN")), QString());
-    SendToPrinter(QStringLiteral("^XA^FDDEPOIS^FS^XZ"), QStringLiteral("TSPRN"));
+    SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDDEPOIS^FS^XZ"), QStringLiteral("TSPRN"));
     const auto jobs = printer.waitFor(1, 20000);
     ASSERT_EQ(jobs.size(), 1u) << cups.log().toStdString();
     EXPECT_EQ(jobs[0], QByteArray("^XA^FDDEPOIS^FS^XZ\r\n"));

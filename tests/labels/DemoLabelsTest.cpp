@@ -4,6 +4,7 @@
 #include "hostdb/DemoSeed.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/U_VEXOR7.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ using namespace pcr1::labels::test;
 TEST(DemoLabels, EachLayoutGivesOneZplBlockWithTheRegistration) {
     LabelsDb db;
     const QDate day(2024, 5, 17);
-    hostdb::seedDemo(db.conn(), day, {labels::StationName()});
+    hostdb::seedDemo(db.conn(), day, {LabelStationName()});
     db.exec(
         QStringLiteral(
             "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, CRACHA, "
@@ -45,7 +46,7 @@ TEST(DemoLabels, EachLayoutGivesOneZplBlockWithTheRegistration) {
         s.portaImpressora = QStringLiteral("ETIQUETA");
         s.idRegistroAbate = Value(9001.0);
         s.dataAbate = day;
-        PrintSlaughterLabel(s, prompts);
+        PrintSlaughterLabel(db.conn(), stationPrinter(), s, prompts);
         const QByteArray label = ws.read(QStringLiteral("ETIQUETA"));
         EXPECT_TRUE(label.startsWith("^XA")) << label.toStdString();
         EXPECT_TRUE(label.endsWith("^XZ\r\n")) << label.toStdString();

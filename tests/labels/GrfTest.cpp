@@ -75,8 +75,8 @@ protected:
 
 TEST_F(Grf, TheStationLayoutsPackagesComeTicked) {
     Workstation ws;
-    prepareGrfLayout(7);
-    GrfPrinting g;
+    prepareGrfLayout(db.conn(), 7);
+    GrfPrinting g(db.conn());
     g.load();
     ASSERT_EQ(g.packages().size(), 9u);
     EXPECT_EQ(ticked(g), (std::vector<int>{3, 7}));
@@ -94,7 +94,7 @@ TEST_F(Grf, TheStationLayoutsPackagesComeTicked) {
     EXPECT_TRUE(ticked(g).empty());
 
     g.leave();
-    GrfPrinting again;
+    GrfPrinting again(db.conn());
     again.load();
     EXPECT_TRUE(ticked(again).empty());
     EXPECT_TRUE(again.layouts().empty());
@@ -104,7 +104,6 @@ TEST_F(Grf, TheStationLayoutsPackagesComeTicked) {
 // with no session object to fall back on.
 TEST_F(Grf, TheConnectionHandedInIsTheOneUsed) {
     db::Connection& conn = db.conn();
-    const WithoutSession noSession;
 
     prepareGrfLayout(conn, 7);
     GrfPrinting g(conn);
@@ -123,8 +122,8 @@ TEST_F(Grf, EachFileIsOneOutputAndOneCommittedLogRow) {
     TcpSink printer;
     Workstation ws({QStringLiteral("ZEBRA=") + printer.url()});
     writePortFile(QStringLiteral("ZEBRA"));
-    prepareGrfLayout(7);
-    GrfPrinting g;
+    prepareGrfLayout(db.conn(), 7);
+    GrfPrinting g(db.conn());
     g.load();
     g.clearAll();
     g.packages()[2].selecionado = 1; // package 3: two files
@@ -159,8 +158,8 @@ TEST_F(Grf, EachFileIsOneOutputAndOneCommittedLogRow) {
 TEST_F(Grf, PrnIsAPortLikeAnyOtherAndWhatIsLoggedWasWritten) {
     Workstation ws;
     writePortFile(QStringLiteral("PRN"));
-    prepareGrfLayout(7);
-    GrfPrinting g;
+    prepareGrfLayout(db.conn(), 7);
+    GrfPrinting g(db.conn());
     g.load();
     g.clearAll();
     g.packages()[6].selecionado = 1; // package 7: one file
@@ -212,7 +211,7 @@ TEST_F(Grf, SendStopsWithTheRightMessage) {
         Workstation ws;
         if (c.portFile)
             writePortFile(QStringLiteral("LPT1"));
-        GrfPrinting g;
+        GrfPrinting g(db.conn());
         g.load();
         if (c.tick >= 0)
             g.packages()[size_t(c.tick)].selecionado = 1;
@@ -234,7 +233,7 @@ TEST_F(Grf, SendStopsWithTheRightMessage) {
 TEST_F(Grf, APortThatFailsStopsTheSendWithItsErrorAndLogsNothingUnsent) {
     Workstation ws({QStringLiteral("CHEIA=/dev/full")});
     writePortFile(QStringLiteral("CHEIA"));
-    GrfPrinting g;
+    GrfPrinting g(db.conn());
     g.load();
     g.packages()[2].selecionado = 1;
     RecordingPrompts prompts;
@@ -247,7 +246,7 @@ TEST_F(Grf, APortThatFailsStopsTheSendWithItsErrorAndLogsNothingUnsent) {
 TEST_F(Grf, AnUnmappedPortSendsNothingLogsNothingAndSaysWhy) {
     Workstation ws({}, false);
     writePortFile(QStringLiteral("LPT4"));
-    GrfPrinting g;
+    GrfPrinting g(db.conn());
     g.load();
     g.packages()[2].selecionado = 1;
     RecordingPrompts prompts;
@@ -278,7 +277,7 @@ TEST(PortFile, HoldsOneLineWithoutLineEnd) {
 TEST_F(Grf, DialogShowsTicksAndLayoutsAndSendsWithItsButtons) {
     Workstation ws;
     writePortFile(QStringLiteral("LPT3"));
-    prepareGrfLayout(7);
+    prepareGrfLayout(db.conn(), 7);
     QStringList boxes;
     dialogs::setMessageBoxHandler(
         [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons b) {
@@ -286,7 +285,7 @@ TEST_F(Grf, DialogShowsTicksAndLayoutsAndSendsWithItsButtons) {
             return b.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
         });
     {
-        TF_ImpressaoGRF7 dlg;
+        TF_ImpressaoGRF7 dlg(db.conn());
         dlg.show();
         QApplication::processEvents();
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Impressão Etiquetas GRF"));
@@ -308,12 +307,12 @@ TEST_F(Grf, DialogShowsTicksAndLayoutsAndSendsWithItsButtons) {
     }
     // Esc leaves with "Sair": the layout list goes.
     {
-        TF_ImpressaoGRF7 dlg;
+        TF_ImpressaoGRF7 dlg(db.conn());
         dlg.show();
         QApplication::processEvents();
         dlg.Sair2->trigger();
         EXPECT_FALSE(dlg.isVisible());
-        GrfPrinting g;
+        GrfPrinting g(db.conn());
         g.load();
         EXPECT_TRUE(g.layouts().empty());
     }

@@ -2,6 +2,7 @@
 #include "LabelsTestSupport.h"
 
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
         db.exec(QStringLiteral(
                     "INSERT INTO VEXOR_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, CODIGO_EMPRESA, ESTACAO, "
                     "RESOLUCAO_IMPRESSORA_ZEBRA) VALUES (1, 1, :e, :r)"),
-                {{QStringLiteral("e"), Value(labels::StationName())}, {QStringLiteral("r"), r}});
+                {{QStringLiteral("e"), Value(LabelStationName())}, {QStringLiteral("r"), r}});
     }
     bool used(int id) {
         return !db.value(QStringLiteral(
@@ -82,7 +83,7 @@ TEST_F(LabelEngine, ResolutionOfTheWorkstationPicksTheTemplate) {
         addLayout(Layout{});
         if (c.row)
             setResolution(c.resolution);
-        EXPECT_TRUE(PrintLayoutLabel(none, QStringLiteral("LPT1"), 5));
+        EXPECT_TRUE(PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("LPT1"), 5));
         EXPECT_EQ(ws.read(QStringLiteral("LPT1")), c.printed);
         EXPECT_EQ(ws.exists(QStringLiteral("LPT1")), !c.printed.isEmpty());
         EXPECT_TRUE(used(5));
@@ -124,7 +125,10 @@ TEST_F(LabelEngine, LayoutChecksStopBeforeAnythingIsPrintedOrMarked) {
         db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
         addLayout(c.layout);
         setResolution(QString::fromLatin1(c.resolution));
-        EXPECT_EQ(errorOf([&] { PrintLayoutLabel(none, QStringLiteral("LPT1"), c.askFor); }), c.message);
+        EXPECT_EQ(errorOf([&] {
+                      PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("LPT1"), c.askFor);
+                  }),
+                  c.message);
         EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
         EXPECT_FALSE(used(5));
     }
@@ -144,15 +148,16 @@ TEST_F(LabelEngine, ParametersAreFoundWhateverTheCaseAndAMissingOneIsNamed) {
     EXPECT_EQ(list.GetParam(QStringLiteral("cracha"))->valor, Value(QStringLiteral("123")));
     EXPECT_EQ(list.GetParam(QStringLiteral("crachá"))->valor, Value(QStringLiteral("no")));
     EXPECT_EQ(list.GetParam(QStringLiteral("OUTRO")), nullptr);
-    EXPECT_TRUE(PrintLayoutLabel(list, QStringLiteral("LPT1"), 5));
+    EXPECT_TRUE(PrintLayoutLabel(db.conn(), stationPrinter(), list, QStringLiteral("LPT1"), 5));
     EXPECT_EQ(ws.read(QStringLiteral("LPT1")), QByteArray("70/123\r\n"));
 
     db.exec(QStringLiteral("UPDATE VEXOR_VEN.LAYOUT_EXP SET SQL = 'SELECT :EMPRESA A, :LOTE B FROM DUAL', "
                            "DATA_UTILIZACAO = NULL"));
-    EXPECT_EQ(errorOf([&] { PrintLayoutLabel(list, QStringLiteral("LPT2"), 5); }),
-              QStringLiteral(
-                  "Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (5) não previsto na Rotina de "
-                  "Impressão"));
+    EXPECT_EQ(
+        errorOf([&] { PrintLayoutLabel(db.conn(), stationPrinter(), list, QStringLiteral("LPT2"), 5); }),
+        QStringLiteral(
+            "Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (5) não previsto na Rotina de "
+            "Impressão"));
     EXPECT_FALSE(ws.exists(QStringLiteral("LPT2")));
     EXPECT_TRUE(used(5));
 }
@@ -165,7 +170,7 @@ TEST_F(LabelEngine, OneLabelPerRowInRowOrder) {
                            "SELECT 3 FROM DUAL) ORDER BY N");
     l.t203 = QStringLiteral("^XA^FD<<N>>^FS^XZ");
     addLayout(l);
-    EXPECT_TRUE(PrintLayoutLabel(none, QStringLiteral("ZEBRA"), 5));
+    EXPECT_TRUE(PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("ZEBRA"), 5));
     const auto got = printer.waitFor(3);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0], QByteArray("^XA^FD1^FS^XZ\r\n"));
@@ -177,13 +182,14 @@ TEST_F(LabelEngine, BrokenQueryAndPrinterErrorsReachTheCallerAndTheLayoutCountsA
     Layout l;
     l.sql = QStringLiteral("SELECT NAO_EXISTE FROM DUAL");
     addLayout(l);
-    EXPECT_THROW(PrintLayoutLabel(none, QStringLiteral("LPT1"), 5), Error);
+    EXPECT_THROW(PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("LPT1"), 5), Error);
     EXPECT_TRUE(used(5));
 
     db.exec(QStringLiteral(
         "UPDATE VEXOR_VEN.LAYOUT_EXP SET SQL = 'SELECT 1 A FROM DUAL', DATA_UTILIZACAO = NULL"));
-    EXPECT_EQ(errorOf([&] { PrintLayoutLabel(none, QStringLiteral("no/dir"), 5); }),
-              QStringLiteral("Problemas ao abrir a porta no/dir da impressora !"));
+    EXPECT_EQ(
+        errorOf([&] { PrintLayoutLabel(db.conn(), stationPrinter(), none, QStringLiteral("no/dir"), 5); }),
+        QStringLiteral("Problemas ao abrir a porta no/dir da impressora !"));
     EXPECT_TRUE(used(5));
 }
 

@@ -18,30 +18,23 @@
 
 namespace pcr1::labels::test {
 
-LabelsDb::LabelsDb() {
-    Global_Library = new TGlobal_Library;
-    db::Connection& c = Global_Library->DBXConnection;
+LabelsDb::LabelsDb() : m_session(std::make_unique<TGlobal_Library>()) {
+    db::Connection& c = m_session->DBXConnection;
     c.setParam(QStringLiteral("User_Name"), QStringLiteral(" operador "));
     c.setParam(QStringLiteral("Default Company"), QStringLiteral("1"));
     fixtures::openHostDb(c, QStringLiteral(":memory:"));
-    Global_Library->SetEmpresa(1);
+    m_session->SetEmpresa(1);
 }
 
-LabelsDb::~LabelsDb() {
-    delete Global_Library;
-    Global_Library = nullptr;
-}
-
-WithoutSession::WithoutSession() : m_session(Global_Library) {
-    Global_Library = nullptr;
-}
-
-WithoutSession::~WithoutSession() {
-    Global_Library = m_session;
-}
+LabelsDb::~LabelsDb() = default;
 
 db::Connection& LabelsDb::conn() {
-    return Global_Library->DBXConnection;
+    return m_session->DBXConnection;
+}
+
+PrinterSink& stationPrinter() {
+    static PrinterSink sink;
+    return sink;
 }
 
 void LabelsDb::exec(const QString& sql, const std::vector<db::Bind>& binds) {

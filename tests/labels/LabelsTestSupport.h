@@ -1,5 +1,6 @@
 #pragma once
 
+#include "labels/LabelOutput.h"
 #include "labels/LabelPrompts.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +21,8 @@ class TGlobal_Library;
 
 namespace pcr1::labels::test {
 
-// The session object on a fresh embedded host database (company 1), as the library has it
-// after the host's login.
+// A session object of its own on a fresh embedded host database (company 1), as the library has
+// it after the host's login.
 class LabelsDb {
 public:
     LabelsDb();
@@ -32,8 +34,12 @@ public:
     void registration(double id, const QDate& day, int sequence, const QString& cracha);
 
 private:
+    std::unique_ptr<TGlobal_Library> m_session;
     bool m_lot = false;
 };
+
+// The configured printer, as the screen passes it to the label routines.
+PrinterSink& stationPrinter();
 
 // A temporary current folder (PORT.INI) and a pcr1.ini of its own with the given [Ports] lines;
 // both restored afterwards. Unless told otherwise, the usual device names (PRN, LPT1-3, COM1-3,
@@ -87,19 +93,6 @@ public:
     void information(const QString& t) override { seen.append(QStringLiteral("information: ") + t); }
     QStringList seen;
     bool answer = true;
-};
-
-// While it lives the library has no session object, so a routine that still reached for the
-// session's connection fails instead of quietly using it.
-class WithoutSession {
-public:
-    WithoutSession();
-    ~WithoutSession();
-    WithoutSession(const WithoutSession&) = delete;
-    WithoutSession& operator=(const WithoutSession&) = delete;
-
-private:
-    TGlobal_Library* m_session;
 };
 
 } // namespace pcr1::labels::test

@@ -11,6 +11,7 @@
 #include "labels/ui/TF_Impressora.h"
 #include "labels/ui/TF_VisualizaEtiqueta.h"
 #include "labels/ui/ZplPreview.h"
+#include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ const QDate kDay(2024, 5, 17);
 // The label the station sends for registration 9001 (sequence 17, badge 0017) of the demo plant.
 QByteArray demoLabel(int layout, const char* resolution) {
     LabelsDb db;
-    hostdb::seedDemo(db.conn(), kDay, {labels::StationName()});
+    hostdb::seedDemo(db.conn(), kDay, {LabelStationName()});
     db.exec(
         QStringLiteral(
             "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, CRACHA, "
@@ -53,7 +54,7 @@ QByteArray demoLabel(int layout, const char* resolution) {
     s.dataAbate = kDay;
     RecordingPrompts prompts;
     LabelCapture capture(QString::fromLatin1(resolution));
-    PrintSlaughterLabel(s, prompts);
+    PrintSlaughterLabel(db.conn(), capture, s, prompts);
     EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP WHERE "
                                         "ID_LAYOUT_EXP = :id"),
                          {{QStringLiteral("id"), Value(layout)}})
@@ -347,7 +348,7 @@ TEST(PreviewDialogs, ViewButtonsShowWhatWouldBeSent) {
         "VALUES (2, 1, 'UE.GRF', '~DGR:UE.GRF,00004,001,F0F0F0F0')"));
     Workstation ws;
     {
-        TF_ImpressaoGRF7 dlg;
+        TF_ImpressaoGRF7 dlg(db.conn());
         dlg.show();
         QApplication::processEvents();
         ASSERT_TRUE(dlg.btnVisualizar->isEnabled());

@@ -7,10 +7,13 @@
 #include "platform/print/PrinterOutput.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
 using namespace pcr1::labels;
+using pcr1::labels::test::stationPrinter;
 using pcr1::labels::test::TcpSink;
 using pcr1::labels::test::Workstation;
 
@@ -38,7 +41,7 @@ TEST(SendToPrinter, WritesUtf8TextAndLineEndToTheMappedDevice) {
         {QStringLiteral("^XA^FDAção^FS^XZ"), QByteArray("^XA^FDA\xC3\xA7\xC3\xA3o^FS^XZ\r\n")},
     };
     for (const Case& c : cases) {
-        SendToPrinter(c.text, QStringLiteral("COM1"));
+        SendToPrinter(stationPrinter(), c.text, QStringLiteral("COM1"));
         EXPECT_EQ(mapped.read(QStringLiteral("com1.out")).toHex(' '), c.bytes.toHex(' '))
             << c.text.toStdString();
     }
@@ -47,17 +50,17 @@ TEST(SendToPrinter, WritesUtf8TextAndLineEndToTheMappedDevice) {
 TEST(SendToPrinter, BlankTextOpensNothing) {
     Workstation ws;
     for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \r\n\t ")}) {
-        SendToPrinter(blank, QStringLiteral("LPT1"));
+        SendToPrinter(stationPrinter(), blank, QStringLiteral("LPT1"));
         // Not even a port that cannot exist is opened.
-        SendToPrinter(blank, QStringLiteral("no/such/dir/LPT9"));
+        SendToPrinter(stationPrinter(), blank, QStringLiteral("no/such/dir/LPT9"));
     }
     EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
 }
 
 TEST(SendToPrinter, MappedFileIsTruncatedEachTime) {
     Workstation ws;
-    SendToPrinter(QStringLiteral("PRIMEIRA ETIQUETA LONGA"), QStringLiteral("PRN"));
-    SendToPrinter(QStringLiteral("B"), QStringLiteral("PRN"));
+    SendToPrinter(stationPrinter(), QStringLiteral("PRIMEIRA ETIQUETA LONGA"), QStringLiteral("PRN"));
+    SendToPrinter(stationPrinter(), QStringLiteral("B"), QStringLiteral("PRN"));
     EXPECT_EQ(ws.read(QStringLiteral("PRN")), QByteArray("B\r\n"));
 }
 
@@ -67,11 +70,11 @@ TEST(SendToPrinter, UnmappedDeviceNameIsTheOpenErrorAndNoFile) {
     Workstation ws({}, false);
     for (const char* port : {"LPT4", "LPT1", "COM1", "PRN", "tsprn"}) {
         const QString name = QString::fromLatin1(port);
-        EXPECT_EQ(errorOf([&] { SendToPrinter(QStringLiteral("^XA^FDX^FS^XZ"), name); }),
+        EXPECT_EQ(errorOf([&] { SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDX^FS^XZ"), name); }),
                   QStringLiteral("Problemas ao abrir a porta ") + name + QStringLiteral(" da impressora !"));
         EXPECT_FALSE(ws.exists(name)) << port;
         // Record lines and graphic files go through the same rule, with the reason added.
-        const QString recordError = errorOf([&] { CodePageOutput out(name); });
+        const QString recordError = errorOf([&] { stationPrinter().open(name, LabelEncoding::CodePage); });
         EXPECT_TRUE(recordError.startsWith(QStringLiteral("Problemas ao abrir a porta ") + name +
                                            QStringLiteral(" da impressora !")))
             << recordError.toStdString();
@@ -90,17 +93,18 @@ TEST(SendToPrinter, PortMappedToADeviceNameFailsLikeAnUnmappedOne) {
                        false);
         for (const char* port : {"TSPRN", "ZEBRA", "ETQ", "LPT5"}) {
             const QString name = QString::fromLatin1(port);
-            EXPECT_EQ(errorOf([&] { SendToPrinter(QStringLiteral("^XA^FDX^FS^XZ"), name); }),
-                      QStringLiteral("Problemas ao abrir a porta ") + name +
-                          QStringLiteral(" da impressora !"));
-            const QString recordError = errorOf([&] { CodePageOutput out(name); });
+            EXPECT_EQ(
+                errorOf([&] { SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDX^FS^XZ"), name); }),
+                QStringLiteral("Problemas ao abrir a porta ") + name + QStringLiteral(" da impressora !"));
+            const QString recordError =
+                errorOf([&] { stationPrinter().open(name, LabelEncoding::CodePage); });
             EXPECT_TRUE(recordError.contains(QStringLiteral("mapeada para"))) << recordError.toStdString();
         }
         EXPECT_EQ(QDir(ws.path(QString())).entryList(QDir::Files), QStringList{QStringLiteral("pcr1.ini")});
     }
     // The name it is mapped to may be mapped in turn: that is where the label goes.
     Workstation ws({QStringLiteral("TSPRN=lpt1")});
-    SendToPrinter(QStringLiteral("ABC"), QStringLiteral("TSPRN"));
+    SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QStringLiteral("TSPRN"));
     EXPECT_EQ(ws.read(QStringLiteral("LPT1")), QByteArray("ABC\r\n"));
     EXPECT_FALSE(ws.exists(QStringLiteral("lpt1")));
 }
@@ -108,8 +112,8 @@ TEST(SendToPrinter, PortMappedToADeviceNameFailsLikeAnUnmappedOne) {
 TEST(SendToPrinter, ANameHoldingASlashIsThatFile) {
     Workstation ws({}, false);
     QDir(ws.path(QString())).mkpath(QStringLiteral("saida"));
-    SendToPrinter(QStringLiteral("ABC"), QStringLiteral("saida/etiqueta.zpl"));
-    SendToPrinter(QStringLiteral("ABC"), ws.path(QStringLiteral("absoluta.zpl")));
+    SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QStringLiteral("saida/etiqueta.zpl"));
+    SendToPrinter(stationPrinter(), QStringLiteral("ABC"), ws.path(QStringLiteral("absoluta.zpl")));
     EXPECT_EQ(ws.read(QStringLiteral("saida/etiqueta.zpl")), QByteArray("ABC\r\n"));
     EXPECT_EQ(ws.read(QStringLiteral("absoluta.zpl")), QByteArray("ABC\r\n"));
 }
@@ -130,16 +134,49 @@ TEST(SendToPrinter, EachFailureCarriesItsOwnMessage) {
         {"CHEIA", QStringLiteral("Problemas ao enviar dados para a impressora !")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(errorOf([&] { SendToPrinter(QStringLiteral("ABC"), QString::fromLatin1(c.port)); }),
+        EXPECT_EQ(errorOf([&] {
+                      SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QString::fromLatin1(c.port));
+                  }),
                   c.message)
             << c.port;
+}
+
+// The operator reads a fixed text; whoever fixes the printer finds the cause in the station's log
+// ("Impressao_" of the day). A capture never fails and logs nothing.
+TEST(SendToPrinter, TheCauseOfAFailureGoesToTheStationLog) {
+    Workstation ws({}, false);
+    QTemporaryDir logs;
+    const QByteArray before = qgetenv("PCR1_LOG_DIR");
+    const bool had = qEnvironmentVariableIsSet("PCR1_LOG_DIR");
+    qputenv("PCR1_LOG_DIR", QFile::encodeName(logs.path()));
+    EXPECT_EQ(
+        errorOf([&] { SendToPrinter(stationPrinter(), QStringLiteral("ABC"), QStringLiteral("LPT4")); }),
+        QStringLiteral("Problemas ao abrir a porta LPT4 da impressora !"));
+    LabelCapture capture;
+    SendToPrinter(capture, QStringLiteral("ABC"), QStringLiteral("LPT4"));
+    EXPECT_EQ(capture.bytes(), QByteArray("ABC\r\n"));
+    if (had)
+        qputenv("PCR1_LOG_DIR", before);
+    else
+        qunsetenv("PCR1_LOG_DIR");
+
+    const QStringList files = QDir(logs.path()).entryList({QStringLiteral("Impressao_*.txt")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    QFile f(QDir(logs.path()).filePath(files.front()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Problemas ao abrir a porta LPT4 da impressora ! ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[Ports]"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
 }
 
 TEST(NetworkPrinter, ReceivesTheLabelBytes) {
     TcpSink printer;
     Workstation ws({QStringLiteral("ZEBRA=") + printer.url()});
-    SendToPrinter(QStringLiteral("^XA^FDé^FS^XZ"), QStringLiteral("ZEBRA"));
-    SendToPrinter(QStringLiteral("ABC"), QStringLiteral("zebra")); // names are not case-sensitive
+    SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDé^FS^XZ"), QStringLiteral("ZEBRA"));
+    SendToPrinter(stationPrinter(), QStringLiteral("ABC"),
+                  QStringLiteral("zebra")); // names are not case-sensitive
     const auto got = printer.waitFor(2);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], QByteArray("^XA^FD\xC3\xA9^FS^XZ\r\n"));
@@ -201,10 +238,11 @@ TEST(PortResolution, NamesLeadWhereTheSettingsSay) {
         EXPECT_THROW(print::resolvePort(QString::fromLatin1(bad), map), print::PrintError) << bad;
 }
 
-TEST(CodePageOutput, WritesRecordLinesInTheWorkstationCodePage) {
+TEST(PrinterWriter, WritesRecordLinesInTheWorkstationCodePage) {
     Workstation ws;
     {
-        CodePageOutput out(QStringLiteral("LPT2"));
+        PrinterWriter out(QStringLiteral("LPT2"), LabelEncoding::CodePage);
+        out.open();
         out.writeLine(QStringLiteral("AÇÃO é €"));
         out.writeLine(QString());
         out.close();

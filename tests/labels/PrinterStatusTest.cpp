@@ -125,7 +125,7 @@ TEST(HostStatus, SlaughterLabelAgainstThePrinterInEachState) {
         RecordingPrompts prompts;
         QString error;
         try {
-            PrintSlaughterLabel(s, prompts);
+            PrintSlaughterLabel(db.conn(), stationPrinter(), s, prompts);
         } catch (const Error& e) {
             error = e.message();
         }
@@ -156,7 +156,8 @@ TEST(HostStatus, APrinterThatDropsOrIsGoneNeverHangsTheLabel) {
         QString error;
         try {
             checkPrinterReady(QString::fromLatin1(port));
-            SendToPrinter(QStringLiteral("^XA^FD") + QString(4000000, QLatin1Char('A')) +
+            SendToPrinter(stationPrinter(),
+                          QStringLiteral("^XA^FD") + QString(4000000, QLatin1Char('A')) +
                               QStringLiteral("^FS^XZ"),
                           QString::fromLatin1(port));
         } catch (const Error& e) {
@@ -217,7 +218,7 @@ TEST(FakePrinterProgram, AnswersTheStateOfItsCommandLineAndOfItsInput) {
     Workstation ws({QStringLiteral("ZEBRA=tcp://127.0.0.1:") + port});
     for (int i = 0; i < 100 && print::queryStatus(t, limits).state != print::PrinterStatus::State::Ready; ++i)
         QThread::msleep(25);
-    SendToPrinter(QStringLiteral("^XA^FDOK^FS^XZ"), QStringLiteral("ZEBRA"));
+    SendToPrinter(stationPrinter(), QStringLiteral("^XA^FDOK^FS^XZ"), QStringLiteral("ZEBRA"));
     QByteArray recorded;
     for (int i = 0; i < 200 && recorded.isEmpty(); ++i) {
         QFile f(dir.filePath(QStringLiteral("rec/etiqueta-0001.zpl")));

@@ -71,7 +71,7 @@ protected:
     }
     QString run() {
         try {
-            PrintSlaughterLabel(state, prompts);
+            PrintSlaughterLabel(db.conn(), stationPrinter(), state, prompts);
         } catch (const SilentAbort&) {
             return QStringLiteral("(silent)");
         } catch (const Error& e) {
@@ -111,21 +111,20 @@ TEST_F(SlaughterLabel, EveryFormWorksOnTheConnectionItIsHanded) {
                              ":ID_REGISTRO_ABATE"));
     field(1, 1, "V", QStringLiteral("CRACHA"), 4);
     db::Connection& conn = db.conn();
-    const WithoutSession noSession;
 
     auto take = [this] {
         const QByteArray bytes = printed();
         QFile::remove(ws.path(QStringLiteral("LPT1")));
         return bytes;
     };
-    PrintSlaughterLabel(conn, state, prompts);
+    PrintSlaughterLabel(conn, stationPrinter(), state, prompts);
     EXPECT_EQ(take(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
     state.idRegistroAbate = Value(101);
-    PrintLastLabel(conn, state, prompts);
+    PrintLastLabel(conn, stationPrinter(), state, prompts);
     EXPECT_EQ(take(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
     db::execute(conn, QStringLiteral("UPDATE VEXOR_VEN.LAYOUT_EXP SET NOVO_LAYOUT = 0"));
     state.novo_layout = Value(0);
-    PrintSlaughterLabel(conn, state, prompts);
+    PrintSlaughterLabel(conn, stationPrinter(), state, prompts);
     EXPECT_EQ(take(), QByteArray("C1\r\n"));
     EXPECT_TRUE(db::selectValue(conn, QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP"))
                     .isDateTime());
@@ -145,27 +144,27 @@ TEST_F(SlaughterLabel, AKeptLayoutIsReadOnceAndAnewWhenForgotten) {
         QFile::remove(ws.path(QStringLiteral("LPT1")));
         return bytes;
     };
-    PrintSlaughterLabel(conn, state, prompts);
+    PrintSlaughterLabel(conn, stationPrinter(), state, prompts);
     EXPECT_EQ(take(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
     db::execute(conn, QStringLiteral(
                           "UPDATE VEXOR_VEN.LAYOUT_EXP SET LAYOUT_ETIQUETA = '^XA^FDnovo <<CRACHA>>^FS^XZ'"));
 
     const long long antes = conn.stats().statements;
     state.idRegistroAbate = Value(101);
-    PrintSlaughterLabel(conn, state, prompts);
+    PrintSlaughterLabel(conn, stationPrinter(), state, prompts);
     EXPECT_EQ(take(), QByteArray("^XA^FDC1^FS^XZ\r\n")) << "the kept template, the new registration";
     // The label's query and the layout's date of use; nothing of the layout itself.
     EXPECT_EQ(conn.stats().statements - antes, 2);
 
     kept.forget();
-    PrintSlaughterLabel(conn, state, prompts);
+    PrintSlaughterLabel(conn, stationPrinter(), state, prompts);
     EXPECT_EQ(take(), QByteArray("^XA^FDnovo C1^FS^XZ\r\n"));
     // Another layout is never answered from what was kept of the first.
     db::execute(conn, QStringLiteral("UPDATE VEXOR_VEN.LAYOUT_EXP SET ID_LAYOUT_EXP = 8"));
     state.idLayoutEtqIdentificaAbate = Value(8);
     db::execute(conn, QStringLiteral(
                           "UPDATE VEXOR_VEN.LAYOUT_EXP SET LAYOUT_ETIQUETA = '^XA^FDoito <<CRACHA>>^FS^XZ'"));
-    PrintSlaughterLabel(conn, state, prompts);
+    PrintSlaughterLabel(conn, stationPrinter(), state, prompts);
     EXPECT_EQ(take(), QByteArray("^XA^FDoito C1^FS^XZ\r\n"));
     EXPECT_TRUE(prompts.seen.isEmpty());
 }
@@ -181,6 +180,46 @@ TEST_F(SlaughterLabel, RecordFormWritesOneLinePerRecordWithPaddingAndTrimming) {
     EXPECT_EQ(run(), QString());
     EXPECT_EQ(printed(), QByteArray("AB   2     C2\r\n1234,50   X  17/05/2024\r\n"));
     EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isDateTime());
+}
+
+// A preview must show exactly what the printer gets: the same label sent to the printer and to a
+// capture gives the same bytes in both forms (UTF-8 template, code-page record lines), and only
+// the printer's label counts as a use of the layout.
+TEST_F(SlaughterLabel, ACaptureGetsTheBytesThePrinterGets) {
+    db.exec(
+        QStringLiteral("UPDATE VEXOR_PEC.REGISTRO_ABATE SET CRACHA = 'Ç2é' WHERE ID_REGISTRO_ABATE = 102"));
+    const struct {
+        int novo;
+        QByteArray bytes;
+    } forms[] = {{1, QByteArray("^XA^FD\xC3\x87"
+                                "2\xC3\xA9^FS^XZ\r\n")},
+                 {0, QByteArray("\xC7"
+                                "2\xE9 -\r\n")}};
+    for (const auto& form : forms) {
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_CAMPO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP_REGISTRO"));
+        db.exec(QStringLiteral("DELETE FROM VEXOR_VEN.LAYOUT_EXP"));
+        layout(form.novo,
+               QStringLiteral("SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = "
+                              ":ID_REGISTRO_ABATE"));
+        field(1, 1, "V", QStringLiteral("CRACHA"), 4);
+        field(1, 2, "C", QStringLiteral("-"), 1);
+
+        LabelCapture capture;
+        state.portaImpressora = QStringLiteral("SEM-MAPEAMENTO"); // a capture reaches no port
+        PrintSlaughterLabel(db.conn(), capture, state, prompts);
+        EXPECT_EQ(capture.bytes().toHex(' '), form.bytes.toHex(' ')) << form.novo;
+        EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isNull())
+            << form.novo;
+
+        state.portaImpressora = QStringLiteral("LPT1");
+        QFile::remove(ws.path(QStringLiteral("LPT1")));
+        PrintSlaughterLabel(db.conn(), stationPrinter(), state, prompts);
+        EXPECT_EQ(printed().toHex(' '), form.bytes.toHex(' ')) << form.novo;
+        EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP")).isDateTime())
+            << form.novo;
+    }
+    EXPECT_TRUE(prompts.seen.isEmpty()) << prompts.seen.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SlaughterLabel, RecordFormWithSeveralRowsPrintsEachRowOnce) {
@@ -263,20 +302,20 @@ TEST_F(SlaughterLabel, LastLabelTakesTheHighestSequenceOfTheDay) {
            QStringLiteral(
                "SELECT CRACHA FROM VEXOR_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"));
     state.idRegistroAbate = Value(101);
-    PrintLastLabel(state, prompts);
+    PrintLastLabel(db.conn(), stationPrinter(), state, prompts);
     EXPECT_EQ(printed(), QByteArray("^XA^FDC2^FS^XZ\r\n"));
     EXPECT_FALSE(state.ultimaEtiqueta);
 
     // A day without registrations: the layout's query gets 0 and selects nothing.
     QFile::remove(ws.path(QStringLiteral("LPT1")));
     state.dataAbate = kDay.addDays(1);
-    PrintLastLabel(state, prompts);
+    PrintLastLabel(db.conn(), stationPrinter(), state, prompts);
     EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
 
     // Not identified by label: nothing at all.
     state.metodoIdentificaAnimalAbate = Value(QStringLiteral("C"));
     state.dataAbate = kDay;
-    PrintLastLabel(state, prompts);
+    PrintLastLabel(db.conn(), stationPrinter(), state, prompts);
     EXPECT_FALSE(ws.exists(QStringLiteral("LPT1")));
     EXPECT_TRUE(prompts.seen.isEmpty());
 }

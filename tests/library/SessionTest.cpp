@@ -253,19 +253,17 @@ TEST(Session, EmbeddedDatabaseKeepsTheCompanyOfTheLoginAndOfSetEmpresaAcrossReco
         connectWithLoginText(lib, "SERVER NAME=sqlite:" + QFile::encodeName(db->path()) +
                                       "\r\nUSER NAME=op\r\n" + "DEFAULT COMPANY=" + QByteArray(c.company) +
                                       "\r\n");
-        Global_Library = &lib;
-        EXPECT_EQ(CurrentCompany(), c.expected) << c.company;
+        EXPECT_EQ(CurrentCompany(lib.DBXConnection), c.expected) << c.company;
         lib.SetEmpresa(5);
-        EXPECT_EQ(CurrentCompany(), 5) << c.company;
+        EXPECT_EQ(CurrentCompany(lib.DBXConnection), 5) << c.company;
         // A session opened again (the server dropped it) keeps the company chosen last...
         lib.DBXConnection.close();
         lib.DBXConnection.open();
-        EXPECT_EQ(CurrentCompany(), 5) << c.company;
+        EXPECT_EQ(CurrentCompany(lib.DBXConnection), 5) << c.company;
         // ...and a new login starts from its own.
         connectWithLoginText(lib, "SERVER NAME=sqlite:" + QFile::encodeName(db->path()) +
                                       "\r\nUSER NAME=op\r\n" + "DEFAULT COMPANY=" + QByteArray(c.company) +
                                       "\r\n");
-        EXPECT_EQ(CurrentCompany(), c.expected) << c.company;
-        Global_Library = nullptr;
+        EXPECT_EQ(CurrentCompany(lib.DBXConnection), c.expected) << c.company;
     }
 }

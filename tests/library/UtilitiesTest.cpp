@@ -12,7 +12,7 @@ using pcr1::test::RecordingScript;
 
 namespace {
 
-// The shared routines run on Global_Library's connection: point it at a recording database.
+// The shared routines run on the connection they are handed: here a recording database.
 class Utilities : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -21,9 +21,7 @@ protected:
         lib.DBXConnection.setDriver(QStringLiteral("REC-UTIL"));
         lib.DBXConnection.open();
         script.statements.clear();
-        Global_Library = &lib;
     }
-    void TearDown() override { Global_Library = nullptr; }
 
     const test::Recorded& only() const {
         EXPECT_EQ(script.statements.size(), 1u);
@@ -40,6 +38,7 @@ protected:
 
     RecordingScript script;
     TGlobal_Library lib;
+    db::Connection& conn = lib.DBXConnection;
 };
 
 } // namespace
@@ -56,25 +55,25 @@ TEST_F(Utilities, ServerClockCompanyAndSettings) {
                 {db::Column{QStringLiteral("TIPO_SEQUENCIA_ABATE"), db::FieldType::Text}}, {}, 0};
         return {};
     };
-    EXPECT_EQ(ServerDateTime(), t);
+    EXPECT_EQ(ServerDateTime(conn), t);
     EXPECT_EQ(only().sql, QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL"));
     script.statements.clear();
-    EXPECT_EQ(CurrentCompany(), 7);
+    EXPECT_EQ(CurrentCompany(conn), 7);
     EXPECT_EQ(only().sql, QStringLiteral("select VEXOR.PKG_VEXOR.Get_Empresa EMPRESA from dual"));
     script.statements.clear();
     // No settings row: null.
-    EXPECT_TRUE(ReadGlobalConfig(QStringLiteral("TIPO_SEQUENCIA_ABATE")).isNull());
+    EXPECT_TRUE(ReadGlobalConfig(conn, QStringLiteral("TIPO_SEQUENCIA_ABATE")).isNull());
     EXPECT_EQ(only().sql, QStringLiteral("SELECT TIPO_SEQUENCIA_ABATE FROM VEXOR.CONFIG_VEXOR"));
     // A null column: null; a value: as it is.
     script.answer = [](const QString&, const std::vector<db::Bind>&) {
         return test::oneValue(QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE"), Value());
     };
-    EXPECT_TRUE(ReadGlobalConfig(QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE")).isNull());
+    EXPECT_TRUE(ReadGlobalConfig(conn, QStringLiteral("BUSCAR_SEQ_RASTREABILIDADE")).isNull());
     script.answer = [](const QString&, const std::vector<db::Bind>&) {
         return test::oneValue(QStringLiteral("TIPO_SEQUENCIA_ABATE"), Value("E"));
     };
-    EXPECT_TRUE(ReadGlobalConfig(QStringLiteral("TIPO_SEQUENCIA_ABATE")).is(QStringLiteral("E")));
-    EXPECT_NE(errorOf([] { ReadGlobalConfig(QStringLiteral("X FROM DUAL; --")); }),
+    EXPECT_TRUE(ReadGlobalConfig(conn, QStringLiteral("TIPO_SEQUENCIA_ABATE")).is(QStringLiteral("E")));
+    EXPECT_NE(errorOf([this] { ReadGlobalConfig(conn, QStringLiteral("X FROM DUAL; --")); }),
               QStringLiteral("<no error>"));
 }
 
@@ -84,11 +83,11 @@ TEST_F(Utilities, NextSequenceValueTrimsTheNameAndTurnsEveryFailureIntoOneMessag
             return test::oneValue(QStringLiteral("SEQUENCIAL"), Value::ofInteger(1001, Value::Type::Int64));
         throw DbError(QStringLiteral("ORA-02289: sequence does not exist"));
     };
-    EXPECT_EQ(NextSequenceValue(QStringLiteral("  VEXOR_PEC.SQ_REGISTRO_ABATE ")), 1001.0);
+    EXPECT_EQ(NextSequenceValue(conn, QStringLiteral("  VEXOR_PEC.SQ_REGISTRO_ABATE ")), 1001.0);
     EXPECT_EQ(only().sql, QStringLiteral("SELECT VEXOR_PEC.SQ_REGISTRO_ABATE.NEXTVAL SEQUENCIAL FROM DUAL"));
-    EXPECT_EQ(errorOf([] { NextSequenceValue(QStringLiteral(" VEXOR.SQ_NADA ")); }),
+    EXPECT_EQ(errorOf([this] { NextSequenceValue(conn, QStringLiteral(" VEXOR.SQ_NADA ")); }),
               QStringLiteral("Sequence VEXOR.SQ_NADA não existe!"));
-    EXPECT_EQ(errorOf([] { NextSequenceValue(QStringLiteral("x.nextval from dual; --")); }),
+    EXPECT_EQ(errorOf([this] { NextSequenceValue(conn, QStringLiteral("x.nextval from dual; --")); }),
               QStringLiteral("Sequence x.nextval from dual; -- não existe!"));
 }
 
@@ -101,24 +100,24 @@ TEST_F(Utilities, LookupValueBuildsOneOrTwoLinesAndAnswersText) {
         return test::oneValue(QStringLiteral("DESCRICAO"), Value::ofInteger(42, Value::Type::Int32));
     };
     const Value v =
-        LookupValue(QStringLiteral("VEXOR.RACA"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_RACA"),
-                    QString(), Value::ofInteger(3, Value::Type::Int16));
+        LookupValue(conn, QStringLiteral("VEXOR.RACA"), QStringLiteral("DESCRICAO"),
+                    QStringLiteral("ID_RACA"), QString(), Value::ofInteger(3, Value::Type::Int16));
     EXPECT_TRUE(v.is(QStringLiteral("42")));
     EXPECT_EQ(only().sql, QStringLiteral("SELECT DESCRICAO FROM VEXOR.RACA WHERE ID_RACA = :1"));
     EXPECT_EQ(only().bind(QStringLiteral("1")).type(), Value::Type::Int16);
     script.statements.clear();
 
-    LookupValue(QStringLiteral("VEXOR.RACA"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_RACA"),
+    LookupValue(conn, QStringLiteral("VEXOR.RACA"), QStringLiteral("DESCRICAO"), QStringLiteral("ID_RACA"),
                 QStringLiteral("ATIVO = 1"), Value("A"));
     EXPECT_EQ(only().sql,
               QStringLiteral("SELECT DESCRICAO FROM VEXOR.RACA WHERE ID_RACA = :1\nAND (ATIVO = 1)"));
     EXPECT_EQ(only().bind(QStringLiteral("1")).type(), Value::Type::Text);
 
-    EXPECT_TRUE(
-        LookupValue(QStringLiteral("T"), QStringLiteral("NADA"), QStringLiteral("K"), QString(), Value(1))
-            .isNull());
-    const Value nullColumn =
-        LookupValue(QStringLiteral("T"), QStringLiteral("NULA"), QStringLiteral("K"), QString(), Value(1));
+    EXPECT_TRUE(LookupValue(conn, QStringLiteral("T"), QStringLiteral("NADA"), QStringLiteral("K"), QString(),
+                            Value(1))
+                    .isNull());
+    const Value nullColumn = LookupValue(conn, QStringLiteral("T"), QStringLiteral("NULA"),
+                                         QStringLiteral("K"), QString(), Value(1));
     EXPECT_FALSE(nullColumn.isNull());
     EXPECT_TRUE(nullColumn.is(QString()));
 }
@@ -148,24 +147,24 @@ TEST_F(Utilities, InClauseValuesGoToTheColumnOfTheirType) {
     for (const auto& c : cases) {
         script.statements.clear();
         if (!c.column) {
-            EXPECT_EQ(errorOf([&] { AddInClauseValue(10, c.value); }),
+            EXPECT_EQ(errorOf([&] { AddInClauseValue(conn, 10, c.value); }),
                       QStringLiteral("Tipo de dado inválido!"))
                 << c.name;
             EXPECT_TRUE(script.statements.empty()) << c.name;
             continue;
         }
-        AddInClauseValue(10, c.value);
+        AddInClauseValue(conn, 10, c.value);
         ASSERT_EQ(script.statements.size(), 1u) << c.name;
         EXPECT_EQ(only().sql, head + QString::fromUtf8(c.column) + tail) << c.name;
         EXPECT_EQ(only().bind(QStringLiteral("CHAVE")).toInt(), 10) << c.name;
         EXPECT_EQ(only().bind(QStringLiteral("DADOS")), c.value) << c.name;
     }
     script.statements.clear();
-    ClearInClause(99);
+    ClearInClause(conn, 99);
     EXPECT_EQ(only().sql, QStringLiteral("DELETE VEXOR.CLAUSULA_IN WHERE CHAVE = :Chave"));
     EXPECT_EQ(only().bind(QStringLiteral("Chave")).toInt(), 99);
     script.statements.clear();
-    MarkLayoutUsed(12);
+    MarkLayoutUsed(conn, 12);
     EXPECT_EQ(only().sql,
               QStringLiteral(" begin \n   vexor_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); "
                              "\n end; "));

@@ -141,10 +141,8 @@ TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
     }
     ASSERT_FALSE(numero.isEmpty());
 
-    TGlobal_Library* anterior = Global_Library;
     auto biblioteca = std::make_unique<TGlobal_Library>();
     biblioteca->setLogFolder(dir.filePath(QStringLiteral("log")));
-    Global_Library = biblioteca.get();
     auto& conn = biblioteca->DBXConnection;
     conn.setDriver(QStringLiteral("SQLite"));
     conn.setParam(QStringLiteral("Database"), banco);
@@ -169,7 +167,6 @@ TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
     QTextStream out(&saida);
     const int r = runStationScript(conn, roteiro, out);
     conn.close();
-    Global_Library = anterior;
     Clock::setLocal(nullptr);
 
     EXPECT_EQ(r, 0) << saida.toStdString();

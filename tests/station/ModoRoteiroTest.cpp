@@ -18,10 +18,8 @@ protected:
         lote(11, 1, 10);
         lote(12, 2, 5, 1, 2);
         conn.close();
-        anterior = Global_Library;
         biblioteca = std::make_unique<TGlobal_Library>();
         biblioteca->setLogFolder(dir.filePath(QStringLiteral("log")));
-        Global_Library = biblioteca.get();
         auto& c = biblioteca->DBXConnection;
         c.setDriver(QStringLiteral("SQLite"));
         c.setParam(QStringLiteral("Database"), caminhoBanco());
@@ -31,7 +29,6 @@ protected:
     }
     void TearDown() override {
         biblioteca->DBXConnection.close();
-        Global_Library = anterior;
         biblioteca.reset();
     }
     int rodar(const QString& roteiro, QString& saida) {
@@ -45,7 +42,6 @@ protected:
     }
     QTemporaryDir dir;
     std::unique_ptr<TGlobal_Library> biblioteca;
-    TGlobal_Library* anterior = nullptr;
 };
 
 TEST_F(ModoRoteiro, AnswerOnTheLineAfterTheKeyAndExpectationsHold) {

@@ -41,8 +41,8 @@ int resolutionOf(int dpi) {
 QByteArray labelFromDatabase(const QString& database, int layout, int sequence, const QDate& day, int company,
                              int dpi) {
     hostdb::registerEmbeddedRoutines();
-    Global_Library = new TGlobal_Library;
-    db::Connection& c = Global_Library->DBXConnection;
+    TGlobal_Library session;
+    db::Connection& c = session.DBXConnection;
     c.setDriver(QStringLiteral("SQLite"));
     c.setParam(QStringLiteral("Database"), database);
     c.setParam(QStringLiteral("Default Company"), QString::number(company));
@@ -63,7 +63,7 @@ QByteArray labelFromDatabase(const QString& database, int layout, int sequence, 
     QString said;
     prompts.onNotice = prompts.onMessage = [&](const QString& t) { said = t; };
     labels::LabelCapture capture(QString::number(resolutionOf(dpi)));
-    labels::PrintSlaughterLabel(c, s, prompts);
+    labels::PrintSlaughterLabel(c, capture, s, prompts);
     if (!said.isEmpty())
         throw Error(said);
     return capture.bytes();

@@ -20,11 +20,8 @@
 
 namespace pcr1::labels {
 
-TF_ImpressaoGRF7::TF_ImpressaoGRF7(db::Connection& connection, QWidget* owner) : TF_ImpressaoGRF7(owner) {
-    m_model = GrfPrinting(connection);
-}
-
-TF_ImpressaoGRF7::TF_ImpressaoGRF7(QWidget* owner) : TCF_Single_Form7(owner) {
+TF_ImpressaoGRF7::TF_ImpressaoGRF7(db::Connection& connection, QWidget* owner)
+    : TCF_Single_Form7(owner), m_model(connection) {
     setObjectName(QStringLiteral("TF_ImpressaoGRF7"));
     setWindowTitle(QStringLiteral("Impressão Etiquetas GRF"));
     resize(520, 420);

@@ -19,8 +19,7 @@ namespace pcr1::labels {
 class TF_ImpressaoGRF7 : public TCF_Single_Form7 {
     Q_OBJECT
 public:
-    explicit TF_ImpressaoGRF7(QWidget* owner = nullptr);
-    // The dialog working on `connection` (without one, on the session's).
+    // The dialog working on `connection`.
     explicit TF_ImpressaoGRF7(db::Connection& connection, QWidget* owner = nullptr);
 
     QToolButton* btnConfirmar = nullptr;
