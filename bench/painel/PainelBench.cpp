@@ -10,11 +10,10 @@
 #include "hostdb/DemoDay.h"
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
-#include "hostdb/postgresql/PostgresSchema.h"
 #include "painel/PainelDia.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -28,9 +27,10 @@ namespace {
 
 const QDate kDia(2024, 5, 17);
 
-// The full demo day, then its registrations copied until the day holds about 100,000.
+// The host schema and the full demo day, then its registrations copied until the day holds about
+// 100,000.
 void encher(db::Connection& c) {
-    hostdb::seedDemo(c, kDia, {QStringLiteral("BENCH")});
+    fixtures::createDemoPlant(c, kDia, {QStringLiteral("BENCH")});
     hostdb::seedFullDay(c, kDia, QDateTime(kDia, QTime(15, 0)), {});
     const long long base =
         db::selectValue(c, QStringLiteral("SELECT MAX(ID_REGISTRO_ABATE) N FROM VEXOR_PEC.REGISTRO_ABATE"))
@@ -91,7 +91,6 @@ void BM_AtualizacaoSQLite(benchmark::State& state) {
                    onde.isEmpty() ? dir->filePath(QStringLiteral("painel.db")) : onde);
         c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
         c.open();
-        hostdb::createSchema(c);
         encher(c);
     }
     refresh(state, c);
@@ -126,7 +125,6 @@ void BM_AtualizacaoPostgreSQL(benchmark::State& state) {
         for (auto it = params.cbegin(); it != params.cend(); ++it)
             c.setParam(it.key(), it.value());
         c.open();
-        hostdb::createSchemaPostgres(c);
         encher(c);
         c.execute(QStringLiteral("ANALYZE"));
     }

@@ -3,7 +3,6 @@
 // a whole animal cost, how many renders an event takes, and whether memory stays flat.
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
@@ -15,6 +14,7 @@
 #include "station/Pesquisas.h"
 #include "station/ui/StationEntry.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QApplication>
 #include <QFile>
@@ -49,14 +49,11 @@ struct Planta {
         qputenv("PCR1_LOG_DIR", QFile::encodeName(dir.filePath(QStringLiteral("log"))));
         qputenv("ClientName", kEstacao);
         hostdb::registerEmbeddedRoutines();
-        conn.setDriver(QStringLiteral("SQLite"));
-        conn.setParam(QStringLiteral("Database"), dir.filePath(QStringLiteral("demo.db")));
-        conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+        fixtures::HostDb::configure(conn, dir.filePath(QStringLiteral("demo.db")));
         conn.open();
-        hostdb::createSchema(conn);
-        hostdb::seedDemo(conn, ServerDateTime(conn).date(), {QString::fromLatin1(kEstacao)});
+        fixtures::createDemoPlant(conn, ServerDateTime(conn).date(), {QString::fromLatin1(kEstacao)});
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
-        db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+        fixtures::switchServiceOff(conn);
         db::execute(conn,
                     QStringLiteral("UPDATE VEXOR_PEC.LOTE_ABATE_CURRAL SET QUANTIDADE = 90000 "
                                    "WHERE ID_LOTE_ABATE = :L"),

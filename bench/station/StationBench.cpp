@@ -1,14 +1,13 @@
 // Screen-level events of the station on the demo plant, run headless (the logic and every
 // statement it sends; the drawing of the widgets is not included) and, for showing the screen,
 // also with the real screen off-screen.
-#include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -26,12 +25,9 @@ struct Planta {
     db::Connection conn;
     Planta() {
         hostdb::registerEmbeddedRoutines();
-        conn.setDriver(QStringLiteral("SQLite"));
-        conn.setParam(QStringLiteral("Database"), dir.filePath(QStringLiteral("demo.db")));
-        conn.setParam(QStringLiteral("Create"), QStringLiteral("1"));
+        fixtures::HostDb::configure(conn, dir.filePath(QStringLiteral("demo.db")));
         conn.open();
-        hostdb::createSchema(conn);
-        hostdb::seedDemo(conn, ServerDateTime(conn).date(), {LabelStationName()});
+        fixtures::createDemoPlant(conn, ServerDateTime(conn).date(), {LabelStationName()});
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
     }
 };

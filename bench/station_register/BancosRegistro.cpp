@@ -1,16 +1,12 @@
 #include "BancosRegistro.h"
 
-#include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "support/PlantaDemo.h"
-
-#ifdef PCR1_BENCH_POSTGRES
-#include "hostdb/postgresql/PostgresSchema.h"
-#endif
+#include "tests/fixtures/HostDb.h"
+#include "tests/fixtures/HostDbBuilder.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -141,20 +137,27 @@ namespace {
 // companies lock different parameter rows): parameters, a destination, a purchase order and a
 // lot per company (lot k belongs to company k).
 void semear(db::Connection& c) {
-    db::execute(
-        c, QStringLiteral("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')"));
-    db::execute(
-        c, QStringLiteral("INSERT INTO VEXOR_PEC.IDADE (ID_IDADE, CODIGO_IDADE, DESCRICAO, MESES_INICIO, "
-                          "MESES_FIM) VALUES (1, '2', '13 A 24 MESES', 13, 24)"));
+    fixtures::Builder b(c);
+    const qint64 destino =
+        b.insert(QStringLiteral("VEXOR_PEC.DESTINO_ABATE"), QStringLiteral("ID_DESTINO_ABATE"),
+                 {{QStringLiteral("SIGLA"), QStringLiteral("UE")}});
+    b.insert(QStringLiteral("VEXOR_PEC.IDADE"), QStringLiteral("ID_IDADE"),
+             {{QStringLiteral("CODIGO_IDADE"), QStringLiteral("2")},
+              {QStringLiteral("DESCRICAO"), QStringLiteral("13 A 24 MESES")},
+              {QStringLiteral("MESES_INICIO"), 13},
+              {QStringLiteral("MESES_FIM"), 24}});
     for (int k = 1; k <= kEmpresas; ++k) {
-        const std::vector<db::Bind> binds{{QStringLiteral("K"), Value(k)}};
-        const auto sql = [&](const char* s) { db::execute(c, QString::fromUtf8(s), binds); };
-        sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (:K)");
-        sql("INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE) "
-            "VALUES "
-            "(:K, :K, TO_DATE('10/03/2026', 'DD/MM/YYYY'))");
-        sql("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
-            "NUMERO_LOTE, ID_DESTINO_ABATE) VALUES (:K, :K, TO_DATE('10/03/2026', 'DD/MM/YYYY'), :K, :K, 1)");
+        b.insert(QStringLiteral("VEXOR_PEC.PARAMETROS"), {{QStringLiteral("CODIGO_EMPRESA"), k}});
+        b.insert(QStringLiteral("VEXOR_PEC.ORDEM_COMPRA_GADO"),
+                 {{QStringLiteral("ID_ORDEM_COMPRA_GADO"), k},
+                  {QStringLiteral("CODIGO_EMPRESA"), k},
+                  {QStringLiteral("DATA_ABATE"), Value(kDia)}});
+        b.insert(QStringLiteral("VEXOR_PEC.LOTE_ABATE"), {{QStringLiteral("ID_LOTE_ABATE"), k},
+                                                          {QStringLiteral("ID_ORDEM_COMPRA_GADO"), k},
+                                                          {QStringLiteral("DATA"), Value(kDia)},
+                                                          {QStringLiteral("SEQUENCIA"), k},
+                                                          {QStringLiteral("NUMERO_LOTE"), k},
+                                                          {QStringLiteral("ID_DESTINO_ABATE"), destino}});
     }
 }
 
@@ -173,7 +176,7 @@ Banco novoArquivo(const QString& nome, long long historico) {
     b.configurar(c);
     c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
     c.open();
-    hostdb::createSchema(c);
+    fixtures::createHostSchema(c);
     semear(c);
     if (historico > 0) {
         c.close();
@@ -200,7 +203,7 @@ Banco bancoPostgres(const QString& nome) {
     db::Connection c;
     b.configurar(c);
     c.open();
-    hostdb::createSchemaPostgres(c);
+    fixtures::createHostSchema(c);
     semear(c);
     feitos.insert(nome, b);
     return b;
@@ -240,14 +243,8 @@ Banco bancoDemo(Motor motor) {
     b.configurar(c);
     c.setParam(QStringLiteral("Create"), QStringLiteral("1"));
     c.open();
-#ifdef PCR1_BENCH_POSTGRES
-    if (motor == Motor::PostgreSQL)
-        hostdb::createSchemaPostgres(c);
-    else
-#endif
-        hostdb::createSchema(c);
-    hostdb::seedDemo(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-BENCH")});
-    db::execute(c, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+    fixtures::createDemoPlant(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-BENCH")});
+    fixtures::switchServiceOff(c);
     // The lots never close during a run.
     db::execute(c, QStringLiteral("UPDATE VEXOR_PEC.LOTE_ABATE_CURRAL SET QUANTIDADE = 90000"));
     return b;

@@ -1,7 +1,7 @@
 #include "support/PlantaDemo.h"
 
 #include "platform/db/OracleFunctions.h"
-#include "platform/db/Query.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <sqlite3.h>
 
@@ -10,20 +10,9 @@
 namespace pcr1::bench {
 
 QStringList documentosDoLote(db::Connection& conn, int lote) {
-    db::Query q(conn);
-    q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
-    q.addLine(QStringLiteral(
-        "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
-    q.addLine(QStringLiteral(
-        "  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO"));
-    q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :LOTE ORDER BY D.NUMERO_DIA"));
-    q.bind(QStringLiteral("LOTE"), Value(lote));
-    q.open();
     QStringList documentos;
-    for (; !q.eof(); q.next())
-        if (!documentos.contains(q.field(0).toString()))
-            documentos << q.field(0).toString();
+    for (const fixtures::LotDocument& d : fixtures::lotDocuments(conn, lote))
+        documentos << d.numero;
     return documentos;
 }
 

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace pcr1;
 using pcr1::test::columnTexts;
@@ -316,7 +317,7 @@ TEST(SearchDemo, RefusesWithoutAConnection) {
 // The demo queries on the demo plant: breeds, and the day's lots chosen all at once.
 TEST(SearchDemo, QueriesRunOnTheDemoDatabase) {
     const QDate day(2024, 5, 17);
-    Clock::setLocal([day] { return QDateTime(day, QTime(10, 0)); });
+    std::optional<ClockOverride> clock(std::in_place, QDateTime(day, QTime(10, 0)));
     fixtures::HostDb host(fixtures::HostDb::Memory, fixtures::HostDb::Demo, day);
     test::MessageRecorder messages;
 
@@ -350,7 +351,7 @@ TEST(SearchDemo, QueriesRunOnTheDemoDatabase) {
     lots.parametrosPesquisa.DefaultOperator = 1;
     lots.parametrosPesquisa.utilizaMultiplasSelecao = true;
     const auto list = lots.Open();
-    Clock::setLocal(nullptr);
+    clock.reset();
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(QLatin1Char('\n')).toStdString();
     EXPECT_GT(lotRows, 1);
     EXPECT_TRUE(filter);

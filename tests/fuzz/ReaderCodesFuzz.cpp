@@ -1,15 +1,14 @@
 // The station's reader codes: RFID and ear tag normalisation, and the interpretation of any
 // code read (commands, values, ear tags) by a station on the demo plant's database.
 #include "FuzzInput.h"
-#include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
-#include "hostdb/Schema.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/StationContext.h"
 #include "station/StationModal.h"
+#include "tests/fixtures/HostDb.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -28,10 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_conn->setDriver(QStringLiteral("SQLite"));
     g_conn->setParam(QStringLiteral("Database"), QStringLiteral(":memory:"));
     g_conn->open();
-    hostdb::createSchema(*g_conn);
-    hostdb::seedDemo(*g_conn, kHoje, {QStringLiteral("FUZZ")});
+    fixtures::createDemoPlant(*g_conn, kHoje, {QStringLiteral("FUZZ")});
     // No service and no printer: a code that confirms stops at its preconditions or the database.
-    g_conn->execute(QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+    fixtures::switchServiceOff(*g_conn);
     return 0;
 }
 

@@ -89,6 +89,34 @@ TEST_F(Demo, DocumentsHaveBothNumberLengthsAnomalyHistoryAndPenRegistrations) {
         << "nothing slaughtered yet";
 }
 
+// What a station reads in a lot: each document once (a receiving with items in two of the lot's
+// pens joins its documents twice), in number order; those stating the sex are a part of them.
+TEST_F(Demo, LotDocumentsComeOnceInNumberOrder) {
+    for (const int lot : hostdb::demo::kLotIds) {
+        SCOPED_TRACE(lot);
+        const auto all = fixtures::lotDocuments(db.connection(), lot);
+        const auto stated = fixtures::lotDocuments(db.connection(), lot, fixtures::Sex::Stated);
+        ASSERT_FALSE(all.empty());
+        for (size_t i = 1; i < all.size(); ++i)
+            EXPECT_LT(all[i - 1].numero, all[i].numero);
+        QStringList numbers;
+        for (const auto& d : all)
+            numbers << d.numero;
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT COUNT(DISTINCT D.NUMERO_DIA) N FROM VEXOR_PEC.DIA D JOIN "
+                                 "VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA WHERE G.ID_RECEBIMENTO_GADO IN "
+                                 "(SELECT I.ID_RECEBIMENTO_GADO FROM VEXOR_PEC.ITEM_RECEBIMENTO_GADO I JOIN "
+                                 "VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
+                                 "I.ID_ITEM_RECEBIMENTO_GADO WHERE LC.ID_LOTE_ABATE = :L)"),
+                  {{QStringLiteral("L"), Value(lot)}}),
+            int(all.size()));
+        for (const auto& d : stated) {
+            EXPECT_FALSE(d.sexo.isEmpty()) << d.numero.toStdString();
+            EXPECT_TRUE(numbers.contains(d.numero)) << d.numero.toStdString();
+        }
+    }
+}
+
 TEST_F(Demo, ExportMarketDisqualifiesOnDocumentAnomaliesAndTheDomesticOneDoesNot) {
     const QString rule =
         QStringLiteral("SELECT DM.DESCLASSIFICA FROM VEXOR_PEC.DESTINO_ABATE_MOTIVO DM "

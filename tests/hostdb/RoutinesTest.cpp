@@ -184,15 +184,15 @@ TEST(Routines, LayoutDateOfUseIsTheServerTime) {
     const qint64 used = b.layout();
     const qint64 other = b.layout();
     const QDateTime now(kDay, QTime(8, 30, 15));
-    Clock::setLocal([now] { return now; });
-    Clock::setServerOffsetSeconds(60);
-    db::Query q(db.connection(),
-                QStringLiteral(
-                    " begin \n   vexor_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); \n end; "));
-    q.bind(QStringLiteral("ID_LAYOUT_EXP"), double(used));
-    q.execute();
-    Clock::setLocal(nullptr);
-    Clock::setServerOffsetSeconds(0);
+    {
+        const ClockOverride clock(now, 60);
+        db::Query q(
+            db.connection(),
+            QStringLiteral(
+                " begin \n   vexor_ven.pkg_layout_exp.setar_data_utilizacao(:id_layout_exp); \n end; "));
+        q.bind(QStringLiteral("ID_LAYOUT_EXP"), double(used));
+        q.execute();
+    }
     db::Query r(db.connection(),
                 QStringLiteral("SELECT ID_LAYOUT_EXP, DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP ORDER BY 1"));
     r.open();

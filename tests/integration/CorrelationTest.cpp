@@ -7,7 +7,9 @@
 #include "integration/U_FMXRecursosAPI.h"
 #include "library/LibrarySettings.h"
 #include "platform/Error.h"
+#include "tests/fixtures/HostDbBuilder.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -22,41 +24,47 @@ namespace {
 // A lot of 40 heads (two pens) of purchase order 123, lot sequence 1, with two invoices; the
 // registration under test is sequence 15 of the lot, whose first registered sequence is 11.
 void registration(ServiceHostDb& db, bool withProperty = true) {
-    const char* const rows[] = {
-        "INSERT INTO VEXOR_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ, RG_INSCRICAO) VALUES (7, 'Joao', "
-        "'11122233344', 'RG9')",
-        "INSERT INTO VEXOR_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, SEXO, ATIVO) VALUES (1, 'Boi', 'M', "
-        "1)",
-        "INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE, "
-        "ID_ENTIDADE_PROPRIETARIO, ID_PROPRIEDADE_RURAL) VALUES (123, 1, DATE '2024-05-10', 7, 3)",
-        "INSERT INTO VEXOR_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
-        "NUMERO_NOTA_FISCAL_PRODUTOR) VALUES (1, 123, '1001')",
-        "INSERT INTO VEXOR_PEC.NOTA_FISCAL_PRODUTOR (ID_NOTA_FISCAL_PRODUTOR, ID_ORDEM_COMPRA_GADO, "
-        "NUMERO_NOTA_FISCAL_PRODUTOR) VALUES (2, 123, '1002')",
-        "INSERT INTO VEXOR_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO) VALUES (50, 123)",
-        "INSERT INTO VEXOR_PEC.ITEM_RECEBIMENTO_GADO (ID_ITEM_RECEBIMENTO_GADO, ID_RECEBIMENTO_GADO, "
-        "ID_ESPECIE_GADO, "
-        "QUANTIDADE) VALUES (60, 50, 1, 40)",
-        "INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
-        "NUMERO_LOTE) "
-        "VALUES (500, 123, DATE '2024-05-10', 1, 1)",
-        "INSERT INTO VEXOR_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, "
-        "ID_ITEM_RECEBIMENTO_GADO, "
-        "QUANTIDADE) VALUES (1, 500, 60, 25)",
-        "INSERT INTO VEXOR_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, "
-        "ID_ITEM_RECEBIMENTO_GADO, "
-        "QUANTIDADE) VALUES (2, 500, 60, 15)",
-        "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, ID_LOTE_ABATE, "
-        "SEQUENCIA_ABATE, ID_ESPECIE) VALUES (900, DATE '2024-05-10', 1, 500, 11, 1)",
-        "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, ID_LOTE_ABATE, "
-        "SEQUENCIA_ABATE, ID_ESPECIE) VALUES (901, DATE '2024-05-10', 1, 500, 15, 1)",
-    };
-    for (const char* r : rows)
-        db.exec(QString::fromLatin1(r));
+    const QDate day(2024, 5, 10);
+    fixtures::Builder b(db.conn);
+    b.entity(QStringLiteral("Joao"),
+             {{"ID_ENTIDADE", 7}, {"CPF_CNPJ", "11122233344"}, {"RG_INSCRICAO", "RG9"}});
+    b.species(QStringLiteral("Boi"), QStringLiteral("M"), {{"ID_ESPECIE_GADO", 1}});
+    b.insert(QStringLiteral("VEXOR_PEC.ORDEM_COMPRA_GADO"), {{"ID_ORDEM_COMPRA_GADO", 123},
+                                                             {"CODIGO_EMPRESA", 1},
+                                                             {"DATA_ABATE", Value(day)},
+                                                             {"ID_ENTIDADE_PROPRIETARIO", 7},
+                                                             {"ID_PROPRIEDADE_RURAL", 3}});
+    for (const auto& [id, invoice] : {std::pair{1, "1001"}, std::pair{2, "1002"}})
+        b.insert(QStringLiteral("VEXOR_PEC.NOTA_FISCAL_PRODUTOR"),
+                 {{"ID_NOTA_FISCAL_PRODUTOR", id},
+                  {"ID_ORDEM_COMPRA_GADO", 123},
+                  {"NUMERO_NOTA_FISCAL_PRODUTOR", invoice}});
+    b.insert(QStringLiteral("VEXOR_PEC.RECEBIMENTO_GADO"),
+             {{"ID_RECEBIMENTO_GADO", 50}, {"ID_ORDEM_COMPRA_GADO", 123}});
+    b.insert(QStringLiteral("VEXOR_PEC.ITEM_RECEBIMENTO_GADO"), {{"ID_ITEM_RECEBIMENTO_GADO", 60},
+                                                                 {"ID_RECEBIMENTO_GADO", 50},
+                                                                 {"ID_ESPECIE_GADO", 1},
+                                                                 {"QUANTIDADE", 40}});
+    b.insert(QStringLiteral("VEXOR_PEC.LOTE_ABATE"), {{"ID_LOTE_ABATE", 500},
+                                                      {"ID_ORDEM_COMPRA_GADO", 123},
+                                                      {"DATA", Value(day)},
+                                                      {"SEQUENCIA", 1},
+                                                      {"NUMERO_LOTE", 1}});
+    for (const auto& [id, heads] : {std::pair{1, 25}, std::pair{2, 15}})
+        b.insert(QStringLiteral("VEXOR_PEC.LOTE_ABATE_CURRAL"), {{"ID_LOTE_ABATE_CURRAL", id},
+                                                                 {"ID_LOTE_ABATE", 500},
+                                                                 {"ID_ITEM_RECEBIMENTO_GADO", 60},
+                                                                 {"QUANTIDADE", heads}});
+    for (const auto& [id, sequence] : {std::pair{900, 11}, std::pair{901, 15}})
+        b.insert(QStringLiteral("VEXOR_PEC.REGISTRO_ABATE"), {{"ID_REGISTRO_ABATE", id},
+                                                              {"DATA_ABATE", Value(day)},
+                                                              {"CODIGO_EMPRESA", 1},
+                                                              {"ID_LOTE_ABATE", 500},
+                                                              {"SEQUENCIA_ABATE", sequence},
+                                                              {"ID_ESPECIE", 1}});
     if (withProperty)
-        db.exec(QStringLiteral(
-            "INSERT INTO VEXOR_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, "
-            "CNPJ_PROPRIEDADE, INSCRICAO_PRODUTOR) VALUES (3, 'Fazenda Boa Vista', NULL, 'IE-55')"));
+        b.farm(QStringLiteral("Fazenda Boa Vista"),
+               {{"ID_PROPRIEDADE_RURAL", 3}, {"CNPJ_PROPRIEDADE", Value()}, {"INSCRICAO_PRODUTOR", "IE-55"}});
 }
 
 class Correlation : public FakeServiceSuite {

@@ -1,7 +1,10 @@
 #include "ServiceHostDb.h"
 
+#include "tests/fixtures/HostDbBuilder.h"
+
 namespace pcr1::test {
 
+static constexpr int kApi = 1;
 static const char* const kResources[] = {"EscalaAbate",
                                          "EnviaCorrelacionamentoAbate",
                                          "EnviaClassificacaoAbate",
@@ -19,13 +22,16 @@ void ServiceHostDb::exec(const QString& sql, const std::vector<db::Bind>& binds)
 }
 
 void ServiceHostDb::configureService(const QString& url, const QString& user, const QString& password) {
-    exec(QStringLiteral("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) "
-                        "VALUES (1, 'Frigorifico Teste', '12.345.678/0001-90')"));
-    exec(QStringLiteral("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) "
-                        "VALUES (1, 'EcoTrace', :U, :P, :URL)"),
-         {{QStringLiteral("U"), Value(user)},
-          {QStringLiteral("P"), Value(password)},
-          {QStringLiteral("URL"), Value(url)}});
+    fixtures::Builder b(conn);
+    b.insert(QStringLiteral("VEXOR_FIS.EMPRESA"),
+             {{QStringLiteral("CODIGO_EMPRESA"), 1},
+              {QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("Frigorifico Teste")},
+              {QStringLiteral("CGC"), QStringLiteral("12.345.678/0001-90")}});
+    b.api(url, {},
+          {{QStringLiteral("ID_INTEGRACAO_API"), kApi},
+           {QStringLiteral("NOME"), QStringLiteral("EcoTrace")},
+           {QStringLiteral("USUARIO"), user},
+           {QStringLiteral("SENHA"), password}});
     int id = 10;
     for (const char* r : kResources)
         setResource(QString::fromLatin1(r), QStringLiteral("/Ecotrace/") + QString::fromLatin1(r), id++);
@@ -33,11 +39,7 @@ void ServiceHostDb::configureService(const QString& url, const QString& user, co
 
 void ServiceHostDb::setResource(const QString& name, const QString& address, int id) {
     removeResource(name);
-    exec(QStringLiteral("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "
-                        "NOME_RECURSO, STORED_PROCEDURE) VALUES (:ID, 1, :N, :SP)"),
-         {{QStringLiteral("ID"), Value(id)},
-          {QStringLiteral("N"), Value(name)},
-          {QStringLiteral("SP"), Value(address)}});
+    fixtures::Builder(conn).resource(kApi, name, address, {{QStringLiteral("ID_INTEGRACAO_RECURSO"), id}});
 }
 
 void ServiceHostDb::removeResource(const QString& name) {

@@ -4,6 +4,7 @@
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
 #include "tests/fixtures/HostDb.h"
+#include "tests/fixtures/HostDbBuilder.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,19 +47,20 @@ Value LabelsDb::value(const QString& sql, const std::vector<db::Bind>& binds) {
 }
 
 void LabelsDb::registration(double id, const QDate& day, int sequence, const QString& cracha) {
+    fixtures::Builder b(conn());
     if (!m_lot) {
-        exec(QStringLiteral(
-            "INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA) VALUES (1, 1)"));
-        exec(QStringLiteral("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA) "
-                            "VALUES (1, 1, :d)"),
-             {db::Bind{QStringLiteral("d"), Value(day)}});
+        b.insert(QStringLiteral("VEXOR_PEC.ORDEM_COMPRA_GADO"),
+                 {{"ID_ORDEM_COMPRA_GADO", 1}, {"CODIGO_EMPRESA", 1}});
+        b.insert(QStringLiteral("VEXOR_PEC.LOTE_ABATE"),
+                 {{"ID_LOTE_ABATE", 1}, {"ID_ORDEM_COMPRA_GADO", 1}, {"DATA", Value(day)}});
         m_lot = true;
     }
-    exec(QStringLiteral(
-             "INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, CRACHA, "
-             "ID_LOTE_ABATE, SEQUENCIA_ABATE) VALUES (:id, :d, 1, :c, 1, :s)"),
-         {db::Bind{QStringLiteral("id"), Value(id)}, db::Bind{QStringLiteral("d"), Value(day)},
-          db::Bind{QStringLiteral("c"), Value(cracha)}, db::Bind{QStringLiteral("s"), Value(sequence)}});
+    b.insert(QStringLiteral("VEXOR_PEC.REGISTRO_ABATE"), {{"ID_REGISTRO_ABATE", Value(id)},
+                                                          {"DATA_ABATE", Value(day)},
+                                                          {"CODIGO_EMPRESA", 1},
+                                                          {"CRACHA", cracha},
+                                                          {"ID_LOTE_ABATE", 1},
+                                                          {"SEQUENCIA_ABATE", sequence}});
 }
 
 Workstation::Workstation(const QStringList& portLines, bool mapDevicesToFiles) {

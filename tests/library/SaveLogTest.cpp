@@ -15,15 +15,9 @@ namespace {
 
 class SaveLog : public ::testing::Test {
 protected:
-    void SetUp() override {
-        lib.setLogFolder(dir.filePath(QStringLiteral("LogPDV")));
-        at(QDateTime(QDate(2024, 5, 17), QTime(14, 3, 27)));
-    }
-    void TearDown() override { Clock::setLocal(nullptr); }
+    void SetUp() override { lib.setLogFolder(dir.filePath(QStringLiteral("LogPDV"))); }
 
-    void at(const QDateTime& t) {
-        Clock::setLocal([t] { return t; });
-    }
+    void at(const QDateTime& t) { clock.set(t); }
     QByteArray file(const QString& name) const {
         QFile f(QDir(lib.logFolder()).filePath(name));
         if (!f.open(QIODevice::ReadOnly))
@@ -31,6 +25,7 @@ protected:
         return f.readAll();
     }
 
+    ClockOverride clock{QDateTime(QDate(2024, 5, 17), QTime(14, 3, 27))};
     QTemporaryDir dir;
     TGlobal_Library lib;
 };

@@ -122,10 +122,11 @@ TEST_F(StationFoldersTest, GraphicPortFileIsInTheCurrentFolderWhereItCanBeWritte
 
 TEST_F(StationFoldersTest, SaveLogWritesIntoTheChosenFolderCreatingIt) {
     ini("[Folders]\nLog=" + QFile::encodeName(path("a/b/LogPDV")) + "\n");
-    Clock::setLocal([] { return QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)); });
-    TGlobal_Library lib;
-    EXPECT_EQ(lib.logFolder(), path("a/b/LogPDV"));
-    lib.SaveLog(QStringLiteral("INICIO"), QString());
-    Clock::setLocal(nullptr);
+    {
+        const ClockOverride clock(QDateTime(QDate(2026, 3, 2), QTime(8, 0, 0)));
+        TGlobal_Library lib;
+        EXPECT_EQ(lib.logFolder(), path("a/b/LogPDV"));
+        lib.SaveLog(QStringLiteral("INICIO"), QString());
+    }
     EXPECT_TRUE(QFile::exists(path("a/b/LogPDV/Notificacoes_260302.txt")));
 }

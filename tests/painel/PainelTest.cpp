@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace pcr1;
 using fixtures::Backend;
@@ -49,13 +50,11 @@ class PainelTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         PCR1_BACKEND_AVAILABLE(GetParam());
-        Clock::setLocal([] { return kAgora; });
+        m_relogio.emplace(kAgora);
         m_alvo = fixtures::newDatabase(GetParam(), m_dir, QStringLiteral("painel"));
         fixtures::openDatabase(m_conn, GetParam(), m_alvo);
-        fixtures::createHostSchema(m_conn);
-        hostdb::seedDemo(m_conn, kDia, {QStringLiteral("ESTACAO-TESTE")});
+        fixtures::createDemoPlant(m_conn, kDia, {QStringLiteral("ESTACAO-TESTE")});
     }
-    void TearDown() override { Clock::setLocal({}); }
     void diaCheio() { hostdb::seedFullDay(m_conn, kDia, kAgora, {}); }
 
     painel::AtualizadorPainel::Abertura abertura() {
@@ -87,6 +86,7 @@ protected:
         return b ? b->property("valor").toString() : QStringLiteral("<sem cartão>");
     }
 
+    std::optional<ClockOverride> m_relogio;
     QTemporaryDir m_dir;
     QString m_alvo;
     db::Connection m_conn;

@@ -1,9 +1,9 @@
 #include "PgTestServer.h"
-#include "hostdb/postgresql/PostgresSchema.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/ReadOnly.h"
+#include "tests/fixtures/Backends.h"
 #include "tests/fixtures/HostDb.h"
 
 #include <QStringList>
@@ -29,7 +29,7 @@ protected:
         try {
             db::Connection c;
             open(c);
-            hostdb::createSchemaPostgres(c);
+            fixtures::createHostSchema(c);
             // Rows every session sees (the host's value lists are each session's own).
             c.execute(QStringLiteral("CREATE TABLE VEXOR.LISTA_COMPARTILHADA (CHAVE NUMBER(8,0) NOT NULL, "
                                      "NUMERO NUMBER(22,6), DATA DATE, CARACTER VARCHAR2(4000))"));
@@ -39,9 +39,8 @@ protected:
         }
     }
     static void open(db::Connection& c) {
-        c.setDriver(QStringLiteral("QPSQL"));
-        c.setParam(QStringLiteral("Database"), test::pgServer()->url(QStringLiteral("layer")));
-        c.open();
+        fixtures::openDatabase(c, fixtures::Backend::PostgreSQL,
+                               test::pgServer()->url(QStringLiteral("layer")));
     }
     void SetUp() override {
         PCR1_REQUIRE_PG();

@@ -1,6 +1,7 @@
 #include "PgTestServer.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "tests/fixtures/Backends.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -45,9 +46,7 @@ TEST(DemoDbTool, BuildsTheDemoPlantOnPostgresOnceOnly) {
     EXPECT_TRUE(statements.contains("VEXOR_MAT.INTEGRACAO_API"));
     EXPECT_FALSE(statements.contains("demo-ecotrace"));
     db::Connection c;
-    c.setDriver(QStringLiteral("QPSQL"));
-    c.setParam(QStringLiteral("Database"), url);
-    c.open();
+    fixtures::openDatabase(c, fixtures::Backend::PostgreSQL, url);
     EXPECT_EQ(db::selectValue(c, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PEC.LOTE_ABATE")).toInt(), 4);
     EXPECT_EQ(db::selectValue(
                   c, QStringLiteral("SELECT COUNT(*) N FROM VEXOR_PCP.PARAMETRO_BALANCA WHERE ESTACAO = "

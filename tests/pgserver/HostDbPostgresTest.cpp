@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/QtSqlBackend.h"
 #include "platform/db/Query.h"
+#include "tests/fixtures/Backends.h"
 #include "tests/fixtures/HostDb.h"
 #include "tests/fixtures/ValueLists.h"
 
@@ -21,9 +22,7 @@ namespace {
 const QDate kToday(2026, 3, 10);
 
 void openPg(db::Connection& c, const QString& database = QStringLiteral("pcr1")) {
-    c.setDriver(QStringLiteral("QPSQL"));
-    c.setParam(QStringLiteral("Database"), test::pgServer()->url(database));
-    c.open();
+    fixtures::openDatabase(c, fixtures::Backend::PostgreSQL, test::pgServer()->url(database));
 }
 
 // The demo plant on the shared server, built once for the executable.
@@ -34,8 +33,7 @@ bool demoOnPostgres(QString* error) {
         try {
             db::Connection c;
             openPg(c);
-            hostdb::createSchemaPostgres(c);
-            hostdb::seedDemo(c, kToday, {QStringLiteral("EST01")});
+            fixtures::createDemoPlant(c, kToday, {QStringLiteral("EST01")});
             built = true;
         } catch (const Error& e) {
             failure = e.message();

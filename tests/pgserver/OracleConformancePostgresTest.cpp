@@ -1,7 +1,7 @@
 #include "PgTestServer.h"
-#include "hostdb/postgresql/PostgresSchema.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
+#include "tests/fixtures/Backends.h"
 #include "tests/platform/OracleCorpus.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +18,8 @@ TEST(OracleConformanceOnPostgres, ServerAnswersAsOracle) {
     const QString url = test::pgNewDatabase(QStringLiteral("corpus"), &error);
     ASSERT_FALSE(url.isEmpty()) << error.toStdString();
     db::Connection c;
-    c.setDriver(QStringLiteral("QPSQL"));
-    c.setParam(QStringLiteral("DATABASE"), url);
-    c.open();
-    ASSERT_NO_THROW(hostdb::createSchemaPostgres(c));
+    fixtures::openDatabase(c, fixtures::Backend::PostgreSQL, url);
+    ASSERT_NO_THROW(fixtures::createHostSchema(c));
     test::corpus::expectOracleAnswers(c);
 
     // A statement first met in a transaction the server already spoiled fails with it, and is

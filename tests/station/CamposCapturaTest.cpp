@@ -36,8 +36,7 @@ TEST_F(CamposCaptura, LoteDeUmVeiculoEscolheOCarimboNoF10) {
 
 TEST_F(CamposCaptura, CarimbosPorVeiculoComOMenorRecebimento) {
     // A second and third receiving of the lot: one on the same vehicle, one on another.
-    inserir(p.conn, "VEXOR_FRO.EQUIPAMENTO",
-            {{t("CODIGO_EQUIPAMENTO"), 8}, {t("CARIMBO_RECEPCAO"), t("A-01")}});
+    p.inserir("VEXOR_FRO.EQUIPAMENTO", {{t("CODIGO_EQUIPAMENTO"), 8}, {t("CARIMBO_RECEPCAO"), t("A-01")}});
     p.recebimento(150, 100, 7);
     p.item(350, 150, 10, 2);
     p.curral(550, kLote, 350, 2);
@@ -63,12 +62,11 @@ TEST_F(CamposCaptura, CarimbosPorVeiculoComOMenorRecebimento) {
 }
 
 TEST_F(CamposCaptura, TipificacaoEQualidadeSoComOParametro) {
-    inserir(p.conn, "VEXOR_PEC.TIPIFICACAO_CARCACA",
-            {{t("ID_TIPIFICACAO_CARCACA"), 5}, {t("DESCRICAO"), t("MACHO JOVEM")}, {t("ATIVO"), 1}});
-    inserir(p.conn, "VEXOR_PEC.TIPIFICACAO_CARCACA",
-            {{t("ID_TIPIFICACAO_CARCACA"), 6}, {t("DESCRICAO"), t("INATIVA")}, {t("ATIVO"), 0}});
-    inserir(p.conn, "VEXOR_PEC.QUALIDADE_CARCACA",
-            {{t("ID_QUALIDADE_CARCACA"), 3}, {t("DESCRICAO"), t("BOA")}});
+    p.inserir("VEXOR_PEC.TIPIFICACAO_CARCACA",
+              {{t("ID_TIPIFICACAO_CARCACA"), 5}, {t("DESCRICAO"), t("MACHO JOVEM")}, {t("ATIVO"), 1}});
+    p.inserir("VEXOR_PEC.TIPIFICACAO_CARCACA",
+              {{t("ID_TIPIFICACAO_CARCACA"), 6}, {t("DESCRICAO"), t("INATIVA")}, {t("ATIVO"), 0}});
+    p.inserir("VEXOR_PEC.QUALIDADE_CARCACA", {{t("ID_QUALIDADE_CARCACA"), 3}, {t("DESCRICAO"), t("BOA")}});
     AtivarTipificacao(c);
     EXPECT_EQ(c.ui.lookups[t("DBLkTipificacao")].rows.size(), 1u);
     c.ui.lookups[t("DBLkTipificacao")].key = Value(5);
@@ -125,15 +123,14 @@ TEST_F(CamposCaptura, F8MarcaESairSemMotivoDesmarca) {
 }
 
 TEST_F(CamposCaptura, ListaDeMotivosVisiveisNaCalha) {
-    inserir(p.conn, "VEXOR_PEC.MOTIVO_DESCLASSIFICACAO",
-            {{t("ID_MOTIVO_DESCLASSIFICACAO"), 9}, {t("SIGLA"), t("OCULTO")}, {t("VISIB_CALHA"), 0}});
-    inserir(p.conn, "VEXOR_PEC.MOTIVO_DESCLASSIFICACAO",
-            {{t("ID_MOTIVO_DESCLASSIFICACAO"), 10},
-             {t("SIGLA"), t("INATIVO")},
-             {t("VISIB_CALHA"), 1},
-             {t("ATIVO"), 0}});
-    inserir(p.conn, "VEXOR_PEC.MOTIVO_DESCLASSIFICACAO",
-            {{t("ID_MOTIVO_DESCLASSIFICACAO"), 11}, {t("SIGLA"), t("SEMATIVO")}, {t("VISIB_CALHA"), 1}});
+    p.inserir("VEXOR_PEC.MOTIVO_DESCLASSIFICACAO",
+              {{t("ID_MOTIVO_DESCLASSIFICACAO"), 9}, {t("SIGLA"), t("OCULTO")}, {t("VISIB_CALHA"), 0}});
+    p.inserir("VEXOR_PEC.MOTIVO_DESCLASSIFICACAO", {{t("ID_MOTIVO_DESCLASSIFICACAO"), 10},
+                                                    {t("SIGLA"), t("INATIVO")},
+                                                    {t("VISIB_CALHA"), 1},
+                                                    {t("ATIVO"), 0}});
+    p.inserir("VEXOR_PEC.MOTIVO_DESCLASSIFICACAO",
+              {{t("ID_MOTIVO_DESCLASSIFICACAO"), 11}, {t("SIGLA"), t("SEMATIVO")}, {t("VISIB_CALHA"), 1}});
     CarregarMotivosDesclassificacao(c);
     const auto& l = c.ui.lookups[t("dblkDesclassificacao")];
     QStringList siglas;

@@ -75,8 +75,8 @@ TEST_F(Classificacao, RegraDoSexoContraAsGtas) {
         // A lot of its own for each case, holding its registrations.
         ++lote;
         const int idLote = 900 + lote;
-        inserir(p.conn, "VEXOR_PEC.LOTE_ABATE",
-                {{t("ID_LOTE_ABATE"), idLote}, {t("ID_ORDEM_COMPRA_GADO"), 100}, {t("DATA"), Value(kDia)}});
+        p.inserir("VEXOR_PEC.LOTE_ABATE",
+                  {{t("ID_LOTE_ABATE"), idLote}, {t("ID_ORDEM_COMPRA_GADO"), 100}, {t("DATA"), Value(kDia)}});
         for (int i = 0; i < k.machos + k.femeas; ++i)
             p.registro(lote * 100 + i,
                        {{t("ID_LOTE_ABATE"), idLote}, {t("SEXO"), t(i < k.machos ? "M" : "F")}});
@@ -410,10 +410,9 @@ TEST_F(Classificacao, GenerosEEspeciesLidosUmaVez) {
 // The confirmation's species checks are answered by the species list, as the statement of their
 // own answers them; a species the list does not hold is asked for.
 TEST_F(Classificacao, ConferenciaDoGeneroPelaLista) {
-    inserir(p.conn, "VEXOR_PEC.CLASSIFICACAO_PESAGEM",
-            {{t("ID_CLASSIFICACAO_PESAGEM"), 1},
-             {t("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toInt()},
-             {t("ID_ESPECIE_GADO"), 10}});
+    p.inserir("VEXOR_PEC.CLASSIFICACAO_PESAGEM", {{t("ID_CLASSIFICACAO_PESAGEM"), 1},
+                                                  {t("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toInt()},
+                                                  {t("ID_ESPECIE_GADO"), 10}});
     animalLido(true);
     c.ui[t("edtIdade")].text = t("2");
     CarregarFaixaIdade(c);
@@ -441,8 +440,8 @@ TEST_F(Classificacao, ConferenciaDoGeneroPelaLista) {
 TEST_F(Classificacao, EspeciesSoDaOrdemQuandoNaoAbateGeneroNaoNegociado) {
     animalLido(true);
     db::execute(p.conn, t("UPDATE VEXOR_PEC.PARAMETROS SET ABATE_GENERO_NAO_NEGOCIADO = 0"));
-    inserir(
-        p.conn, "VEXOR_PEC.ITEM_ORDEM_COMPRA_GADO",
+    p.inserir(
+        "VEXOR_PEC.ITEM_ORDEM_COMPRA_GADO",
         {{t("ID_ITEM_ORDEM_COMPRA_GADO"), 1}, {t("ID_ORDEM_COMPRA_GADO"), 100}, {t("ID_ESPECIE_GADO"), 11}});
     c.ui[t("edtIdade")].text = t("2");
     r.especie.idEspecieGado = Value(10);

@@ -16,6 +16,15 @@ protected:
         registro(500, 11, 1);
     }
     auto& a() { return ctx->RegistroAbate.anomalias; }
+    // The chronology motive "CRONO", which disqualifies for UE.
+    void motivoCronologia() {
+        linhas.motive(QStringLiteral("CRONO"),
+                      {{"ID_MOTIVO_DESCLASSIFICACAO", 20}, {"DESCRICAO", "CRONO"}, {"VISIB_CALHA", 1}});
+        linhas.insert(QStringLiteral("VEXOR_PEC.DESTINO_ABATE_MOTIVO"), {{"ID_DESTINO_ABATE_MOTIVO", 50},
+                                                                         {"ID_DESTINO_ABATE", 1},
+                                                                         {"ID_MOTIVO_DESCLASSIFICACAO", 20},
+                                                                         {"DESCLASSIFICA", 1}});
+    }
     // History rows of registration 500 as "motive/result/point", in insertion order.
     QStringList historico() {
         db::Query q(conn,
@@ -56,10 +65,7 @@ TEST_F(Elegibilidade, ValidationsFollowTheDestination) {
 
 // The lot's refresh switches the checks on as their own statement does, in its round trip.
 TEST_F(Elegibilidade, LotRefreshSwitchesTheChecksAsTheirOwnStatement) {
-    sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, ATIVO, "
-        "VISIB_CALHA) VALUES (20, 'CRONO', 'CRONO', 1, 1)");
-    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
-        "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (50, 1, 20, 1)");
+    motivoCronologia();
     sql("UPDATE VEXOR_PEC.DESTINO_ABATE SET MOTIVO_DESCLASS_CRONOLOGIA = 'CRONO'");
     ctx->operacaoTela.selecionouLoteAbate = true;
     const auto flags = [this]() -> QString {
@@ -176,8 +182,10 @@ TEST_F(Elegibilidade, HistoryRowsInOneStatementWithTheirMotiveCheck) {
 
 TEST_F(Elegibilidade, HistoryOfAnAnimalWithoutEarTag) {
     // SB with documents in the lot's GTAs: entry 2 only; the plain-tag entries are skipped.
-    sql("INSERT INTO VEXOR_PEC.GTA (ID_GTA, ID_RECEBIMENTO_GADO, FAIXA1_M) VALUES (1, 11, 10)");
-    sql("INSERT INTO VEXOR_PEC.DIA (ID_DIA, ID_GTA, NUMERO_DIA) VALUES (1, 1, '1050001234567890')");
+    linhas.insert(QStringLiteral("VEXOR_PEC.GTA"),
+                  {{"ID_GTA", 1}, {"ID_RECEBIMENTO_GADO", 11}, {"FAIXA1_M", 10}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.DIA"),
+                  {{"ID_DIA", 1}, {"ID_GTA", 1}, {"NUMERO_DIA", "1050001234567890"}});
     CarregarContagensGta(*ctx);
     EXPECT_EQ(ctx->RegistroAbate.Gta.qtdMacho, 10);
     EXPECT_EQ(ctx->RegistroAbate.Gta.qtdDIAGTA, 1.0);
@@ -190,10 +198,7 @@ TEST_F(Elegibilidade, HistoryOfAnAnimalWithoutEarTag) {
 }
 
 TEST_F(Elegibilidade, ChronologyEntryAlwaysCarriesAResult) {
-    sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, ATIVO, "
-        "VISIB_CALHA) VALUES (20, 'CRONO', 'CRONO', 1, 1)");
-    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
-        "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (50, 1, 20, 1)");
+    motivoCronologia();
     ctx->RegistroAbate.destino.motivoDesclassCronologia = QStringLiteral("CRONO");
     ConfigurarValidacoes(*ctx);
     ASSERT_TRUE(a().cronologia.validar);

@@ -1,6 +1,5 @@
 // The round trips each event of the operator's path sends to the database, held: a station far from
 // its database feels every one. A change that adds one fails here with the event's statements listed.
-#include "hostdb/DemoSeed.h"
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 #include "tests/fixtures/Backends.h"
@@ -40,9 +39,8 @@ TEST_P(IdasEVoltasPorEvento, EachStepOfTheFirstRunStaysWithinItsRoundTrips) {
     {
         db::Connection c;
         fixtures::openDatabase(c, GetParam(), alvo);
-        fixtures::createHostSchema(c);
-        hostdb::seedDemo(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-RT")});
-        db::execute(c, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+        fixtures::createDemoPlant(c, ServerDateTime(c).date(), {QStringLiteral("ESTACAO-RT")});
+        fixtures::switchServiceOff(c);
     }
     const QByteArray login = GetParam() == Backend::SQLite
                                  ? fixtures::PercursoOperador::login(QStringLiteral("sqlite:") + alvo)

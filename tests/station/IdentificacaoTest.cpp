@@ -126,12 +126,11 @@ TEST_F(Identificacao, BrincoComDocumentoPreencheAClassificacao) {
 // A code is not unique among the bands: the confirmation takes the first band of the age field's
 // code, not the band of the months. The read brings that band along, so finding it asks nothing.
 TEST_F(Identificacao, FaixaDoCodigoDoDocumentoVemComALeitura) {
-    inserir(p.conn, "VEXOR_PEC.IDADE",
-            {{t("ID_IDADE"), 6},
-             {t("CODIGO_IDADE"), t("3")},
-             {t("DESCRICAO"), t("OUTRA")},
-             {t("MESES_INICIO"), 5},
-             {t("MESES_FIM"), 8}});
+    p.inserir("VEXOR_PEC.IDADE", {{t("ID_IDADE"), 6},
+                                  {t("CODIGO_IDADE"), t("3")},
+                                  {t("DESCRICAO"), t("OUTRA")},
+                                  {t("MESES_INICIO"), 5},
+                                  {t("MESES_FIM"), 8}});
     p.documento(1001, kBrinco16, 600, Value("M"), Value(27), Value(1));
     ProcessarBrinco(c, kBrinco16);
     auto& r = c.RegistroAbate;
@@ -147,11 +146,12 @@ TEST_F(Identificacao, FaixaDoCodigoDoDocumentoVemComALeitura) {
 
 TEST_F(Identificacao, IdadeDaDataDeNascimentoQuandoODocumentoNaoTemMeses) {
     // Months counted up to the server's today, here the slaughter day.
-    Clock::setLocal([] { return QDateTime(kDia, QTime(10, 0)); });
     const QDate nascimento = kDia.addMonths(-27).addDays(-3);
     p.documento(1001, kBrinco16, 600, Value("M"), Value(), Value(1), 0, Value(nascimento));
-    ProcessarBrinco(c, kBrinco16);
-    Clock::setLocal(nullptr);
+    {
+        const ClockOverride relogio(QDateTime(kDia, QTime(10, 0)));
+        ProcessarBrinco(c, kBrinco16);
+    }
     EXPECT_EQ(c.RegistroAbate.idade.meses.toInt(), 27);
     EXPECT_EQ(c.RegistroAbate.idade.codigoFaixa, Value("3"));
 }
@@ -219,22 +219,19 @@ TEST_F(Identificacao, CodigoDeIdentificacaoNaoCopiaODocumento) {
 TEST_F(Identificacao, AnomaliasPreAbateEmVermelhoEnchemALista) {
     p.gta(601, 200, Value(), 1);
     p.documento(1001, kBrinco16, 601, Value("M"), Value(20), Value(1), 1);
-    inserir(p.conn, "VEXOR_PEC.HISTORICO_ANOMALIA_GTA",
-            {{t("ID_HISTORICO_ANOMALIA_GTA"), 1},
-             {t("ID_GTA"), 601},
-             {t("MOTIVO_DESCLASSIFICACAO"), t("ABSCESSO")},
-             {t("RESULTADO_CLASSIFICACAO"), t("NE")}});
-    inserir(p.conn, "VEXOR_PEC.HISTORICO_ANOMALIA_DIA",
-            {{t("ID_HISTORICO_ANOMALIA_DIA"), 1},
-             {t("ID_DIA"), 1001},
-             {t("MOTIVO_DESCLASSIFICACAO"), t("VACINA")},
-             {t("RESULTADO_CLASSIFICACAO"), t("NE")}});
+    p.inserir("VEXOR_PEC.HISTORICO_ANOMALIA_GTA", {{t("ID_HISTORICO_ANOMALIA_GTA"), 1},
+                                                   {t("ID_GTA"), 601},
+                                                   {t("MOTIVO_DESCLASSIFICACAO"), t("ABSCESSO")},
+                                                   {t("RESULTADO_CLASSIFICACAO"), t("NE")}});
+    p.inserir("VEXOR_PEC.HISTORICO_ANOMALIA_DIA", {{t("ID_HISTORICO_ANOMALIA_DIA"), 1},
+                                                   {t("ID_DIA"), 1001},
+                                                   {t("MOTIVO_DESCLASSIFICACAO"), t("VACINA")},
+                                                   {t("RESULTADO_CLASSIFICACAO"), t("NE")}});
     // Not disqualifying for the destination: left out.
-    inserir(p.conn, "VEXOR_PEC.HISTORICO_ANOMALIA_DIA",
-            {{t("ID_HISTORICO_ANOMALIA_DIA"), 2},
-             {t("ID_DIA"), 1001},
-             {t("MOTIVO_DESCLASSIFICACAO"), t("HEMATOMA")},
-             {t("RESULTADO_CLASSIFICACAO"), t("EX")}});
+    p.inserir("VEXOR_PEC.HISTORICO_ANOMALIA_DIA", {{t("ID_HISTORICO_ANOMALIA_DIA"), 2},
+                                                   {t("ID_DIA"), 1001},
+                                                   {t("MOTIVO_DESCLASSIFICACAO"), t("HEMATOMA")},
+                                                   {t("RESULTADO_CLASSIFICACAO"), t("EX")}});
     ProcessarBrinco(c, kBrinco16);
     const auto& a = c.RegistroAbate.anomalias;
     EXPECT_TRUE(c.operacaoTela.leuBrinco);
@@ -250,13 +247,12 @@ TEST_F(Identificacao, AnomaliasPreAbateEmVermelhoEnchemALista) {
 TEST_F(Identificacao, RegistroDeCurralSobrepoeSexoIdadeERaca) {
     CarregarRacas(c);
     p.documento(1001, kBrinco16, 600, Value("M"), Value(20), Value(1));
-    inserir(p.conn, "VEXOR_PEC.REGISTRO_CURRAL",
-            {{t("ID_REGISTRO_CURRAL"), 1},
-             {t("ID_LOTE_ABATE"), kLote},
-             {t("ID_DIA"), 1001},
-             {t("SEXO"), t("F")},
-             {t("ID_IDADE"), 3},
-             {t("ID_RACA"), 2}});
+    p.inserir("VEXOR_PEC.REGISTRO_CURRAL", {{t("ID_REGISTRO_CURRAL"), 1},
+                                            {t("ID_LOTE_ABATE"), kLote},
+                                            {t("ID_DIA"), 1001},
+                                            {t("SEXO"), t("F")},
+                                            {t("ID_IDADE"), 3},
+                                            {t("ID_RACA"), 2}});
     ProcessarBrinco(c, kBrinco16);
     const auto& r = c.RegistroAbate;
     EXPECT_EQ(c.ui[t("edtSexo")].text, t("F"));

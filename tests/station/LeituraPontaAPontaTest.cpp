@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace pcr1::station::test {
 namespace {
@@ -49,11 +50,10 @@ TEST(LeituraPontaAPonta, BrincoDoSimuladorPreencheAClassificacao) {
             p.kill();
             p.waitForFinished(2000);
             qunsetenv("ClientName");
-            Clock::setLocal(nullptr);
         }
     } fim{sim};
     // The demo plant's day is the station's today.
-    Clock::setLocal([] { return QDateTime(kHojeDemo, QTime(8, 0)); });
+    const ClockOverride relogio(QDateTime(kHojeDemo, QTime(8, 0)));
     sim.start(simulador, {});
     ASSERT_TRUE(sim.waitForStarted(5000));
     ASSERT_TRUE(sim.waitForReadyRead(5000));
@@ -72,19 +72,10 @@ TEST(LeituraPontaAPonta, BrincoDoSimuladorPreencheAClassificacao) {
     qputenv("ClientName", kEstacao);
 
     // A document of the first lot of the day, and what it says of the animal.
-    db::Query doc(conn);
-    doc.addLine(QStringLiteral("SELECT D.NUMERO_DIA, D.SEXO FROM VEXOR_PEC.DIA D"));
-    doc.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
-    doc.addLine(QStringLiteral(
-        "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
-    doc.addLine(QStringLiteral(
-        "  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = I.ID_ITEM_RECEBIMENTO_GADO"));
-    doc.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :L AND D.SEXO IS NOT NULL ORDER BY D.NUMERO_DIA"));
-    doc.bind(QStringLiteral("L"), Value(hostdb::demo::kLotIds[0]));
-    doc.open();
-    ASSERT_FALSE(doc.eof()) << "the demo lot has documents";
-    const QString numero = doc.field(0).toString();
-    const QString sexo = doc.field(1).toString();
+    const auto documentos = fixtures::lotDocuments(conn, hostdb::demo::kLotIds[0], fixtures::Sex::Stated);
+    ASSERT_FALSE(documentos.empty()) << "the demo lot has documents";
+    const QString numero = documentos.front().numero;
+    const QString sexo = documentos.front().sexo;
 
     {
         TF_PontoControleRastreabilidade1 tela(conn);
@@ -122,22 +113,14 @@ TEST(LeituraPontaAPonta, BrincoDoSimuladorPreencheAClassificacao) {
 TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
     QTemporaryDir dir;
     const QString banco = dir.filePath(QStringLiteral("host.db"));
-    Clock::setLocal([] { return QDateTime(kHojeDemo, QTime(8, 0)); });
+    std::optional<ClockOverride> relogio(std::in_place, QDateTime(kHojeDemo, QTime(8, 0)));
     QString numero;
     {
         db::Connection c;
         fixtures::openHostDb(c, banco, fixtures::HostDb::Demo, kHojeDemo, {QString::fromLatin1(kEstacao)});
-        db::Query q(c);
-        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA FROM VEXOR_PEC.DIA D"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
-        q.addLine(QStringLiteral(
-            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
-                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
-        q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :L ORDER BY D.NUMERO_DIA"));
-        q.bind(QStringLiteral("L"), Value(hostdb::demo::kLotIds[0]));
-        q.open();
-        numero = q.field(0).toString();
+        const auto documentos = fixtures::lotDocuments(c, hostdb::demo::kLotIds[0]);
+        if (!documentos.empty())
+            numero = documentos.front().numero;
     }
     ASSERT_FALSE(numero.isEmpty());
 
@@ -167,7 +150,7 @@ TEST(LeituraPontaAPonta, ModoRoteiroLeBrincoCodigoETagRFID) {
     QTextStream out(&saida);
     const int r = runStationScript(conn, roteiro, out);
     conn.close();
-    Clock::setLocal(nullptr);
+    relogio.reset();
 
     EXPECT_EQ(r, 0) << saida.toStdString();
     EXPECT_TRUE(saida.contains(QStringLiteral("mensagem: Animal Não Rastreado!"))) << saida.toStdString();

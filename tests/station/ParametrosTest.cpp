@@ -13,9 +13,10 @@ TEST_F(Parametros, LoadsTheCompanyRowTheReaderTypeAndTheFixedMotives) {
         "WHERE CODIGO_EMPRESA = 1");
     // The station name comes from the workstation; the row is stored under it.
     CarregarParametros(*ctx);
-    sql("INSERT INTO VEXOR_PCP.PARAMETRO_BALANCA (ID_PARAMETRO_BALANCA, ESTACAO, CODIGO_EMPRESA, "
-        "TIPO_LEITOR) VALUES (1, :E, 1, 'L')",
-        {{QStringLiteral("E"), ctx->Parametros.estacao}});
+    linhas.insert(QStringLiteral("VEXOR_PCP.PARAMETRO_BALANCA"), {{"ID_PARAMETRO_BALANCA", 1},
+                                                                  {"ESTACAO", ctx->Parametros.estacao},
+                                                                  {"CODIGO_EMPRESA", 1},
+                                                                  {"TIPO_LEITOR", "L"}});
     CarregarParametros(*ctx);
     const auto& p = ctx->Parametros;
     EXPECT_EQ(p.defaultCompany.toInt(), 1);

@@ -64,7 +64,7 @@ QString PlantaDemo::criar(Backend banco, const QString& estacao, const QString& 
 void PlantaDemo::desligarServico() {
     db::Connection c;
     abrir(c);
-    db::execute(c, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
+    fixtures::switchServiceOff(c);
 }
 
 std::unique_ptr<QProcess> PlantaDemo::iniciarEstacao(const QStringList& roteiro, const QString& estacao) {

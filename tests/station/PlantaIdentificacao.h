@@ -10,6 +10,7 @@
 #include "station/Navegacao.h"
 #include "station/StationContext.h"
 #include "tests/fixtures/HostDb.h"
+#include "tests/fixtures/HostDbBuilder.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -58,10 +59,6 @@ public:
     bool portaLeitorAberta(int leitor) const override { return portas[leitor]; }
 };
 
-inline void inserir(db::Connection& c, const char* tabela, const hostdb::Row& row) {
-    hostdb::insertRow(c, QString::fromLatin1(tabela), row);
-}
-
 inline QString t(const char* s) {
     return QString::fromUtf8(s);
 }
@@ -69,6 +66,8 @@ inline QString t(const char* s) {
 struct Planta {
     fixtures::HostDb banco; // the host schema in a private in-memory database
     db::Connection& conn = banco.connection();
+    // The plant's rows, with the ids the tests name.
+    fixtures::Builder linhas{conn};
     ModalGravador modal;
     std::unique_ptr<StationContext> ctx;
 
@@ -81,11 +80,13 @@ struct Planta {
 
     StationContext& c() { return *ctx; }
 
+    void inserir(const char* tabela, const hostdb::Row& row) {
+        linhas.insert(QString::fromLatin1(tabela), row);
+    }
+
     void seed() {
-        inserir(conn, "VEXOR_PEC.PARAMETROS",
-                {{t("CODIGO_EMPRESA"), 1},
-                 {t("CADASTRAR_GTA_LOTE_ABATE"), 0},
-                 {t("ABATE_GENERO_NAO_NEGOCIADO"), 1}});
+        inserir("VEXOR_PEC.PARAMETROS",
+                {{"CODIGO_EMPRESA", 1}, {"CADASTRAR_GTA_LOTE_ABATE", 0}, {"ABATE_GENERO_NAO_NEGOCIADO", 1}});
         // Bands 0-12, 13-24, 25-29, 30 and more.
         const struct {
             int id;
@@ -97,18 +98,12 @@ struct Planta {
                       {3, "3", "25 A 29 MESES", 25, 29},
                       {4, "4", "30 MESES OU MAIS", 30, 999}};
         for (const auto& b : bandas)
-            inserir(conn, "VEXOR_PEC.IDADE",
-                    {{t("ID_IDADE"), b.id},
-                     {t("CODIGO_IDADE"), t(b.codigo)},
-                     {t("DESCRICAO"), t(b.descricao)},
-                     {t("MESES_INICIO"), b.de},
-                     {t("MESES_FIM"), b.ate}});
+            linhas.ageBand(t(b.codigo), b.de, b.ate, {{"ID_IDADE", b.id}, {"DESCRICAO", b.descricao}});
         // Gender 1 (males) admits bands 2 to 4 only; gender 2 has no band rows: every band.
-        inserir(conn, "VEXOR_PEC.GENERO", {{t("ID_GENERO"), 1}, {t("DESCRICAO"), t("MACHO")}});
-        inserir(conn, "VEXOR_PEC.GENERO", {{t("ID_GENERO"), 2}, {t("DESCRICAO"), t("FEMEA")}});
+        inserir("VEXOR_PEC.GENERO", {{"ID_GENERO", 1}, {"DESCRICAO", "MACHO"}});
+        inserir("VEXOR_PEC.GENERO", {{"ID_GENERO", 2}, {"DESCRICAO", "FEMEA"}});
         for (int b = 2; b <= 4; ++b)
-            inserir(conn, "VEXOR_PEC.GENERO_IDADE",
-                    {{t("ID_GENERO_IDADE"), b}, {t("ID_GENERO"), 1}, {t("ID_IDADE"), b}});
+            inserir("VEXOR_PEC.GENERO_IDADE", {{"ID_GENERO_IDADE", b}, {"ID_GENERO", 1}, {"ID_IDADE", b}});
         const struct {
             int id;
             const char* descricao;
@@ -119,16 +114,10 @@ struct Planta {
                         {20, "VACA", "F", 1, 2},
                         {30, "TOURO", "M", 0, 1}};
         for (const auto& e : especies)
-            inserir(conn, "VEXOR_PEC.ESPECIE_GADO",
-                    {{t("ID_ESPECIE_GADO"), e.id},
-                     {t("DESCRICAO"), t(e.descricao)},
-                     {t("SEXO"), t(e.sexo)},
-                     {t("ATIVO"), e.ativo},
-                     {t("ID_GENERO"), e.genero}});
-        inserir(conn, "VEXOR_PEC.LINHA_ABATE",
-                {{t("ID_LINHA_ABATE"), 1}, {t("DESCRICAO"), t("LINHA 1")}, {t("PADRAO"), 0}});
-        inserir(conn, "VEXOR_PEC.LINHA_ABATE",
-                {{t("ID_LINHA_ABATE"), 2}, {t("DESCRICAO"), t("PADRAO")}, {t("PADRAO"), 1}});
+            linhas.species(t(e.descricao), t(e.sexo),
+                           {{"ID_ESPECIE_GADO", e.id}, {"ATIVO", e.ativo}, {"ID_GENERO", e.genero}});
+        inserir("VEXOR_PEC.LINHA_ABATE", {{"ID_LINHA_ABATE", 1}, {"DESCRICAO", "LINHA 1"}, {"PADRAO", 0}});
+        inserir("VEXOR_PEC.LINHA_ABATE", {{"ID_LINHA_ABATE", 2}, {"DESCRICAO", "PADRAO"}, {"PADRAO", 1}});
         const struct {
             int id, codigo;
             const char* descricao;
@@ -138,12 +127,9 @@ struct Planta {
                      {3, 30, "nelore cruzado", Value(1)},
                      {4, 40, "BRAHMAN", Value(1)}};
         for (const auto& r : racas)
-            inserir(conn, "VEXOR_PEC.RACA",
-                    {{t("ID_RACA"), r.id},
-                     {t("CODIGO_RACA"), r.codigo},
-                     {t("DESCRICAO"), t(r.descricao)},
-                     {t("ID_LINHA_ABATE"), r.linha}});
-        inserir(conn, "VEXOR_PEC.DESTINO_ABATE", {{t("ID_DESTINO_ABATE"), 1}, {t("SIGLA"), t("UE")}});
+            linhas.breed(t(r.descricao),
+                         {{"ID_RACA", r.id}, {"CODIGO_RACA", r.codigo}, {"ID_LINHA_ABATE", r.linha}});
+        inserir("VEXOR_PEC.DESTINO_ABATE", {{"ID_DESTINO_ABATE", 1}, {"SIGLA", "UE"}});
         const struct {
             int id;
             const char* sigla;
@@ -154,97 +140,83 @@ struct Planta {
                        {3, "HEMATOMA", "HEMATOMA", 0},
                        {4, "OUTRO", "OUTRO MOTIVO", -1}};
         for (const auto& m : motivos) {
-            inserir(conn, "VEXOR_PEC.MOTIVO_DESCLASSIFICACAO",
-                    {{t("ID_MOTIVO_DESCLASSIFICACAO"), m.id},
-                     {t("SIGLA"), t(m.sigla)},
-                     {t("DESCRICAO"), t(m.descricao)},
-                     {t("ATIVO"), 1},
-                     {t("VISIB_CALHA"), 1}});
+            linhas.motive(
+                t(m.sigla),
+                {{"ID_MOTIVO_DESCLASSIFICACAO", m.id}, {"DESCRICAO", m.descricao}, {"VISIB_CALHA", 1}});
             if (m.desclassifica >= 0)
-                inserir(conn, "VEXOR_PEC.DESTINO_ABATE_MOTIVO",
-                        {{t("ID_DESTINO_ABATE_MOTIVO"), m.id},
-                         {t("ID_DESTINO_ABATE"), 1},
-                         {t("ID_MOTIVO_DESCLASSIFICACAO"), m.id},
-                         {t("DESCLASSIFICA"), m.desclassifica}});
+                inserir("VEXOR_PEC.DESTINO_ABATE_MOTIVO", {{"ID_DESTINO_ABATE_MOTIVO", m.id},
+                                                           {"ID_DESTINO_ABATE", 1},
+                                                           {"ID_MOTIVO_DESCLASSIFICACAO", m.id},
+                                                           {"DESCLASSIFICA", m.desclassifica}});
         }
         const char* const siglas[][2] = {{"NR", "NR"}, {"SB", "SB"}, {"SB_EX", "SB-EX"}};
         for (int i = 0; i < 3; ++i)
-            inserir(conn, "VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE",
-                    {{t("ID_SIGLA_IDENT_RASTREABILIDADE"), i + 1},
-                     {t("ID_DESTINO_ABATE"), 1},
-                     {t("SIGLA"), t(siglas[i][0])},
-                     {t("IDENTIFICACAO_SIGLA"), t(siglas[i][1])},
-                     {t("ATIVO"), 1}});
-        inserir(
-            conn, "VEXOR_FRO.EQUIPAMENTO",
-            {{t("CODIGO_EQUIPAMENTO"), 7}, {t("PLACA"), t("ABC1234")}, {t("CARIMBO_RECEPCAO"), t("C-77")}});
+            inserir("VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE", {{"ID_SIGLA_IDENT_RASTREABILIDADE", i + 1},
+                                                              {"ID_DESTINO_ABATE", 1},
+                                                              {"SIGLA", siglas[i][0]},
+                                                              {"IDENTIFICACAO_SIGLA", siglas[i][1]},
+                                                              {"ATIVO", 1}});
+        linhas.vehicle(QStringLiteral("C-77"), {{"CODIGO_EQUIPAMENTO", 7}, {"PLACA", "ABC1234"}});
         ordem(100, kDia);
         recebimento(200, 100, 7);
         item(300, 200, 10, 10);
-        inserir(conn, "VEXOR_PEC.LOTE_ABATE",
-                {{t("ID_LOTE_ABATE"), kLote},
-                 {t("ID_ORDEM_COMPRA_GADO"), 100},
-                 {t("DATA"), Value(kDia)},
-                 {t("SEQUENCIA"), 1},
-                 {t("NUMERO_LOTE"), 1},
-                 {t("ID_DESTINO_ABATE"), 1}});
+        inserir("VEXOR_PEC.LOTE_ABATE", {{"ID_LOTE_ABATE", kLote},
+                                         {"ID_ORDEM_COMPRA_GADO", 100},
+                                         {"DATA", Value(kDia)},
+                                         {"SEQUENCIA", 1},
+                                         {"NUMERO_LOTE", 1},
+                                         {"ID_DESTINO_ABATE", 1}});
         curral(500, kLote, 300, 10);
         gta(600, 200);
     }
 
     void ordem(int id, const QDate& abate, int empresa = 1) {
-        inserir(conn, "VEXOR_PEC.ORDEM_COMPRA_GADO",
-                {{t("ID_ORDEM_COMPRA_GADO"), id},
-                 {t("CODIGO_EMPRESA"), empresa},
-                 {t("DATA_ABATE"), Value(abate)}});
+        inserir("VEXOR_PEC.ORDEM_COMPRA_GADO",
+                {{"ID_ORDEM_COMPRA_GADO", id}, {"CODIGO_EMPRESA", empresa}, {"DATA_ABATE", Value(abate)}});
     }
     void recebimento(int id, int ordem, Value equipamento = Value()) {
-        inserir(conn, "VEXOR_PEC.RECEBIMENTO_GADO",
-                {{t("ID_RECEBIMENTO_GADO"), id},
-                 {t("ID_ORDEM_COMPRA_GADO"), ordem},
-                 {t("EQUIPAMENTO_CODIGO"), equipamento}});
+        inserir("VEXOR_PEC.RECEBIMENTO_GADO", {{"ID_RECEBIMENTO_GADO", id},
+                                               {"ID_ORDEM_COMPRA_GADO", ordem},
+                                               {"EQUIPAMENTO_CODIGO", equipamento}});
     }
     void item(int id, int recebimento, int especie, int qtde) {
-        inserir(conn, "VEXOR_PEC.ITEM_RECEBIMENTO_GADO",
-                {{t("ID_ITEM_RECEBIMENTO_GADO"), id},
-                 {t("ID_RECEBIMENTO_GADO"), recebimento},
-                 {t("ID_ESPECIE_GADO"), especie},
-                 {t("QUANTIDADE"), qtde}});
+        inserir("VEXOR_PEC.ITEM_RECEBIMENTO_GADO", {{"ID_ITEM_RECEBIMENTO_GADO", id},
+                                                    {"ID_RECEBIMENTO_GADO", recebimento},
+                                                    {"ID_ESPECIE_GADO", especie},
+                                                    {"QUANTIDADE", qtde}});
     }
     void curral(int id, int lote, int item, int qtde) {
-        inserir(conn, "VEXOR_PEC.LOTE_ABATE_CURRAL",
-                {{t("ID_LOTE_ABATE_CURRAL"), id},
-                 {t("ID_LOTE_ABATE"), lote},
-                 {t("ID_ITEM_RECEBIMENTO_GADO"), item},
-                 {t("CURRAL"), t("C1")},
-                 {t("QUANTIDADE"), qtde}});
+        inserir("VEXOR_PEC.LOTE_ABATE_CURRAL", {{"ID_LOTE_ABATE_CURRAL", id},
+                                                {"ID_LOTE_ABATE", lote},
+                                                {"ID_ITEM_RECEBIMENTO_GADO", item},
+                                                {"CURRAL", "C1"},
+                                                {"QUANTIDADE", qtde}});
     }
     void gta(int id, int recebimento, Value lote = Value(), int desclassificado = 0) {
-        inserir(conn, "VEXOR_PEC.GTA",
-                {{t("ID_GTA"), id},
-                 {t("ID_RECEBIMENTO_GADO"), recebimento},
-                 {t("ID_LOTE_ABATE"), lote},
-                 {t("DESCLASSIFICADO"), desclassificado}});
+        inserir("VEXOR_PEC.GTA", {{"ID_GTA", id},
+                                  {"ID_RECEBIMENTO_GADO", recebimento},
+                                  {"ID_LOTE_ABATE", lote},
+                                  {"DESCLASSIFICADO", desclassificado}});
     }
     void documento(int id, const QString& numero, int gta, Value sexo, Value meses, Value raca,
                    int desclassificado = 0, Value nascimento = Value()) {
-        inserir(conn, "VEXOR_PEC.DIA",
-                {{t("ID_DIA"), id},
-                 {t("NUMERO_DIA"), numero},
-                 {t("ID_GTA"), gta},
-                 {t("SEXO"), sexo},
-                 {t("IDADE_MESES"), meses},
-                 {t("ID_RACA"), raca},
-                 {t("DESCLASSIFICADO"), desclassificado},
-                 {t("DATA_NASCIMENTO"), nascimento}});
+        fixtures::Lot lote;
+        lote.gta = gta;
+        linhas.document(numero, lote,
+                        {{"ID_DIA", id},
+                         {"SEXO", sexo},
+                         {"IDADE_MESES", meses},
+                         {"ID_RACA", raca},
+                         {"DESCLASSIFICADO", desclassificado},
+                         {"DATA_NASCIMENTO", nascimento}});
     }
     void registro(int id, const hostdb::Row& extra) {
-        hostdb::Row row = {{t("ID_REGISTRO_ABATE"), id},
-                           {t("DATA_ABATE"), Value(kDia)},
-                           {t("CODIGO_EMPRESA"), 1},
-                           {t("ID_LOTE_ABATE"), kLote},
-                           {t("SEQUENCIA_ABATE"), id}};
-        inserir(conn, "VEXOR_PEC.REGISTRO_ABATE", hostdb::merged(row, extra));
+        hostdb::Row row = {{"ID_REGISTRO_ABATE", id},
+                           {"DATA_ABATE", Value(kDia)},
+                           {"CODIGO_EMPRESA", 1},
+                           {"ID_LOTE_ABATE", kLote},
+                           {"SEQUENCIA_ABATE", id}};
+        inserir("VEXOR_PEC.REGISTRO_ABATE", hostdb::merged(row, extra));
     }
 
     // The station as the lot selection leaves it: lot 400 chosen, waiting for the ear tag, in

@@ -26,10 +26,8 @@ protected:
     void SetUp() override {
         StationDb::SetUp();
         lote(10, 1, 10);
-        sql("INSERT INTO VEXOR_PEC.IDADE (ID_IDADE, CODIGO_IDADE, DESCRICAO, MESES_INICIO, MESES_FIM) "
-            "VALUES (1, '2', '13 A 24 MESES', 13, 24)");
-        sql("INSERT INTO VEXOR_PEC.CLASSIFICACAO_PESAGEM (ID_CLASSIFICACAO_PESAGEM, CODIGO_EMPRESA, "
-            "ID_ESPECIE_GADO, DESCRICAO) VALUES (1, 1, 1, 'BOI')");
+        linhas.ageBand(QStringLiteral("2"), 13, 24, {{"ID_IDADE", 1}, {"DESCRICAO", "13 A 24 MESES"}});
+        classificacaoPesagem();
         auto& c = *ctx;
         c.Parametros.tipo_sequencia_abate = QStringLiteral("E");
         c.SiglaRastreabilidade = {QStringLiteral("NR"), QStringLiteral("SB"), QStringLiteral("SBEX")};
@@ -63,6 +61,14 @@ protected:
                                          QStringLiteral(" FROM VEXOR_PEC.REGISTRO_ABATE WHERE ") +
                                          QLatin1String(onde) +
                                          QStringLiteral(" ORDER BY ID_REGISTRO_ABATE DESC"));
+    }
+
+    // The weighing class of the species, which a registration looks up.
+    void classificacaoPesagem() {
+        linhas.insert(QStringLiteral("VEXOR_PEC.CLASSIFICACAO_PESAGEM"), {{"ID_CLASSIFICACAO_PESAGEM", 1},
+                                                                          {"CODIGO_EMPRESA", 1},
+                                                                          {"ID_ESPECIE_GADO", 1},
+                                                                          {"DESCRICAO", "BOI"}});
     }
 
     int etiquetas = 0;
@@ -159,8 +165,7 @@ TEST_F(Registro, CadaCondicaoQueFaltaParaComMensagemCorEPassoSemGravarNada) {
         EXPECT_EQ(contar("REGISTRO_ABATE"), 0);
         EXPECT_FALSE(conn.inTransaction());
         sql("DELETE FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM");
-        sql("INSERT INTO VEXOR_PEC.CLASSIFICACAO_PESAGEM (ID_CLASSIFICACAO_PESAGEM, CODIGO_EMPRESA, "
-            "ID_ESPECIE_GADO, DESCRICAO) VALUES (1, 1, 1, 'BOI')");
+        classificacaoPesagem();
     }
 }
 
@@ -455,7 +460,8 @@ TEST_F(Registro, OServicoGravaORegistroQueRecebeSemLerATela) {
 
 TEST_F(Registro, FalhaDoServicoDesfazORegistroEOHistorico) {
     // Service configured but without an address: the correlation raises.
-    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME) VALUES (1, 'ECOTRACE')");
+    linhas.insert(QStringLiteral("VEXOR_MAT.INTEGRACAO_API"),
+                  {{"ID_INTEGRACAO_API", 1}, {"NOME", "ECOTRACE"}});
     ctx->RegistroAbate.anomalias.DIA.desclassificado = true;
     ctx->RegistroAbate.anomalias.DIA.validar = true;
     btnConfirmaClick(*ctx);

@@ -61,9 +61,7 @@ TEST_F(SelecaoLote, ManualChoiceCopiesTheRowAndCancelKeepsTheLot) {
 TEST_F(SelecaoLote, IdentificationCodesComeFromTheViewOrKeepTheirValues) {
     lote(11, 1, 10, 1, 1);
     lote(12, 2, 10, 1, 2);
-    sql("INSERT INTO VEXOR_PEC.SIGLA_IDENT_RASTREABILIDADE (ID_SIGLA_IDENT_RASTREABILIDADE, "
-        "ID_DESTINO_ABATE, "
-        "SIGLA, IDENTIFICACAO_SIGLA, ATIVO) VALUES (1, 2, 'NR', 'NAO-RASTR', 1)");
+    linhas.identificationCode(2, QStringLiteral("NR"), QStringLiteral("NAO-RASTR"));
     CarregarSiglasRastreabilidade(*ctx, 11);
     EXPECT_EQ(ctx->SiglaRastreabilidade.NR, QStringLiteral("NR"));
     EXPECT_EQ(ctx->SiglaRastreabilidade.SB_EX, QStringLiteral("SB-EX"));

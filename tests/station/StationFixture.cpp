@@ -14,31 +14,29 @@ void StationDb::SetUp() {
     fixtures::openDatabase(conn, banco(), caminhoBanco());
     fixtures::createHostSchema(conn);
     sql("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;");
-    sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (1)");
-    sql("INSERT INTO VEXOR_PEC.PARAMETROS (CODIGO_EMPRESA) VALUES (2)");
-    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (1, 'UE')");
-    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE (ID_DESTINO_ABATE, SIGLA) VALUES (2, 'MI')");
-    sql("INSERT INTO VEXOR_PEC.ESPECIE_GADO (ID_ESPECIE_GADO, DESCRICAO, SEXO, ATIVO) VALUES (1, 'BOI', 'M', "
-        "1)");
+    for (int empresa : {1, 2})
+        linhas.insert(QStringLiteral("VEXOR_PEC.PARAMETROS"), {{"CODIGO_EMPRESA", empresa}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.DESTINO_ABATE"), {{"ID_DESTINO_ABATE", 1}, {"SIGLA", "UE"}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.DESTINO_ABATE"), {{"ID_DESTINO_ABATE", 2}, {"SIGLA", "MI"}});
+    linhas.species(QStringLiteral("BOI"), QStringLiteral("M"), {{"ID_ESPECIE_GADO", 1}});
     const char* motivos[] = {"B#D.I.A.", "S#D.I.A.", "I#D.I.A.", "R#D.I.A.",
                              "S#RECEB",  "SB",       "HEMAT",    "CONTUS"};
     int id = 1;
-    for (const char* m : motivos) {
-        sql("INSERT INTO VEXOR_PEC.MOTIVO_DESCLASSIFICACAO (ID_MOTIVO_DESCLASSIFICACAO, SIGLA, DESCRICAO, "
-            "ATIVO, "
-            "VISIB_CALHA) VALUES (:ID, :SIGLA, :SIGLA, 1, 1)",
-            {{QStringLiteral("ID"), id}, {QStringLiteral("SIGLA"), QString::fromLatin1(m)}});
-        ++id;
-    }
+    for (const char* m : motivos)
+        linhas.motive(QString::fromLatin1(m),
+                      {{"ID_MOTIVO_DESCLASSIFICACAO", id++}, {"DESCRICAO", m}, {"VISIB_CALHA", 1}});
     // UE disqualifies for the document, sex, SB, HEMAT; not for CONTUS (row with 0).
     int dm = 1;
-    for (int motivo : {1, 2, 6, 7}) {
-        sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
-            "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (:ID, 1, :M, 1)",
-            {{QStringLiteral("ID"), dm++}, {QStringLiteral("M"), motivo}});
-    }
-    sql("INSERT INTO VEXOR_PEC.DESTINO_ABATE_MOTIVO (ID_DESTINO_ABATE_MOTIVO, ID_DESTINO_ABATE, "
-        "ID_MOTIVO_DESCLASSIFICACAO, DESCLASSIFICA) VALUES (99, 1, 8, 0)");
+    for (int motivo : {1, 2, 6, 7})
+        linhas.insert(QStringLiteral("VEXOR_PEC.DESTINO_ABATE_MOTIVO"),
+                      {{"ID_DESTINO_ABATE_MOTIVO", dm++},
+                       {"ID_DESTINO_ABATE", 1},
+                       {"ID_MOTIVO_DESCLASSIFICACAO", motivo},
+                       {"DESCLASSIFICA", 1}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.DESTINO_ABATE_MOTIVO"), {{"ID_DESTINO_ABATE_MOTIVO", 99},
+                                                                     {"ID_DESTINO_ABATE", 1},
+                                                                     {"ID_MOTIVO_DESCLASSIFICACAO", 8},
+                                                                     {"DESCLASSIFICA", 0}});
     ctx = std::make_unique<StationContext>(conn, modal);
     instalarControlador(*ctx);
     ctx->Parametros.defaultCompany = 1;
@@ -52,58 +50,55 @@ void StationDb::SetUp() {
     a.sexoRecebimento.siglaMotivo = QStringLiteral("S#RECEB");
 }
 
+// The order, receiving, item, lot and pen all take the lot's id.
 void StationDb::lote(int id, int sequencia, int cabecas, int empresa, int destino, QDate data) {
     if (!data.isValid())
         data = hoje;
-    sql("INSERT INTO VEXOR_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ABATE) "
-        "VALUES (:ID, :EMP, :DATA)",
-        {{QStringLiteral("ID"), id},
-         {QStringLiteral("EMP"), empresa},
-         {QStringLiteral("DATA"), Value(data)}});
-    sql("INSERT INTO VEXOR_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO) VALUES (:ID, "
-        ":ID)",
-        {{QStringLiteral("ID"), id}});
-    sql("INSERT INTO VEXOR_PEC.ITEM_RECEBIMENTO_GADO (ID_ITEM_RECEBIMENTO_GADO, ID_RECEBIMENTO_GADO, "
-        "ID_ESPECIE_GADO, QUANTIDADE) VALUES (:ID, :ID, 1, :Q)",
-        {{QStringLiteral("ID"), id}, {QStringLiteral("Q"), cabecas}});
-    sql("INSERT INTO VEXOR_PEC.LOTE_ABATE (ID_LOTE_ABATE, ID_ORDEM_COMPRA_GADO, DATA, SEQUENCIA, "
-        "NUMERO_LOTE, "
-        "ID_DESTINO_ABATE) VALUES (:ID, :ID, :DATA, :SEQ, :ID, :DEST)",
-        {{QStringLiteral("ID"), id},
-         {QStringLiteral("DATA"), Value(data)},
-         {QStringLiteral("SEQ"), sequencia},
-         {QStringLiteral("DEST"), destino}});
-    sql("INSERT INTO VEXOR_PEC.LOTE_ABATE_CURRAL (ID_LOTE_ABATE_CURRAL, ID_LOTE_ABATE, "
-        "ID_ITEM_RECEBIMENTO_GADO, "
-        "CURRAL, QUANTIDADE) VALUES (:ID, :ID, :ID, 'C1', :Q)",
-        {{QStringLiteral("ID"), id}, {QStringLiteral("Q"), cabecas}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.ORDEM_COMPRA_GADO"),
+                  {{"ID_ORDEM_COMPRA_GADO", id}, {"CODIGO_EMPRESA", empresa}, {"DATA_ABATE", Value(data)}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.RECEBIMENTO_GADO"),
+                  {{"ID_RECEBIMENTO_GADO", id}, {"ID_ORDEM_COMPRA_GADO", id}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.ITEM_RECEBIMENTO_GADO"), {{"ID_ITEM_RECEBIMENTO_GADO", id},
+                                                                      {"ID_RECEBIMENTO_GADO", id},
+                                                                      {"ID_ESPECIE_GADO", 1},
+                                                                      {"QUANTIDADE", cabecas}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.LOTE_ABATE"), {{"ID_LOTE_ABATE", id},
+                                                           {"ID_ORDEM_COMPRA_GADO", id},
+                                                           {"DATA", Value(data)},
+                                                           {"SEQUENCIA", sequencia},
+                                                           {"NUMERO_LOTE", id},
+                                                           {"ID_DESTINO_ABATE", destino}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.LOTE_ABATE_CURRAL"), {{"ID_LOTE_ABATE_CURRAL", id},
+                                                                  {"ID_LOTE_ABATE", id},
+                                                                  {"ID_ITEM_RECEBIMENTO_GADO", id},
+                                                                  {"CURRAL", "C1"},
+                                                                  {"QUANTIDADE", cabecas}});
 }
 
 void StationDb::registro(int id, int lote, int sequencia, int empresa, QDate data) {
     if (!data.isValid())
         data = hoje;
-    sql("INSERT INTO VEXOR_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, DATA_ABATE, CODIGO_EMPRESA, NUMERO_BRINCO, "
-        "ID_LOTE_ABATE, SEQUENCIA_ABATE, SEXO) VALUES (:ID, :DATA, :EMP, :ID, :LOTE, :SEQ, 'M')",
-        {{QStringLiteral("ID"), id},
-         {QStringLiteral("DATA"), Value(data)},
-         {QStringLiteral("EMP"), empresa},
-         {QStringLiteral("LOTE"), lote},
-         {QStringLiteral("SEQ"), sequencia}});
+    linhas.insert(QStringLiteral("VEXOR_PEC.REGISTRO_ABATE"), {{"ID_REGISTRO_ABATE", id},
+                                                               {"DATA_ABATE", Value(data)},
+                                                               {"CODIGO_EMPRESA", empresa},
+                                                               {"NUMERO_BRINCO", id},
+                                                               {"ID_LOTE_ABATE", lote},
+                                                               {"SEQUENCIA_ABATE", sequencia},
+                                                               {"SEXO", "M"}});
 }
 
 void StationDb::servicoDeCorrelacao(const QString& url) {
-    sql("INSERT INTO VEXOR_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'F', "
-        "'12.345.678/0001-90')");
-    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, USUARIO, SENHA, URL) VALUES (1, "
-        "'ECOTRACE', 'u@f.com.br', :S, :U)",
-        {{QStringLiteral("S"), QStringLiteral("segredo-do-teste")}, {QStringLiteral("U"), url}});
-    sql("INSERT INTO VEXOR_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
-        "STORED_PROCEDURE) VALUES (7, 1, 'EnviaCorrelacionamentoAbate', "
-        "'/Ecotrace/EnviaCorrelacionamentoAbate')");
-    sql("INSERT INTO VEXOR_VEN.ENTIDADE (ID_ENTIDADE, NOME, CPF_CNPJ) VALUES (5, 'PECUARISTA', "
-        "'11122233344')");
-    sql("INSERT INTO VEXOR_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO) VALUES (6, 'FAZENDA')");
-    sql("UPDATE VEXOR_PEC.ORDEM_COMPRA_GADO SET ID_PROPRIEDADE_RURAL = 6, ID_ENTIDADE_PROPRIETARIO = 5");
+    linhas.insert(QStringLiteral("VEXOR_FIS.EMPRESA"),
+                  {{"CODIGO_EMPRESA", 1}, {"RAZAO_SOCIAL", "F"}, {"CGC", "12.345.678/0001-90"}});
+    const qint64 api = linhas.api(
+        url, {}, {{"ID_INTEGRACAO_API", 1}, {"USUARIO", "u@f.com.br"}, {"SENHA", "segredo-do-teste"}});
+    linhas.resource(api, QStringLiteral("EnviaCorrelacionamentoAbate"),
+                    QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate"), {{"ID_INTEGRACAO_RECURSO", 7}});
+    const qint64 dono =
+        linhas.entity(QStringLiteral("PECUARISTA"), {{"ID_ENTIDADE", 5}, {"CPF_CNPJ", "11122233344"}});
+    const qint64 fazenda = linhas.farm(QStringLiteral("FAZENDA"), {{"ID_PROPRIEDADE_RURAL", 6}});
+    sql("UPDATE VEXOR_PEC.ORDEM_COMPRA_GADO SET ID_PROPRIEDADE_RURAL = :F, ID_ENTIDADE_PROPRIETARIO = :E",
+        {{QStringLiteral("F"), Value(fazenda)}, {QStringLiteral("E"), Value(dono)}});
 }
 
 void StationDb::parametro(const char* coluna, const Value& v) {

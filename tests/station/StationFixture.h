@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "station/StationContext.h"
+#include "tests/fixtures/HostDbBuilder.h"
 
 #include <QDate>
 #include <deque>
@@ -63,6 +64,8 @@ protected:
     void servicoDeCorrelacao(const QString& url);
 
     db::Connection conn;
+    // The rows of the tests, with the ids they name.
+    fixtures::Builder linhas{conn};
     ModalRoteiro modal;
     std::unique_ptr<StationContext> ctx;
     QDate hoje{2026, 3, 10};

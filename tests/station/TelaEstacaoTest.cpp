@@ -23,8 +23,7 @@ protected:
         lote(11, 1, 30);
         lote(12, 2, 20, 1, 2);
         registro(1, 11, 1);
-        sql("INSERT INTO VEXOR_PEC.IDADE (ID_IDADE, CODIGO_IDADE, DESCRICAO, MESES_INICIO, MESES_FIM) "
-            "VALUES (1, '2', '13 A 24 MESES', 13, 24)");
+        linhas.ageBand(QStringLiteral("2"), 13, 24, {{"ID_IDADE", 1}, {"DESCRICAO", "13 A 24 MESES"}});
         sql("UPDATE VEXOR_PEC.REGISTRO_ABATE SET ID_IDADE = 1");
         tela = std::make_unique<TF_PontoControleRastreabilidade1>(conn);
         tela->respostas().scripted = true;

@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace pcr1::station::test {
 
@@ -46,26 +47,14 @@ inline int teclaDe(QChar c) {
 class TelaTeclas : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clock::setLocal([] { return QDateTime(kDiaDemo, QTime(8, 0)); });
+        relogio.emplace(QDateTime(kDiaDemo, QTime(8, 0)));
         qputenv("ClientName", kEstacaoDemo);
         fixtures::openHostDb(conn, QStringLiteral(":memory:"), fixtures::HostDb::Demo, kDiaDemo,
                              {QString::fromLatin1(kEstacaoDemo)});
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(1); END;"));
         // The service is another suite's business: registrations here skip the call.
-        db::execute(conn, QStringLiteral("UPDATE VEXOR_MAT.INTEGRACAO_API SET NOME = 'ECOTRACE-DESLIGADO'"));
-        db::Query q(conn);
-        q.addLine(QStringLiteral("SELECT D.NUMERO_DIA, D.SEXO FROM VEXOR_PEC.DIA D"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
-        q.addLine(QStringLiteral(
-            "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I ON I.ID_RECEBIMENTO_GADO = G.ID_RECEBIMENTO_GADO"));
-        q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE_CURRAL LC ON LC.ID_ITEM_RECEBIMENTO_GADO = "
-                                 "I.ID_ITEM_RECEBIMENTO_GADO"));
-        q.addLine(
-            QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :L AND D.SEXO IS NOT NULL ORDER BY D.NUMERO_DIA"));
-        q.bind(QStringLiteral("L"), Value(hostdb::demo::kLotIds[0]));
-        q.open();
-        for (; !q.eof(); q.next())
-            brincos.push_back({q.field(0).toString(), q.field(1).toString()});
+        fixtures::switchServiceOff(conn);
+        brincos = fixtures::lotDocuments(conn, hostdb::demo::kLotIds[0], fixtures::Sex::Stated);
         ASSERT_GE(brincos.size(), 3u);
 
         // The reader-port warnings go through the modal door, as the plug-in's entry point sets up.
@@ -97,7 +86,7 @@ protected:
         SetWarningHandler(nullptr);
         conn.close();
         qunsetenv("ClientName");
-        Clock::setLocal(nullptr);
+        relogio.reset();
     }
 
     void sql(const QString& s) { db::execute(conn, s); }
@@ -156,15 +145,13 @@ protected:
     }
     StationContext& c() { return tela->contexto(); }
 
-    struct Brinco {
-        QString numero, sexo;
-    };
-    std::vector<Brinco> brincos;
+    std::vector<fixtures::LotDocument> brincos;
     struct Caixa {
         QMessageBox::Icon icone;
         QString titulo, texto;
     };
     std::vector<Caixa> caixas;
+    std::optional<ClockOverride> relogio;
     db::Connection conn;
     std::unique_ptr<TF_PontoControleRastreabilidade1> tela;
     int etiquetas = 0;

@@ -27,6 +27,11 @@ QDateTime Clock::serverNow() {
     return localNow().addSecs(g_serverOffset.load());
 }
 
+std::function<QDateTime()> Clock::local() {
+    std::lock_guard lock(g_mutex);
+    return g_local;
+}
+
 void Clock::setLocal(std::function<QDateTime()> source) {
     std::lock_guard lock(g_mutex);
     g_local = std::move(source);
@@ -37,6 +42,24 @@ void Clock::setServerOffsetSeconds(qint64 seconds) {
 }
 qint64 Clock::serverOffsetSeconds() {
     return g_serverOffset.load();
+}
+
+ClockOverride::ClockOverride(const QDateTime& at, qint64 serverOffsetSeconds)
+    : ClockOverride([at] { return at; }, serverOffsetSeconds) {}
+
+ClockOverride::ClockOverride(std::function<QDateTime()> local, qint64 serverOffsetSeconds)
+    : m_previousLocal(Clock::local()), m_previousOffset(Clock::serverOffsetSeconds()) {
+    Clock::setLocal(std::move(local));
+    Clock::setServerOffsetSeconds(serverOffsetSeconds);
+}
+
+ClockOverride::~ClockOverride() {
+    Clock::setLocal(std::move(m_previousLocal));
+    Clock::setServerOffsetSeconds(m_previousOffset);
+}
+
+void ClockOverride::set(const QDateTime& at) {
+    Clock::setLocal([at] { return at; });
 }
 
 } // namespace pcr1
