@@ -7,6 +7,8 @@
 #include "platform/Error.h"
 #include "platform/db/ReadOnly.h"
 
+#include <QCoreApplication>
+
 namespace pcr1::labels {
 
 namespace {
@@ -210,7 +212,7 @@ void WriteRecordLines(const db::Query& q, const std::function<void(const QString
     }
 }
 
-void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, modal::ModalDoor& prompts) {
     LabelKeys keys{s.idRegistroAbate, s.numeroCracha};
     if (s.ultimaEtiqueta) {
         const db::Query q = registrationQuery(conn, s, false);
@@ -220,7 +222,8 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
     if (s.segundaVia) {
         const db::Query q = registrationQuery(conn, s, true);
         if (q.isEmpty()) {
-            prompts.message(QStringLiteral("Etiqueta não encontrada"));
+            prompts.message(modal::Icon::None, QCoreApplication::applicationName(),
+                            QStringLiteral("Etiqueta não encontrada"));
             if (s.endSecondCopyEntry)
                 s.endSecondCopyEntry();
             s.segundaVia = false;
@@ -233,15 +236,16 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
 
     const QString layoutText = s.idLayoutEtqIdentificaAbate.toString();
     if (layoutText.isEmpty()) {
-        prompts.notice(kLayoutMissing);
+        prompts.notice(kLayoutMissing, 15, false);
         throw SilentAbort();
     }
     if (!s.layout_etiqueta_ativo.isNull() && s.layout_etiqueta_ativo.toDouble() == 0) {
         prompts.notice(
             QStringLiteral("O Layout (") + layoutText +
-            QStringLiteral(
-                ") parametrizado nos Parâmetros de Compra Gado, encontrasse \"Inativo\", alterar o "
-                "Layout no cadastro de Parâmetros de Compra Gado!"));
+                QStringLiteral(
+                    ") parametrizado nos Parâmetros de Compra Gado, encontrasse \"Inativo\", alterar o "
+                    "Layout no cadastro de Parâmetros de Compra Gado!"),
+            15, false);
         throw SilentAbort();
     }
     const double layoutId = s.idLayoutEtqIdentificaAbate.toDouble();
@@ -258,9 +262,10 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
     if (layoutSql.trimmed().isEmpty()) {
         prompts.notice(
             QStringLiteral("É necessário informar o SQL para o Layout ") + whole +
-            QStringLiteral(
-                ", informado em: \"Parâmetros Compra de Gado\" - Aba \"Abate\" - \"Rastreabilidade\" - "
-                "\"Ponto de Controle\" - Campo \"Layout Etiqueta Identificação!"));
+                QStringLiteral(
+                    ", informado em: \"Parâmetros Compra de Gado\" - Aba \"Abate\" - \"Rastreabilidade\" - "
+                    "\"Ponto de Controle\" - Campo \"Layout Etiqueta Identificação!"),
+            15, false);
         throw SilentAbort();
     }
     if (cache)
@@ -286,18 +291,18 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
     finish();
 }
 
-void PrintSlaughterLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintSlaughterLabel(SlaughterLabelState& s, modal::ModalDoor& prompts) {
     PrintSlaughterLabel(mainConnection(), s, prompts);
 }
 
-void PrintLastLabel(db::Connection& conn, SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintLastLabel(db::Connection& conn, SlaughterLabelState& s, modal::ModalDoor& prompts) {
     if (!s.metodoIdentificaAnimalAbate.is(QStringLiteral("E")))
         return;
     s.ultimaEtiqueta = true;
     PrintSlaughterLabel(conn, s, prompts);
 }
 
-void PrintLastLabel(SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintLastLabel(SlaughterLabelState& s, modal::ModalDoor& prompts) {
     PrintLastLabel(mainConnection(), s, prompts);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labels/LabelPrompts.h"
+#include "library/ModalDoor.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/db/Value.h"
@@ -43,12 +43,12 @@ struct SlaughterLabelState {
 // Prints the label the state asks for, reading on `connection` (the one the registration was
 // written on). Notices of a missing or inactive layout end with SilentAbort; every other error
 // reaches the caller with the flags cleared. The forms without a connection use the session's.
-void PrintSlaughterLabel(db::Connection& connection, SlaughterLabelState& state, LabelPrompts& prompts);
-void PrintSlaughterLabel(SlaughterLabelState& state, LabelPrompts& prompts);
+void PrintSlaughterLabel(db::Connection& connection, SlaughterLabelState& state, modal::ModalDoor& prompts);
+void PrintSlaughterLabel(SlaughterLabelState& state, modal::ModalDoor& prompts);
 
 // "Ultima Etiqueta": nothing unless animals are identified by label.
-void PrintLastLabel(db::Connection& connection, SlaughterLabelState& state, LabelPrompts& prompts);
-void PrintLastLabel(SlaughterLabelState& state, LabelPrompts& prompts);
+void PrintLastLabel(db::Connection& connection, SlaughterLabelState& state, modal::ModalDoor& prompts);
+void PrintLastLabel(SlaughterLabelState& state, modal::ModalDoor& prompts);
 
 // Appends the current field row of a layout (TIPO, CONTEUDO, TAMANHO, FORMATO, ORDEM_REGISTRO) to
 // the record-form query under construction, using the column types of the layout's own query.

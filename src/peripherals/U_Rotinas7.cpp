@@ -1,6 +1,7 @@
 #include "peripherals/U_Rotinas7.h"
 
 #include "library/LibrarySettings.h"
+#include "library/ModalDoor.h"
 #include "library/StationFolders.h"
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
@@ -9,17 +10,11 @@
 #include "platform/serial/PortNames.h"
 #include "platform/serial/SerialPort.h"
 
-#include <QDebug>
 #include <QDir>
 
 namespace pcr1 {
 
 namespace {
-
-WarningHandler& warningSlot() {
-    static WarningHandler handler;
-    return handler;
-}
 
 QString& tempOverride() {
     static QString folder;
@@ -69,15 +64,10 @@ void ensurePortMapping() {
 
 } // namespace
 
-void SetWarningHandler(WarningHandler handler) {
-    warningSlot() = std::move(handler);
-}
-
 void ShowPeripheralWarning(const QString& text) {
-    if (const WarningHandler& h = warningSlot())
-        h(WarningCaption, text);
-    else
-        qWarning().noquote() << WarningCaption << text;
+    QString shown = text;
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    modal::door().message(modal::Icon::Warning, WarningCaption, shown, modal::Button::Ok, modal::Button::Ok);
 }
 
 void SetTempFolderOverride(const QString& folder) {
