@@ -3,9 +3,9 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
-#include "labels/LabelPrompts.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
 
@@ -17,16 +17,6 @@
 using namespace pcr1;
 
 namespace {
-
-class NoPrompts : public labels::LabelPrompts {
-public:
-    void notice(const QString&) override {}
-    void message(const QString&) override {}
-    bool confirm(const QString&) override { return true; }
-    void error(const QString&) override {}
-    void warning(const QString&) override {}
-    void information(const QString&) override {}
-};
 
 const QDate kDay(2024, 5, 17);
 
@@ -60,7 +50,8 @@ struct Plant {
 
 void printLabel(benchmark::State& st, int layout, int novo) {
     Plant plant;
-    NoPrompts prompts;
+    modal::ScriptedDoor prompts;
+    prompts.keep = false;
     db::Connection& c = Global_Library->DBXConnection;
     labels::SlaughterLabelState s;
     s.defaultCompany = Value(1);

@@ -4,6 +4,7 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 #include "station/Navegacao.h"
@@ -47,7 +48,8 @@ void contar(benchmark::State& state, long long antes) {
 }
 
 void BM_MostrarTela_Logica(benchmark::State& state) {
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     const long long antes = planta().conn.stats().statements;
     for (auto _ : state) {
         StationContext c(planta().conn, modal);
@@ -59,10 +61,14 @@ void BM_MostrarTela_Logica(benchmark::State& state) {
 BENCHMARK(BM_MostrarTela_Logica)->Unit(benchmark::kMillisecond);
 
 void BM_MostrarTela_Real(benchmark::State& state) {
+    // Nobody answers: a dialog would be cancelled, as in the scripted mode.
+    modal::ScriptedDoor porta;
+    porta.noticesTakeAnswers = true;
+    porta.keep = false;
+    modal::ScopedDoor instalada(porta);
     const long long antes = planta().conn.stats().statements;
     for (auto _ : state) {
         TF_PontoControleRastreabilidade1 tela(planta().conn);
-        tela.respostas().scripted = true;
         tela.show();
         QApplication::processEvents();
         tela.close();
@@ -72,7 +78,8 @@ void BM_MostrarTela_Real(benchmark::State& state) {
 BENCHMARK(BM_MostrarTela_Real)->Unit(benchmark::kMillisecond);
 
 void BM_F3Escala(benchmark::State& state) {
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     StationContext c(planta().conn, modal);
     instalarControlador(c);
     FormShow(c);
@@ -89,7 +96,8 @@ void BM_F3Escala(benchmark::State& state) {
 BENCHMARK(BM_F3Escala)->Unit(benchmark::kMillisecond);
 
 void BM_ProximoAnimal(benchmark::State& state) {
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     StationContext c(planta().conn, modal);
     instalarControlador(c);
     FormShow(c);

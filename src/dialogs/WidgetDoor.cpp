@@ -40,7 +40,11 @@ void WidgetDoor::notice(const QString& text, int fontSize, bool sound) {
 
 modal::Button WidgetDoor::message(modal::Icon icon, const QString& title, const QString& text,
                                   modal::Buttons buttons, modal::Button defaultButton) {
-    QMessageBox box(boxIcon(icon), title, text, QMessageBox::StandardButtons(buttons.toInt()), parent());
+    // Texts written for the old screens break lines with a lone CR, which the box would not show.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(boxIcon(icon), title, shown, QMessageBox::StandardButtons(buttons.toInt()), parent());
     if (defaultButton != modal::Button::None)
         box.setDefaultButton(QMessageBox::StandardButton(unsigned(defaultButton)));
     return modal::Button(unsigned(box.exec()));

@@ -65,9 +65,7 @@ void ensurePortMapping() {
 } // namespace
 
 void ShowPeripheralWarning(const QString& text) {
-    QString shown = text;
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    modal::door().message(modal::Icon::Warning, WarningCaption, shown, modal::Button::Ok, modal::Button::Ok);
+    modal::door().message(modal::Icon::Warning, WarningCaption, text, modal::Button::Ok, modal::Button::Ok);
 }
 
 void SetTempFolderOverride(const QString& folder) {

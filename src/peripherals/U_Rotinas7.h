@@ -121,8 +121,7 @@ void ApplyReaderSettings(serial::SerialPort& port, const QString& portName, qint
 // peripherals/ui); errors on the way are ignored. True when the port ends up open.
 bool ReconfigurePort(QObject* port, const std::function<void(serial::SerialPort&)>& configure);
 
-// Warnings are message boxes through the modal door, with this caption and an OK button
-// (line breaks as the box shows them).
+// Warnings are message boxes through the modal door, with this caption and an OK button.
 inline const QString WarningCaption = QStringLiteral(".:: Advertência ::.");
 void ShowPeripheralWarning(const QString& text);
 

@@ -4,12 +4,12 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "library/ScriptedDoor.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/StationContext.h"
-#include "station/StationModal.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString tag = station::NormalizarTagRFID(text);
     PCR1_FUZZ_CHECK(tag.size() <= text.size());
 
-    station::StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     station::StationContext c(*g_conn, modal);
     station::instalarControlador(c);
     c.Parametros.defaultCompany = 1;
