@@ -20,7 +20,7 @@
 //   Paineis          painting of the panels: current step, anomalies, what may be confirmed
 //   EstacaoHost      shared utilities and peripherals as the station uses them
 //   StationState.h, StationUi.h/.cpp, PortasLeitores.h   records, presentation model, reader ports
-//   ui/              the Qt screen, the lot dialog, the reader ports, the entry point
+//   ui/              the Qt screen, the reader ports, the entry point, the scripted mode
 //
 // Conventions:
 // - Logic never touches widgets: it reads and writes `ui` (text, enabled, visible, colours,

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -23,7 +24,7 @@ struct Snapshot {
     int pointSize = 0;
 };
 
-Snapshot exibeAndPressOk(const QString& msg, int size, bool sound) {
+Snapshot pressOkWhenShown(const std::function<void()>& show) {
     Snapshot s;
     auto* t = new QTimer(qApp);
     QObject::connect(t, &QTimer::timeout, t, [t, &s] {
@@ -40,8 +41,12 @@ Snapshot exibeAndPressOk(const QString& msg, int size, bool sound) {
         t->deleteLater();
     });
     t->start(20);
-    ExibeAviso(msg, size, sound);
+    show();
     return s;
+}
+
+Snapshot exibeAndPressOk(const QString& msg, int size, bool sound) {
+    return pressOkWhenShown([&] { ExibeAviso(msg, size, sound); });
 }
 
 // The notice's beeps and sounds go through the modal door: a scripted one counts them.
@@ -125,22 +130,11 @@ TEST(Notice, SoundPlaysTheConfiguredFileElseBeepsOnce) {
 // The widget door's notice is the real dialog, with the text as shown.
 TEST(Notice, WidgetDoorShowsTheNoticeDialog) {
     SoundSpy spy;
-    Snapshot s;
-    auto* t = new QTimer(qApp);
-    QObject::connect(t, &QTimer::timeout, t, [t, &s] {
-        auto* aviso = qobject_cast<TF_Aviso*>(QApplication::activeModalWidget());
-        if (!aviso)
-            return;
-        s.shown = true;
-        s.text = aviso->lblAviso->text();
-        s.pointSize = aviso->lblAviso->font().pointSize();
-        aviso->btnOk->click();
-        t->deleteLater();
-    });
-    t->start(20);
-    dialogs::WidgetDoor().notice(QStringLiteral(" Lote encerrado! \n"), 12, false);
+    const Snapshot s = pressOkWhenShown(
+        [] { dialogs::WidgetDoor().notice(QStringLiteral(" Lote encerrado! \n"), 12, false); });
     ASSERT_TRUE(s.shown);
     EXPECT_EQ(s.text, QStringLiteral("Lote encerrado!"));
+    EXPECT_TRUE(s.okVisible);
     EXPECT_EQ(s.pointSize, 12);
 }
 
