@@ -4,9 +4,9 @@
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
 #include "labels/LabelOutput.h"
-#include "labels/LabelPrompts.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/U_EtiquetaZPLD7.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
@@ -19,16 +19,6 @@
 using namespace pcr1;
 
 namespace {
-
-class NoPrompts : public labels::LabelPrompts {
-public:
-    void notice(const QString&) override {}
-    void message(const QString&) override {}
-    bool confirm(const QString&) override { return true; }
-    void error(const QString&) override {}
-    void warning(const QString&) override {}
-    void information(const QString&) override {}
-};
 
 const QDate kDay(2024, 5, 17);
 
@@ -58,7 +48,8 @@ struct Plant {
 
 void printLabel(benchmark::State& st, int layout, int novo) {
     Plant plant;
-    NoPrompts prompts;
+    modal::ScriptedDoor prompts;
+    prompts.keep = false;
     db::Connection& c = plant.session.DBXConnection;
     labels::SlaughterLabelState s;
     s.defaultCompany = Value(1);

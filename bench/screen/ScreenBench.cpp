@@ -3,6 +3,7 @@
 // a whole animal cost, how many renders an event takes, and whether memory stays flat.
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
@@ -12,7 +13,7 @@
 #include "station/Navegacao.h"
 #include "station/Parametros.h"
 #include "station/Pesquisas.h"
-#include "station/ui/StationEntry.h"
+#include "station/ui/ScriptedKeys.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 #include "tests/fixtures/HostDb.h"
 
@@ -76,12 +77,16 @@ void tecla(TF_PontoControleRastreabilidade1& tela, int key) {
 }
 
 struct Tela {
+    // Dialogs are answered as in the scripted mode.
+    modal::ScriptedDoor porta;
+    modal::ScopedDoor instalada{porta};
     TF_PontoControleRastreabilidade1 tela{planta().conn};
     Tela() {
-        tela.respostas().scripted = true;
+        porta.noticesTakeAnswers = true;
+        porta.keep = false;
         tela.show();
         QApplication::processEvents();
-        tela.respostas().fila.push_back(QStringLiteral("row 1"));
+        porta.answers.push_back(QStringLiteral("row 1"));
         tecla(tela, Qt::Key_F3);
     }
     ~Tela() { tela.close(); }
@@ -143,13 +148,13 @@ BENCHMARK(BM_Tela_Animal)->Unit(benchmark::kMillisecond);
 // The same animal through the logic alone: reader packets and keys handed to the handlers.
 struct Logica {
     // The lot dialog answered with its first row, as on the screen.
-    struct Primeira : StationModalNulo {
-        std::optional<int> pesquisaLote(db::Query&) override { return 0; }
-    } primeira;
+    modal::ScriptedDoor primeira;
     StationContext c{planta().conn, primeira};
     Logica() {
+        primeira.keep = false;
         instalarControlador(c);
         FormShow(c);
+        primeira.answers.push_back(QStringLiteral("row 1"));
         int f3 = VK_F3;
         FormKeyDown(c, f3, {});
     }

@@ -2,6 +2,7 @@
 // statement it sends; the drawing of the widgets is not included) and, for showing the screen,
 // also with the real screen off-screen.
 #include "hostdb/EmbeddedRoutines.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_VEXOR7.h"
 #include "platform/db/Query.h"
 #include "station/Navegacao.h"
@@ -43,7 +44,8 @@ void contar(benchmark::State& state, long long antes) {
 }
 
 void BM_MostrarTela_Logica(benchmark::State& state) {
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     const long long antes = planta().conn.stats().statements;
     for (auto _ : state) {
         StationContext c(planta().conn, modal);
@@ -55,10 +57,14 @@ void BM_MostrarTela_Logica(benchmark::State& state) {
 BENCHMARK(BM_MostrarTela_Logica)->Unit(benchmark::kMillisecond);
 
 void BM_MostrarTela_Real(benchmark::State& state) {
+    // Nobody answers: a dialog would be cancelled, as in the scripted mode.
+    modal::ScriptedDoor porta;
+    porta.noticesTakeAnswers = true;
+    porta.keep = false;
+    modal::ScopedDoor instalada(porta);
     const long long antes = planta().conn.stats().statements;
     for (auto _ : state) {
         TF_PontoControleRastreabilidade1 tela(planta().conn);
-        tela.respostas().scripted = true;
         tela.show();
         QApplication::processEvents();
         tela.close();
@@ -68,7 +74,8 @@ void BM_MostrarTela_Real(benchmark::State& state) {
 BENCHMARK(BM_MostrarTela_Real)->Unit(benchmark::kMillisecond);
 
 void BM_F3Escala(benchmark::State& state) {
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     StationContext c(planta().conn, modal);
     instalarControlador(c);
     FormShow(c);
@@ -85,7 +92,8 @@ void BM_F3Escala(benchmark::State& state) {
 BENCHMARK(BM_F3Escala)->Unit(benchmark::kMillisecond);
 
 void BM_ProximoAnimal(benchmark::State& state) {
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     StationContext c(planta().conn, modal);
     instalarControlador(c);
     FormShow(c);

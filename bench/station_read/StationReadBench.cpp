@@ -13,6 +13,7 @@
 #include "hostdb/DemoSeed.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "hostdb/Schema.h"
+#include "library/ScriptedDoor.h"
 #include "platform/db/Query.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
@@ -90,7 +91,7 @@ struct Estacao {
                                                                     : pasta.path()) +
                       QStringLiteral("/host-%1.db").arg(linhasDeHistorico());
     std::unique_ptr<db::Connection> conn;
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
     std::unique_ptr<StationContext> c;
     QStringList brincos;
 

@@ -24,6 +24,7 @@
 
 #include "BancosRegistro.h"
 #include "hostdb/DemoSeed.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
@@ -34,6 +35,7 @@
 #include "station/Parametros.h"
 #include "station/Pesquisas.h"
 #include "station/Registro.h"
+#include "station/SelecaoLote.h"
 #include "support/PlantaDemo.h"
 
 #ifdef PCR1_BENCH_POSTGRES
@@ -103,7 +105,7 @@ Consumo consumoDe(const db::Connection& conn, long long pidServidor) {
 
 struct Estacao {
     db::Connection conn;
-    StationModalNulo modal;
+    modal::ScriptedDoor modal;
     std::unique_ptr<StationContext> ctx;
 
     int empresa;
@@ -158,15 +160,19 @@ struct Estacao {
 // starts again.
 struct EstacaoDemo {
     db::Connection conn;
-    struct LoteDaEstacao : StationModalNulo {
-        int lote = hostdb::demo::kLotIds[0];
-        std::optional<int> pesquisaLote(db::Query& q) override {
-            for (int i = 0; !q.eof(); q.next(), ++i)
-                if (q.field(QStringLiteral("ID_LOTE_ABATE")).toInt() == lote)
-                    return i;
-            return 0;
-        }
-    } modal;
+    // The lot dialog answers with the row of the station's lot.
+    modal::ScriptedDoor modal;
+    int lote = hostdb::demo::kLotIds[0];
+    QString linhaDoLote() {
+        db::Query q(conn, sqlPesquisaLote());
+        q.bind(QStringLiteral("EMPRESA"), ctx->Parametros.defaultCompany.toString());
+        q.bind(QStringLiteral("DATA_ABATE"), Value(ctx->dataAbate()));
+        q.open();
+        for (int i = 0; !q.eof(); q.next(), ++i)
+            if (q.field(QStringLiteral("ID_LOTE_ABATE")).toInt() == lote)
+                return QStringLiteral("row %1").arg(i + 1);
+        return QStringLiteral("row 1");
+    }
     std::unique_ptr<StationContext> ctx;
     QStringList documentos;
     int lidos = 0;
@@ -176,7 +182,7 @@ struct EstacaoDemo {
     Consumo leitura, f12;                   // what the reads and the confirmations spent
 
     EstacaoDemo(const Banco& banco, int lote) {
-        modal.lote = lote;
+        this->lote = lote;
         banco.configurar(conn);
         conn.open();
         db::execute(conn, QStringLiteral("BEGIN VEXOR.PKG_VEXOR.SET_EMPRESA(:EMPRESA); END;"),
@@ -185,6 +191,7 @@ struct EstacaoDemo {
         instalarControlador(*ctx);
         ctx->imprimirEtiqueta = [](StationContext&) {};
         FormShow(*ctx);
+        modal.answers = {linhaDoLote()};
         int f3 = VK_F3;
         FormKeyDown(*ctx, f3, {});
         documentos = bench::documentosDoLote(conn, lote);
@@ -194,7 +201,7 @@ struct EstacaoDemo {
     bool rodadaCompleta() const { return documentos.isEmpty() || lidos == documentos.size(); }
     // Every document of the lot registered: the day starts again for this lot.
     void recomecar() {
-        const std::vector<db::Bind> lote{{QStringLiteral("LOTE"), Value(modal.lote)}};
+        const std::vector<db::Bind> lote{{QStringLiteral("LOTE"), Value(this->lote)}};
         conn.startTransaction();
         db::execute(conn,
                     QStringLiteral("DELETE FROM VEXOR_PEC.HISTORICO_ANOMALIA WHERE ID_REGISTRO_ABATE IN "

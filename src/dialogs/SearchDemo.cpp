@@ -1,7 +1,7 @@
 #include "dialogs/SearchDemo.h"
 
-#include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7Report.h"
+#include "library/ModalDoor.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 
@@ -46,9 +46,10 @@ void openSearchDemo(db::Connection& connection, int which, QWidget* parent) {
         dialog->connection = &connection;
         const Value chosen =
             dialog->Open(breedsDemoSql(), 1, 3, 3, pgWordSearch, QStringLiteral("DESCRICAO"));
-        messageBox(parent, QMessageBox::Information, title,
-                   chosen.isNull() ? QStringLiteral("Nenhuma raça escolhida.")
-                                   : QStringLiteral("Raça escolhida: ID_RACA %1.").arg(chosen.toString()));
+        modal::door().message(modal::Icon::Information, title,
+                              chosen.isNull()
+                                  ? QStringLiteral("Nenhuma raça escolhida.")
+                                  : QStringLiteral("Raça escolhida: ID_RACA %1.").arg(chosen.toString()));
         return;
     }
     std::unique_ptr<TF_PesquisaGlobal7Report> own;
@@ -71,7 +72,7 @@ void openSearchDemo(db::Connection& connection, int which, QWidget* parent) {
         text = QStringLiteral("Nenhum lote marcado.");
     else
         text = QStringLiteral("Lotes escolhidos: %1.").arg(lots->join(QStringLiteral(", ")));
-    messageBox(parent, QMessageBox::Information, title, text);
+    modal::door().message(modal::Icon::Information, title, text);
 }
 
 } // namespace pcr1::dialogs

@@ -1,7 +1,7 @@
 #include "dialogs/TF_Aviso.h"
 
-#include "dialogs/ModalSeam.h"
 #include "library/LibrarySettings.h"
+#include "library/ModalDoor.h"
 #include "library/U_VEXOR7.h"
 
 #include <QApplication>
@@ -98,10 +98,10 @@ void TF_Aviso::TocaSomErro() {
     try {
         if (!PlayerErro.isEmpty() && QFileInfo::exists(PlayerErro)) {
             // A file that cannot be played still gets the operator's attention.
-            if (!dialogs::playSound(PlayerErro))
-                dialogs::beep();
+            if (!modal::door().playSound(PlayerErro))
+                modal::door().beep();
         } else {
-            dialogs::beep();
+            modal::door().beep();
         }
     } catch (...) {
     }
@@ -116,10 +116,6 @@ QString noticeText(const QString& mensagem) {
 
 void ExibeAviso(const QString& Mensagem, int TamanhoFonte, bool DisparaSom) {
     const QString text = noticeText(Mensagem);
-    if (const auto& handler = dialogs::noticeHandler()) {
-        handler(text, TamanhoFonte, DisparaSom);
-        return;
-    }
     // Owned by the application (no parent), released when closed, also on error.
     auto aviso = std::make_unique<TF_Aviso>(nullptr);
     QFont f = aviso->lblAviso->font();

@@ -40,7 +40,7 @@ private:
 // line breaks (CR, LF or CR LF) kept as line breaks.
 QString noticeText(const QString& mensagem);
 
-// Shows a blocking notice with an OK button (through the notice handler when one is set).
+// Shows a blocking notice with an OK button on the screen (the modal door's widget notice).
 void ExibeAviso(const QString& Mensagem, int TamanhoFonte, bool DisparaSom);
 
 } // namespace pcr1

@@ -1,8 +1,8 @@
 #include "dialogs/TF_PesquisaGlobal7.h"
 
 #include "dialogs/BusyCursor.h"
-#include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7Model.h"
+#include "library/ModalDoor.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlLexer.h"
@@ -302,7 +302,7 @@ void TF_PesquisaGlobal7::reportingErrors(const std::function<void()>& search) {
     } catch (const std::exception& e) {
         message = errorMessage(e);
     }
-    dialogs::messageBox(this, QMessageBox::Critical, windowTitle(), message);
+    modal::door().message(modal::Icon::Critical, windowTitle(), message);
 }
 
 void TF_PesquisaGlobal7::searchRequested() {

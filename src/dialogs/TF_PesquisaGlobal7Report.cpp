@@ -1,8 +1,8 @@
 #include "dialogs/TF_PesquisaGlobal7Report.h"
 
 #include "dialogs/BusyCursor.h"
-#include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7Model.h"
+#include "library/ModalDoor.h"
 #include "platform/Error.h"
 
 #include <QApplication>
@@ -251,7 +251,7 @@ void TF_PesquisaGlobal7Report::searchRequested() {
 
 void TF_PesquisaGlobal7Report::Pesquisar(bool fromBoxes) {
     if (m_filterShown && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        dialogs::messageBox(this, QMessageBox::Information, windowTitle(), situacaoMessage());
+        modal::door().message(modal::Icon::Information, windowTitle(), situacaoMessage());
         return;
     }
     BusyCursor busy;

@@ -1,6 +1,6 @@
 #include "dialogs/TNumEdit.h"
 
-#include "dialogs/ModalSeam.h"
+#include "library/ModalDoor.h"
 #include "platform/db/Value.h"
 
 #include <QFocusEvent>
@@ -115,7 +115,7 @@ bool TNumEdit::allSelected() const {
 }
 
 void TNumEdit::refuse() {
-    dialogs::beep();
+    modal::door().beep();
 }
 
 bool TNumEdit::inRange() const {
@@ -271,7 +271,7 @@ void TNumEdit::focusOutEvent(QFocusEvent* event) {
         if (OnOutOfRange)
             OnOutOfRange(this);
         else
-            dialogs::beep();
+            modal::door().beep();
         QLineEdit::focusOutEvent(event);
         // The leave is not completed: the focus comes back with the text selected.
         QTimer::singleShot(0, this, [this] {

@@ -108,7 +108,7 @@ void GrfPrinting::invert() {
     }
 }
 
-bool GrfPrinting::send(LabelPrompts& prompts, const Progress& progress) {
+bool GrfPrinting::send(modal::ModalDoor& prompts, const Progress& progress) {
     if (!prompts.confirm(QStringLiteral("Deseja enviar os arquivos selecionados para a impressora ?")))
         return false;
     ClearInClause(connection(), 1);

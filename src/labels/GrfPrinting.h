@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labels/LabelPrompts.h"
+#include "library/ModalDoor.h"
 #include "platform/db/Query.h"
 #include "platform/db/Value.h"
 
@@ -53,7 +53,7 @@ public:
     // True when files were sent (the dialog then closes). Stops with SilentAbort after its own
     // message; output and database errors reach the caller (files already sent stay logged).
     using Progress = std::function<void(int done, int total)>;
-    bool send(LabelPrompts& prompts, const Progress& progress = {});
+    bool send(modal::ModalDoor& prompts, const Progress& progress = {});
 
     // The graphic files of the ticked packages as ZPL that draws each one on a label of its
     // own with its name, for a look before sending.

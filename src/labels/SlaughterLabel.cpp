@@ -6,6 +6,8 @@
 #include "platform/Error.h"
 #include "platform/db/ReadOnly.h"
 
+#include <QCoreApplication>
+
 namespace pcr1::labels {
 
 namespace {
@@ -211,7 +213,7 @@ void WriteRecordLines(const db::Query& q, const std::function<void(const QString
 }
 
 void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelState& s,
-                         LabelPrompts& prompts) {
+                         modal::ModalDoor& prompts) {
     LabelKeys keys{s.idRegistroAbate, s.numeroCracha};
     if (s.ultimaEtiqueta) {
         const db::Query q = registrationQuery(conn, s, false);
@@ -221,7 +223,8 @@ void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelSt
     if (s.segundaVia) {
         const db::Query q = registrationQuery(conn, s, true);
         if (q.isEmpty()) {
-            prompts.message(QStringLiteral("Etiqueta não encontrada"));
+            prompts.message(modal::Icon::None, QCoreApplication::applicationName(),
+                            QStringLiteral("Etiqueta não encontrada"));
             if (s.endSecondCopyEntry)
                 s.endSecondCopyEntry();
             s.segundaVia = false;
@@ -234,15 +237,16 @@ void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelSt
 
     const QString layoutText = s.idLayoutEtqIdentificaAbate.toString();
     if (layoutText.isEmpty()) {
-        prompts.notice(kLayoutMissing);
+        prompts.notice(kLayoutMissing, 15, false);
         throw SilentAbort();
     }
     if (!s.layout_etiqueta_ativo.isNull() && s.layout_etiqueta_ativo.toDouble() == 0) {
         prompts.notice(
             QStringLiteral("O Layout (") + layoutText +
-            QStringLiteral(
-                ") parametrizado nos Parâmetros de Compra Gado, encontrasse \"Inativo\", alterar o "
-                "Layout no cadastro de Parâmetros de Compra Gado!"));
+                QStringLiteral(
+                    ") parametrizado nos Parâmetros de Compra Gado, encontrasse \"Inativo\", alterar o "
+                    "Layout no cadastro de Parâmetros de Compra Gado!"),
+            15, false);
         throw SilentAbort();
     }
     const double layoutId = s.idLayoutEtqIdentificaAbate.toDouble();
@@ -259,9 +263,10 @@ void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelSt
     if (layoutSql.trimmed().isEmpty()) {
         prompts.notice(
             QStringLiteral("É necessário informar o SQL para o Layout ") + whole +
-            QStringLiteral(
-                ", informado em: \"Parâmetros Compra de Gado\" - Aba \"Abate\" - \"Rastreabilidade\" - "
-                "\"Ponto de Controle\" - Campo \"Layout Etiqueta Identificação!"));
+                QStringLiteral(
+                    ", informado em: \"Parâmetros Compra de Gado\" - Aba \"Abate\" - \"Rastreabilidade\" - "
+                    "\"Ponto de Controle\" - Campo \"Layout Etiqueta Identificação!"),
+            15, false);
         throw SilentAbort();
     }
     if (cache)
@@ -287,7 +292,8 @@ void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelSt
     finish();
 }
 
-void PrintLastLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelState& s, LabelPrompts& prompts) {
+void PrintLastLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelState& s,
+                    modal::ModalDoor& prompts) {
     if (!s.metodoIdentificaAnimalAbate.is(QStringLiteral("E")))
         return;
     s.ultimaEtiqueta = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "labels/LabelPrompts.h"
+#include "library/ModalDoor.h"
 #include "platform/db/Query.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/db/Value.h"
@@ -45,11 +45,11 @@ struct SlaughterLabelState {
 // `connection` (the one the registration was written on). Notices of a missing or inactive layout
 // end with SilentAbort; every other error reaches the caller with the flags cleared.
 void PrintSlaughterLabel(db::Connection& connection, LabelSink& sink, SlaughterLabelState& state,
-                         LabelPrompts& prompts);
+                         modal::ModalDoor& prompts);
 
 // "Ultima Etiqueta": nothing unless animals are identified by label.
 void PrintLastLabel(db::Connection& connection, LabelSink& sink, SlaughterLabelState& state,
-                    LabelPrompts& prompts);
+                    modal::ModalDoor& prompts);
 
 // Appends the current field row of a layout (TIPO, CONTEUDO, TAMANHO, FORMATO, ORDEM_REGISTRO) to
 // the record-form query under construction, using the column types of the layout's own query.

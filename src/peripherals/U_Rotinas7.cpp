@@ -1,6 +1,7 @@
 #include "peripherals/U_Rotinas7.h"
 
 #include "library/LibrarySettings.h"
+#include "library/ModalDoor.h"
 #include "library/StationFolders.h"
 #include "platform/db/Query.h"
 #include "platform/os/Os.h"
@@ -8,17 +9,11 @@
 #include "platform/serial/PortNames.h"
 #include "platform/serial/SerialPort.h"
 
-#include <QDebug>
 #include <QDir>
 
 namespace pcr1 {
 
 namespace {
-
-WarningHandler& warningSlot() {
-    static WarningHandler handler;
-    return handler;
-}
 
 QString& tempOverride() {
     static QString folder;
@@ -68,15 +63,8 @@ void ensurePortMapping() {
 
 } // namespace
 
-void SetWarningHandler(WarningHandler handler) {
-    warningSlot() = std::move(handler);
-}
-
 void ShowPeripheralWarning(const QString& text) {
-    if (const WarningHandler& h = warningSlot())
-        h(WarningCaption, text);
-    else
-        qWarning().noquote() << WarningCaption << text;
+    modal::door().message(modal::Icon::Warning, WarningCaption, text, modal::Button::Ok, modal::Button::Ok);
 }
 
 void SetTempFolderOverride(const QString& folder) {

@@ -120,11 +120,8 @@ void ApplyReaderSettings(serial::SerialPort& port, const QString& portName, qint
 // peripherals/ui); errors on the way are ignored. True when the port ends up open.
 bool ReconfigurePort(QObject* port, const std::function<void(serial::SerialPort&)>& configure);
 
-// Warnings are modal message boxes with this caption. Without a handler installed (headless
-// use) they go to the log; peripherals/ui installs the message box, tests their own capture.
+// Warnings are message boxes through the modal door, with this caption and an OK button.
 inline const QString WarningCaption = QStringLiteral(".:: Advertência ::.");
-using WarningHandler = std::function<void(const QString& caption, const QString& text)>;
-void SetWarningHandler(WarningHandler handler);
 void ShowPeripheralWarning(const QString& text);
 
 // Where the workstation's temporary folder is (tests point it at a folder of their own);

@@ -21,18 +21,18 @@
 
 #include "Pcr1Version.h"
 
-#include "dialogs/ModalSeam.h"
 #include "dialogs/SearchDemo.h"
 #include "dialogs/TF_PesquisaGlobal7Report.h"
+#include "dialogs/WidgetDoor.h"
 #include "library/LibrarySettings.h"
 #include "library/SessionEntry.h"
 #include "library/U_Global_Library.h"
 #include "library/U_VEXOR7.h"
-#include "peripherals/ui/PortSettingsDialog.h"
 #include "platform/Error.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Os.h"
 #include "platform/os/QtTranslations.h"
+#include "station/ui/ScriptedMode.h"
 #include "station/ui/StationEntry.h"
 
 #if __has_include("hostdb/EmbeddedRoutines.h")
@@ -138,11 +138,10 @@ void installHandlers() {
     // is ours; a host with its own keeps its translations.
     if (g_ownApplication)
         pcr1::os::installQtTranslations();
-    // The modal door (dialogs/ModalSeam): left with no handler, so every notice, message box,
-    // beep and sound reaches the operator as the real thing. Tests and the scripted mode answer
-    // through the same door by setting its handlers for as long as they run.
-    // The reader ports' warnings reach the operator as boxes, through that door.
-    pcr1::InstallPeripheralWarningBoxes();
+    // The modal door: every notice, message box, question, beep and sound (the reader ports'
+    // warnings too) reaches the operator on the screen. The scripted mode puts its own door in
+    // place for as long as it runs.
+    pcr1::modal::installDoor(pcr1::dialogs::screenDoor());
     // The clock (platform/os/Clock) stays the system's: server time is the database's SYSDATE.
     // Fault points (platform/os/FaultPoint) get no hook: only test programs stop the process.
 }
@@ -201,7 +200,7 @@ PCR1_EXPORT void Ex_F_PontoControleRastreabilidade1(intptr_t, bool modal) {
         const QDateTime local = pcr1::Clock::localNow();
         if (modal) {
             if (pcr1::clocksTooFarApart(server, local))
-                pcr1::dialogs::warning(nullptr, pcr1::clockWarningText());
+                pcr1::modal::door().warning(pcr1::clockWarningText());
             else
                 screen->exec();
             return; // the screen is destroyed here either way

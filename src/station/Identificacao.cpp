@@ -313,7 +313,7 @@ QString NormalizarBrinco(StationContext& c, const QString& codigo) {
             if (r14.qtdeData > 1) {
                 ++c.leiturasRetidas.avisosAbertos;
                 try {
-                    c.modal.exibeAviso(
+                    c.modal.notice(
                         QStringLiteral("Operação não permitida! \rIdentificado mais de um brinco com o "
                                        "número informado.\rInforme o brinco inteiro."),
                         15, false);
@@ -614,11 +614,11 @@ void configurarPorta(StationContext& c, int leitor, const QString& lampada) {
     // The port dialog closes the port, takes the operator's settings, keeps them in PORT.INI
     // and opens the port again with them.
     try {
-        c.modal.dialogoPorta(leitor);
+        c.portas.configurar(leitor);
     } catch (...) {
         // Setting up a port never stops the station; the lamp tells whether it is open.
     }
-    c.ui[lampada].enabled = c.modal.portaLeitorAberta(leitor);
+    c.ui[lampada].enabled = c.portas.aberta(leitor);
     ++c.ui.revision;
 }
 

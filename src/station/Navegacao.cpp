@@ -193,7 +193,7 @@ void ExecutarPasso(StationContext& c) {
         if (!ponto1 && !metodoC) {
             ui.mensagem(QStringLiteral("A Etiqueta será impressa no 2º PONTO!"));
         } else if (!ponto1) {
-            c.modal.exibeAviso(QStringLiteral("O Crachá será lido no 2º Ponto de Controle!"), 15, false);
+            c.modal.notice(QStringLiteral("O Crachá será lido no 2º Ponto de Controle!"), 15, false);
             if (op.leuBrinco) {
                 op.atalhoAcionado = VK_F5;
             } else {
@@ -396,16 +396,15 @@ void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
         return;
     }
     if (shift.ctrl && shift.shift && (key == 66 || key == 98)) {
-        const QString r = c.modal.inputBox(QStringLiteral("Código de Barras - MANUAL"),
-                                           QStringLiteral("Código de Barras:"), QString());
+        const QString r = c.modal.input(QStringLiteral("Código de Barras - MANUAL"),
+                                        QStringLiteral("Código de Barras:"), QString());
         if (!r.trimmed().isEmpty())
             ComDataPacketPacket(c, r.toUpper());
         return;
     }
     if (shift.ctrl && shift.shift && (key == 68 || key == 100)) {
-        const QString r =
-            c.modal.inputBox(QStringLiteral("Alteração Data Abate"), QStringLiteral("Data Abate:"),
-                             c.ui[QStringLiteral("edtDataAbate")].text);
+        const QString r = c.modal.input(QStringLiteral("Alteração Data Abate"), QStringLiteral("Data Abate:"),
+                                        c.ui[QStringLiteral("edtDataAbate")].text);
         if (!r.trimmed().isEmpty()) {
             const QDate d = lerDataCurta(r);
             c.setDataAbate(d.isValid() ? d : ServerDateTime(c.conn).date());

@@ -339,8 +339,8 @@ void abrirTestaMetodo(StationContext& c) {
 }
 
 void atualizarLampadas(StationContext& c) {
-    c.ui[QStringLiteral("lampLeitorCodBar")].enabled = c.modal.portaLeitorAberta(1);
-    c.ui[QStringLiteral("lampLeitorRFID")].enabled = c.modal.portaLeitorAberta(2);
+    c.ui[QStringLiteral("lampLeitorCodBar")].enabled = c.portas.aberta(1);
+    c.ui[QStringLiteral("lampLeitorRFID")].enabled = c.portas.aberta(2);
     ++c.ui.revision;
 }
 
@@ -358,13 +358,13 @@ void FormShow(StationContext& c) {
     CarregarRacas(c); // 7
     CarregarMotivosDesclassificacao(c);
     c.parametroPeriferico = // 8
-        c.modal.perifericos(c.conn, c.Parametros.defaultCompany.toInt(), c.Parametros.estacao.toString());
+        c.portas.perifericos(c.conn, c.Parametros.defaultCompany.toInt(), c.Parametros.estacao.toString());
     const auto& pp = c.parametroPeriferico; // 9
     if (pp.TerminalSemPortaSerial == 0) {
         if (pp.TipoLeitor == QLatin1String("S"))
-            c.modal.abrirPortaLeitor(1, pp);
+            c.portas.abrir(1, pp);
         if (pp.TipoLeitor2 == QLatin1String("S") && pp.AtivaLeitor2 == 1)
-            c.modal.abrirPortaLeitor(2, pp);
+            c.portas.abrir(2, pp);
     }
     atualizarLampadas(c);
     ReconstruirListaDesclassificacao(c);                                             // 10
@@ -408,9 +408,9 @@ void FormClose(StationContext& c) {
     c.testaMetodoAberto = false;
     const auto& pp = c.parametroPeriferico;
     if (pp.TipoLeitor == QLatin1String("S"))
-        c.modal.fecharPortaLeitor(1);
+        c.portas.fechar(1);
     if (pp.TipoLeitor2 == QLatin1String("S") && pp.AtivaLeitor2 == 1)
-        c.modal.fecharPortaLeitor(2);
+        c.portas.fechar(2);
     atualizarLampadas(c);
 }
 

@@ -67,6 +67,33 @@ void copiarLote(TRegistroAbate& r, const std::vector<db::Column>& cols, const db
     r.qtdeMachoRecebimento = macho.isNull() ? Value() : Value(macho.toDouble());
 }
 
+// "Pesquisa Lote": the lots of the query as the operator chooses among them.
+modal::RowChoice escolhaDeLote(const db::Query& q) {
+    static const char* const colunas[][2] = {{"Seq", "SEQUENCIA_LOTE"},
+                                             {"Lote", "NUMERO_LOTE"},
+                                             {"Curral", "CURRAL"},
+                                             {"O.C.", "ID_ORDEM_COMPRA_GADO"},
+                                             {"Pecuarista", "PECUARISTA"},
+                                             {"Cidade", "PROCEDENCIA"},
+                                             {"Quantidade", "QUANTIDADE_CABECAS"},
+                                             {"Rastreado", "DESCRICAO_RASTREADO"},
+                                             {"Procedência", "SIGLA_DESTINO_REBAIXADA"},
+                                             {"Espécie", "ESPECIE"}};
+    modal::RowChoice escolha{QStringLiteral("Pesquisa Lote"), {}, {}};
+    std::vector<int> indices;
+    for (const auto& col : colunas) {
+        escolha.columns << QString::fromUtf8(col[0]);
+        indices.push_back(q.columnIndex(QString::fromLatin1(col[1])));
+    }
+    for (const db::Row& linha : q.rows()) {
+        QStringList textos;
+        for (int i : indices)
+            textos << (i < 0 ? QString() : linha[size_t(i)].toString());
+        escolha.rows.push_back(textos);
+    }
+    return escolha;
+}
+
 } // namespace
 
 QString sqlPesquisaLote() {
@@ -168,7 +195,7 @@ void SelecionarLoteManual(StationContext& c) {
         q.bind(QStringLiteral("EMPRESA"), c.Parametros.defaultCompany.toString());
         q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
         q.open();
-        const std::optional<int> linha = c.modal.pesquisaLote(q);
+        const std::optional<int> linha = c.modal.chooseRow(escolhaDeLote(q));
         if (linha) {
             if (*linha >= 0 && *linha < q.recordCount())
                 copiarLote(c.RegistroAbate, q.columns(), q.rows()[size_t(*linha)]);

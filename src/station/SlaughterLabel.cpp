@@ -23,6 +23,25 @@ Value crachaDoRegistro(const StationContext& c) {
 
 namespace {
 
+// What the label routine tells the operator, the station shows as its notices; the notice it
+// stopped at is kept to say why after a committed registration.
+class AvisosDaEtiqueta : public modal::ForwardingDoor {
+public:
+    explicit AvisosDaEtiqueta(StationContext& c) : ForwardingDoor(c.modal), m_c(c) {}
+    void notice(const QString& text, int fontSize, bool sound) override {
+        m_c.avisoDaEtiqueta = text;
+        next().notice(text, fontSize, sound);
+    }
+    modal::Button message(modal::Icon, const QString&, const QString& text, modal::Buttons,
+                          modal::Button) override {
+        next().notice(text, 15, false);
+        return modal::Button::Ok;
+    }
+
+private:
+    StationContext& m_c;
+};
+
 void imprimirEm(StationContext& c, labels::LabelSink& saida) {
     const auto& p = c.Parametros;
     labels::SlaughterLabelState s;
@@ -46,16 +65,7 @@ void imprimirEm(StationContext& c, labels::LabelSink& saida) {
         c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
         ++c.ui.revision;
     };
-    labels::CallbackLabelPrompts prompts;
-    const auto aviso = [&c](const QString& t) { c.modal.exibeAviso(t, 15, false); };
-    prompts.onNotice = [&](const QString& t) {
-        c.avisoDaEtiqueta = t;
-        aviso(t);
-    };
-    prompts.onMessage = aviso;
-    prompts.onError = aviso;
-    prompts.onWarning = aviso;
-    prompts.onInformation = aviso;
+    AvisosDaEtiqueta prompts(c);
     struct Devolve {
         StationContext& c;
         labels::SlaughterLabelState& s;

@@ -12,8 +12,8 @@
 namespace pcr1::station {
 
 // The label of the registration just made, the second copy (segundaVia) or the last label
-// (ultimaEtiqueta). Notices go to ExibeAviso, and the one it stopped at to avisoDaEtiqueta; may
-// raise.
+// (ultimaEtiqueta). What the label routine says goes to the modal door as notices, and the one
+// it stopped at to avisoDaEtiqueta; may raise.
 void PrintSlaughterLabel(StationContext& c);
 
 // Prints through StationContext::imprimirEtiqueta when one is set, through PrintSlaughterLabel

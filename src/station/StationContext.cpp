@@ -4,7 +4,8 @@
 
 namespace pcr1::station {
 
-StationContext::StationContext(db::Connection& connection, StationModal& m) : conn(connection), modal(m) {}
+StationContext::StationContext(db::Connection& connection, modal::ModalDoor& m, PortasLeitores* p)
+    : conn(connection), modal(m), portas(p ? *p : m_semPortas) {}
 
 void StationContext::setDataAbate(const QDate& d) {
     m_dataAbate = d;
@@ -58,7 +59,7 @@ void StationContext::entregarTecla(int key) {
 void StationContext::processarEventos() {
     if (aoMudar)
         aoMudar();
-    modal.processarEventos();
+    modal.letPendingEventsRun();
 }
 
 } // namespace pcr1::station

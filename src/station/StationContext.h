@@ -1,7 +1,7 @@
 #pragma once
 
 // The station's working context: the state records, the connection, the presentation model,
-// the modal interface. Every logic unit is a set of free routines taking a StationContext&.
+// the modal door and the reader ports. Every logic unit is a set of free routines taking a StationContext&.
 //
 // The units, each a set of routines on this context, from the top down. A unit includes only
 // those below it (scripts/check-layers holds this order); the units below the step controller
@@ -19,19 +19,21 @@
 //   CamposCaptura    stamp, typification, quality, manual disqualification
 //   Paineis          painting of the panels: current step, anomalies, what may be confirmed
 //   EstacaoHost      shared utilities and peripherals as the station uses them
-//   StationState.h, StationUi.h/.cpp, StationModal.h   records, presentation model, modal door
-//   ui/              the Qt screen, the lot dialog, the reader ports, the entry point
+//   StationState.h, StationUi.h/.cpp, PortasLeitores.h   records, presentation model, reader ports
+//   ui/              the Qt screen, the reader ports, the entry point, the scripted mode
 //
 // Conventions:
 // - Logic never touches widgets: it reads and writes `ui` (text, enabled, visible, colours,
-//   focus, lookups, check list, message lines) and calls `modal` for anything modal.
+//   focus, lookups, check list, message lines), calls `modal` (the program's one modal door)
+//   for anything modal and `portas` for the reader ports.
 // - Text of a field changed by the program goes through definirTexto(), so what the change
 //   means (campoMudou) holds as it would for a typed change (edtBrincoChange clears leuBrinco).
 // - Database errors are not caught unless a routine says so; the screen shows them at the top
 //   of the event. SilentAbort ends an event without a message.
 
 #include "labels/U_EtiquetaZPLD7.h"
-#include "station/StationModal.h"
+#include "library/ModalDoor.h"
+#include "station/PortasLeitores.h"
 #include "station/StationState.h"
 #include "station/StationUi.h"
 
@@ -49,11 +51,15 @@ class Connection;
 namespace pcr1::station {
 
 class StationContext {
+    PortasLeitoresNulas m_semPortas; // the reader ports of a context that was given none
+
 public:
-    StationContext(db::Connection& connection, StationModal& modal);
+    // Without reader ports of its own (`portas` none), the context has none at all.
+    StationContext(db::Connection& connection, modal::ModalDoor& modal, PortasLeitores* portas = nullptr);
 
     db::Connection& conn;
-    StationModal& modal;
+    modal::ModalDoor& modal;
+    PortasLeitores& portas;
     StationUi ui;
 
     // State of the screen.

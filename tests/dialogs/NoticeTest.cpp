@@ -1,6 +1,7 @@
-#include "dialogs/ModalSeam.h"
 #include "dialogs/TF_Aviso.h"
+#include "dialogs/WidgetDoor.h"
 #include "library/LibrarySettings.h"
+#include "library/ScriptedDoor.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pcr1;
@@ -22,7 +24,7 @@ struct Snapshot {
     int pointSize = 0;
 };
 
-Snapshot exibeAndPressOk(const QString& msg, int size, bool sound) {
+Snapshot pressOkWhenShown(const std::function<void()>& show) {
     Snapshot s;
     auto* t = new QTimer(qApp);
     QObject::connect(t, &QTimer::timeout, t, [t, &s] {
@@ -39,25 +41,21 @@ Snapshot exibeAndPressOk(const QString& msg, int size, bool sound) {
         t->deleteLater();
     });
     t->start(20);
-    ExibeAviso(msg, size, sound);
+    show();
     return s;
 }
 
+Snapshot exibeAndPressOk(const QString& msg, int size, bool sound) {
+    return pressOkWhenShown([&] { ExibeAviso(msg, size, sound); });
+}
+
+// The notice's beeps and sounds go through the modal door: a scripted one counts them.
 struct SoundSpy {
-    SoundSpy() {
-        dialogs::setBeepHandler([this] { ++beeps; });
-        dialogs::setSoundHandler([this](const QString& p) {
-            played << p;
-            return true;
-        });
-    }
-    ~SoundSpy() {
-        dialogs::setBeepHandler(nullptr);
-        dialogs::setSoundHandler(nullptr);
-        LibrarySettings::setFilePathOverride({});
-    }
-    int beeps = 0;
-    QStringList played;
+    ~SoundSpy() { LibrarySettings::setFilePathOverride({}); }
+    modal::ScriptedDoor door;
+    modal::ScopedDoor installed{door};
+    int& beeps = door.beeps;
+    QStringList& played = door.sounds;
 };
 
 } // namespace
@@ -124,30 +122,40 @@ TEST(Notice, SoundPlaysTheConfiguredFileElseBeepsOnce) {
     EXPECT_EQ(spy.beeps, 1);
 
     // A player that fails is ignored (the operator still hears the beep).
-    dialogs::setSoundHandler([](const QString&) -> bool { throw std::runtime_error("no device"); });
+    spy.door.soundStarts = [](const QString&) -> bool { throw std::runtime_error("no device"); };
     s = exibeAndPressOk(QStringLiteral("Erro"), 15, true);
     EXPECT_TRUE(s.shown);
 }
 
-TEST(Notice, HandlerAnswersInsteadOfTheDialog) {
-    QStringList seen;
-    dialogs::setNoticeHandler([&](const QString& text, int size, bool sound) {
-        seen << QStringLiteral("%1|%2|%3").arg(text).arg(size).arg(sound);
-    });
-    ExibeAviso(QStringLiteral(" Lote encerrado! \n"), 15, false);
-    dialogs::setNoticeHandler(nullptr);
-    EXPECT_EQ(seen, QStringList{QStringLiteral("Lote encerrado!|15|0")});
+// The widget door's notice is the real dialog, with the text as shown.
+TEST(Notice, WidgetDoorShowsTheNoticeDialog) {
+    SoundSpy spy;
+    const Snapshot s = pressOkWhenShown(
+        [] { dialogs::WidgetDoor().notice(QStringLiteral(" Lote encerrado! \n"), 12, false); });
+    ASSERT_TRUE(s.shown);
+    EXPECT_EQ(s.text, QStringLiteral("Lote encerrado!"));
+    EXPECT_TRUE(s.okVisible);
+    EXPECT_EQ(s.pointSize, 12);
+}
 
-    QStringList boxes;
-    dialogs::setMessageBoxHandler(
-        [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
-            boxes << text;
-            return QMessageBox::Ok;
-        });
-    dialogs::warning(nullptr, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
-    dialogs::setMessageBoxHandler(nullptr);
-    EXPECT_EQ(boxes,
-              QStringList{QStringLiteral("Data/hora do servidor é muito diferente do computador local.")});
+// A scripted door answers instead of the dialog and keeps what it was asked to show.
+TEST(Notice, ScriptedDoorAnswersInsteadOfTheDialog) {
+    modal::ScriptedDoor door;
+    modal::ScopedDoor installed(door);
+    modal::door().notice(QStringLiteral(" Lote encerrado! \n"), 15, false);
+    ASSERT_EQ(door.noticeDetails.size(), 1u);
+    EXPECT_EQ(noticeText(door.noticeDetails[0].text), QStringLiteral("Lote encerrado!"));
+    EXPECT_EQ(door.noticeDetails[0].fontSize, 15);
+    EXPECT_FALSE(door.noticeDetails[0].sound);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    modal::door().warning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+    ASSERT_EQ(door.boxes.size(), 1u);
+    EXPECT_EQ(door.boxes[0].text,
+              QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+    EXPECT_EQ(door.boxes[0].icon, modal::Icon::Warning);
+    EXPECT_EQ(door.boxes[0].title, QStringLiteral("Aviso"));
+    EXPECT_TRUE(door.unanswered.isEmpty()) << "a box with OK alone asks nothing";
 }
 
 TEST(Notice, ButtonsSetTheAnswer) {

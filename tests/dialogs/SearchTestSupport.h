@@ -3,9 +3,9 @@
 // Shared by the search dialog tests: a small table in an in-memory database, a recorder of
 // message boxes, and a way to act on a modal dialog once it is up.
 
-#include "dialogs/ModalSeam.h"
 #include "dialogs/TF_PesquisaGlobal7.h"
 #include "dialogs/TF_PesquisaGlobal7Model.h"
+#include "library/ScriptedDoor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 
@@ -42,18 +42,15 @@ public:
     db::Connection conn;
 };
 
-// Answers every message box with OK and keeps its text.
+// Answers the message boxes through the scripted modal door (OK) and keeps their texts.
 struct MessageRecorder {
     MessageRecorder() {
-        dialogs::setMessageBoxHandler(
-            [this](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
-                texts << text;
-                return QMessageBox::Ok;
-            });
+        door.onShown = [this](const QString& text) { texts << text; };
     }
-    ~MessageRecorder() { dialogs::setMessageBoxHandler(nullptr); }
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
+    modal::ScriptedDoor door;
+    modal::ScopedDoor installed{door};
     QStringList texts;
 };
 

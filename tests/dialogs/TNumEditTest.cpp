@@ -1,6 +1,6 @@
 // The numeric edit field: typed keys, sign, separator, decimal places, painting and range.
 #include "dialogs/TNumEdit.h"
-#include "dialogs/ModalSeam.h"
+#include "library/ScriptedDoor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,10 +16,9 @@ namespace {
 
 class NumEdit : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pcr1::dialogs::setBeepHandler([this] { ++beeps; });
-    }
-    void TearDown() override { pcr1::dialogs::setBeepHandler(nullptr); }
+    // Beeps are counted by the scripted modal door.
+    pcr1::modal::ScriptedDoor door;
+    pcr1::modal::ScopedDoor installed{door};
 
     // Types `keys` with the caret at `caret` (-1: end) and nothing selected.
     QString type(TNumEdit& e, const QString& text, int caret, const QString& keys) {
@@ -29,7 +28,7 @@ protected:
             QTest::keyClick(&e, k.toLatin1());
         return e.text();
     }
-    int beeps = 0;
+    int& beeps = door.beeps;
 };
 
 } // namespace

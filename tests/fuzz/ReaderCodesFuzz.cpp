@@ -2,12 +2,12 @@
 // code read (commands, values, ear tags) by a station on the demo plant's database.
 #include "FuzzInput.h"
 #include "hostdb/EmbeddedRoutines.h"
+#include "library/ScriptedDoor.h"
 #include "platform/Error.h"
 #include "platform/db/Connection.h"
 #include "station/Identificacao.h"
 #include "station/Navegacao.h"
 #include "station/StationContext.h"
-#include "station/StationModal.h"
 #include "tests/fixtures/HostDb.h"
 
 #include <QCoreApplication>
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString tag = station::NormalizarTagRFID(text);
     PCR1_FUZZ_CHECK(tag.size() <= text.size());
 
-    station::StationModalNulo modal;
+    modal::ScriptedDoor modal;
+    modal.keep = false;
     station::StationContext c(*g_conn, modal);
     station::instalarControlador(c);
     c.Parametros.defaultCompany = 1;

@@ -161,7 +161,8 @@ TEST(Spool, EachGraphicFileIsAJobOfItsOwn) {
     GrfPrinting g(db.conn());
     g.load();
     g.selectAll();
-    pcr1::labels::test::RecordingPrompts prompts;
+    pcr1::modal::ScriptedDoor prompts;
+    prompts.answers = {QStringLiteral("yes")};
     EXPECT_TRUE(g.send(prompts));
     auto jobs = printer.waitFor(2, 20000);
     ASSERT_EQ(jobs.size(), 2u) << cups.log().toStdString();

@@ -23,7 +23,7 @@ TEST(DemoLabels, EachLayoutGivesOneZplBlockWithTheRegistration) {
             "VALUES (9001, :d, 1, '000123', '105350001234567', 101, 17, 'M', 'NR')"),
         {{QStringLiteral("d"), Value(day)}});
     Workstation ws;
-    RecordingPrompts prompts;
+    modal::ScriptedDoor prompts;
 
     struct Case {
         const char* name;

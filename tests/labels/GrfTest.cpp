@@ -1,12 +1,10 @@
 // Graphic packages: the ticks of the station's layout, the selection buttons, sending and logging.
 #include "LabelsTestSupport.h"
 
-#include "dialogs/ModalSeam.h"
 #include "labels/GrfPrinting.h"
 #include "labels/ui/TF_ImpressaoGRF7.h"
 #include "labels/ui/TF_Impressora.h"
 #include "labels/ui/TF_PortaImpressao7.h"
-#include "labels/ui/WidgetLabelPrompts.h"
 #include "library/U_VEXOR7.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -127,7 +125,8 @@ TEST_F(Grf, EachFileIsOneOutputAndOneCommittedLogRow) {
     g.load();
     g.clearAll();
     g.packages()[2].selecionado = 1; // package 3: two files
-    RecordingPrompts prompts;
+    modal::ScriptedDoor prompts;
+    prompts.answers = {QStringLiteral("yes")};
     std::vector<std::pair<int, int>> progress;
     EXPECT_TRUE(g.send(prompts, [&](int d, int t) { progress.emplace_back(d, t); }));
     const auto got = printer.waitFor(2);
@@ -163,7 +162,8 @@ TEST_F(Grf, PrnIsAPortLikeAnyOtherAndWhatIsLoggedWasWritten) {
     g.load();
     g.clearAll();
     g.packages()[6].selecionado = 1; // package 7: one file
-    RecordingPrompts prompts;
+    modal::ScriptedDoor prompts;
+    prompts.answers = {QStringLiteral("yes")};
     EXPECT_TRUE(g.send(prompts));
     EXPECT_EQ(ws.read(QStringLiteral("PRN")), QByteArray("~DGSIF,00002,001,AA\r\n"));
     EXPECT_EQ(logRows(), 1);
@@ -215,8 +215,8 @@ TEST_F(Grf, SendStopsWithTheRightMessage) {
         g.load();
         if (c.tick >= 0)
             g.packages()[size_t(c.tick)].selecionado = 1;
-        RecordingPrompts prompts;
-        prompts.answer = c.answer;
+        modal::ScriptedDoor prompts;
+        prompts.answers = {QString::fromLatin1(c.answer ? "yes" : "no")};
         bool silent = false;
         try {
             EXPECT_FALSE(g.send(prompts));
@@ -236,7 +236,8 @@ TEST_F(Grf, APortThatFailsStopsTheSendWithItsErrorAndLogsNothingUnsent) {
     GrfPrinting g(db.conn());
     g.load();
     g.packages()[2].selecionado = 1;
-    RecordingPrompts prompts;
+    modal::ScriptedDoor prompts;
+    prompts.answers = {QStringLiteral("yes")};
     EXPECT_THROW(g.send(prompts), Error);
     EXPECT_EQ(logRows(), 0);
 }
@@ -249,7 +250,8 @@ TEST_F(Grf, AnUnmappedPortSendsNothingLogsNothingAndSaysWhy) {
     GrfPrinting g(db.conn());
     g.load();
     g.packages()[2].selecionado = 1;
-    RecordingPrompts prompts;
+    modal::ScriptedDoor prompts;
+    prompts.answers = {QStringLiteral("yes")};
     try {
         g.send(prompts);
         FAIL() << "sent to an unmapped port";
@@ -279,11 +281,10 @@ TEST_F(Grf, DialogShowsTicksAndLayoutsAndSendsWithItsButtons) {
     writePortFile(QStringLiteral("LPT3"));
     prepareGrfLayout(db.conn(), 7);
     QStringList boxes;
-    dialogs::setMessageBoxHandler(
-        [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons b) {
-            boxes.append(text);
-            return b.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-        });
+    modal::ScriptedDoor door;
+    door.answers = {QStringLiteral("yes")}; // "Deseja enviar ...?"
+    door.onShown = [&](const QString& text) { boxes.append(text); };
+    modal::ScopedDoor installed(door);
     {
         TF_ImpressaoGRF7 dlg(db.conn());
         dlg.show();
@@ -316,7 +317,7 @@ TEST_F(Grf, DialogShowsTicksAndLayoutsAndSendsWithItsButtons) {
         g.load();
         EXPECT_TRUE(g.layouts().empty());
     }
-    dialogs::setMessageBoxHandler(nullptr);
+    EXPECT_TRUE(door.answers.empty());
 }
 
 TEST(PortDialogs, PrinterChoiceAndPortFile) {
@@ -342,11 +343,9 @@ TEST(PortDialogs, PrinterChoiceAndPortFile) {
     // TF_PortaImpressao7: shows the file's port, saves a typed one, refuses an empty one.
     writePortFile(QStringLiteral("LPT2"));
     QStringList boxes;
-    dialogs::setMessageBoxHandler(
-        [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
-            boxes.append(text);
-            return QMessageBox::Ok;
-        });
+    modal::ScriptedDoor door;
+    door.onShown = [&](const QString& text) { boxes.append(text); };
+    modal::ScopedDoor installed(door);
     TF_PortaImpressao7 dlg;
     dlg.show();
     QApplication::processEvents();
@@ -359,7 +358,6 @@ TEST(PortDialogs, PrinterChoiceAndPortFile) {
     dlg.B_OK->click();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(ws.read(QStringLiteral("PORT.INI")), QByteArray("[PORTA] ZEBRA2"));
-    dialogs::setMessageBoxHandler(nullptr);
 }
 
 // Every caption, list and button of the printer dialogs fits, whole, inside the dialog at the
@@ -397,28 +395,4 @@ TEST(PortDialogs, EveryWidgetFitsItsDialog) {
         TF_PortaImpressao7 dlg;
         conferir(dlg);
     }
-}
-
-TEST(WidgetPrompts, NoticesGoThroughExibeAvisoAndBoxesThroughTheSharedSeam) {
-    QStringList seen;
-    dialogs::setNoticeHandler([&](const QString& text, int size, bool sound) {
-        seen.append(QStringLiteral("%1|%2|%3").arg(text).arg(size).arg(sound));
-    });
-    dialogs::setMessageBoxHandler(
-        [&](QMessageBox::Icon icon, const QString&, const QString& text, QMessageBox::StandardButtons b) {
-            seen.append(QStringLiteral("%1|%2").arg(int(icon)).arg(text));
-            return b.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
-        });
-    WidgetLabelPrompts p;
-    p.notice(QStringLiteral(" Layout "));
-    p.message(QStringLiteral("Etiqueta não encontrada"));
-    EXPECT_FALSE(p.confirm(QStringLiteral("Enviar?")));
-    p.error(QStringLiteral("e"));
-    p.warning(QStringLiteral("w"));
-    p.information(QStringLiteral("i"));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Layout|15|0"), QStringLiteral("0|Etiqueta não encontrada"),
-                                 QStringLiteral("4|Enviar?"), QStringLiteral("3|e"), QStringLiteral("2|w"),
-                                 QStringLiteral("1|i")}));
-    dialogs::setNoticeHandler(nullptr);
-    dialogs::setMessageBoxHandler(nullptr);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "labels/LabelOutput.h"
-#include "labels/LabelPrompts.h"
+#include "library/ScriptedDoor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
 
@@ -79,20 +79,5 @@ private:
     std::thread m_thread;
 };
 
-// Records the prompts and gives the answer the test wants.
-class RecordingPrompts : public LabelPrompts {
-public:
-    void notice(const QString& t) override { seen.append(QStringLiteral("notice: ") + t); }
-    void message(const QString& t) override { seen.append(QStringLiteral("message: ") + t); }
-    bool confirm(const QString& t) override {
-        seen.append(QStringLiteral("confirm: ") + t);
-        return answer;
-    }
-    void error(const QString& t) override { seen.append(QStringLiteral("error: ") + t); }
-    void warning(const QString& t) override { seen.append(QStringLiteral("warning: ") + t); }
-    void information(const QString& t) override { seen.append(QStringLiteral("information: ") + t); }
-    QStringList seen;
-    bool answer = true;
-};
 
 } // namespace pcr1::labels::test

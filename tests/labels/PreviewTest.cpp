@@ -2,7 +2,6 @@
 // back from the picture, and ZPL that is broken or absurd.
 #include "LabelsTestSupport.h"
 
-#include "dialogs/ModalSeam.h"
 #include "hostdb/DemoSeed.h"
 #include "labels/LabelOutput.h"
 #include "labels/SlaughterLabel.h"
@@ -52,7 +51,7 @@ QByteArray demoLabel(int layout, const char* resolution) {
     s.portaImpressora = QStringLiteral("SEM-MAPEAMENTO"); // a preview reaches no port
     s.idRegistroAbate = Value(9001.0);
     s.dataAbate = kDay;
-    RecordingPrompts prompts;
+    modal::ScriptedDoor prompts;
     LabelCapture capture(QString::fromLatin1(resolution));
     PrintSlaughterLabel(db.conn(), capture, s, prompts);
     EXPECT_TRUE(db.value(QStringLiteral("SELECT DATA_UTILIZACAO FROM VEXOR_VEN.LAYOUT_EXP WHERE "
@@ -393,11 +392,9 @@ TEST(PreviewDialogs, ViewButtonsShowWhatWouldBeSent) {
 
     // "Imprimir" runs the print and shows its error instead of letting it escape.
     QStringList boxes;
-    dialogs::setMessageBoxHandler(
-        [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
-            boxes.append(text);
-            return QMessageBox::Ok;
-        });
+    modal::ScriptedDoor door;
+    door.onShown = [&](const QString& text) { boxes.append(text); };
+    modal::ScopedDoor installed(door);
     TF_VisualizaEtiqueta view(renderZpl("^XA^FO1,1^FDx^FS^XZ", 203), QStringLiteral("Última Etiqueta"),
                               [] { throw Error(QStringLiteral("Impressora sem etiquetas")); });
     view.show();
@@ -406,5 +403,4 @@ TEST(PreviewDialogs, ViewButtonsShowWhatWouldBeSent) {
     view.btnImprimir->click();
     EXPECT_EQ(boxes, QStringList{QStringLiteral("Impressora sem etiquetas")});
     EXPECT_FALSE(view.isVisible());
-    dialogs::setMessageBoxHandler(nullptr);
 }

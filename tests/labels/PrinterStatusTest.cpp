@@ -122,7 +122,7 @@ TEST(HostStatus, SlaughterLabelAgainstThePrinterInEachState) {
         s.portaImpressora = QStringLiteral("ZEBRA");
         s.idRegistroAbate = Value(102);
         s.dataAbate = kDay;
-        RecordingPrompts prompts;
+        modal::ScriptedDoor prompts;
         QString error;
         try {
             PrintSlaughterLabel(db.conn(), stationPrinter(), s, prompts);

@@ -83,7 +83,7 @@ protected:
 
     LabelsDb db;
     Workstation ws;
-    RecordingPrompts prompts;
+    modal::ScriptedDoor prompts;
     SlaughterLabelState state;
     int entriesEnded = 0;
 };

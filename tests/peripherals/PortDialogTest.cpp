@@ -1,4 +1,5 @@
 #include "PtyPeer.h"
+#include "dialogs/WidgetDoor.h"
 #include "library/LibrarySettings.h"
 #include "peripherals/U_Rotinas7.h"
 #include "peripherals/ui/PortSettingsDialog.h"
@@ -125,7 +126,7 @@ TEST_F(PortSetup, CancelStillStoresAndReopensAndErrorsStayQuiet) {
 }
 
 TEST(PeripheralWarnings, ModalWarningBox) {
-    InstallPeripheralWarningBoxes();
+    modal::ScopedDoor onScreen(dialogs::screenDoor());
     QString title, text;
     bool warningIcon = false;
     QTimer::singleShot(0, [&] {
@@ -138,7 +139,6 @@ TEST(PeripheralWarnings, ModalWarningBox) {
     });
     ShowPeripheralWarning(
         QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
-    SetWarningHandler({});
     EXPECT_EQ(title, QStringLiteral(".:: Advertência ::."));
     EXPECT_EQ(text, QStringLiteral("Dispositivo desconhecido.\nEntre em contato com o suporte técnico!"));
     EXPECT_TRUE(warningIcon);

@@ -1,6 +1,7 @@
 #include "PeripheralDb.h"
 #include "PtyPeer.h"
 #include "library/LibrarySettings.h"
+#include "library/ScriptedDoor.h"
 #include "peripherals/U_Rotinas7.h"
 #include "platform/serial/PacketFramer.h"
 #include "platform/serial/SerialPort.h"
@@ -34,10 +35,11 @@ class ReaderPorts : public ::testing::Test {
 protected:
     void SetUp() override {
         SetTempFolderOverride(tmp.path());
-        SetWarningHandler([this](const QString& caption, const QString& text) {
-            captions << caption;
+        // The warnings reach the scripted modal door as boxes.
+        door.onShown = [this](const QString& text) {
+            captions << door.boxes.back().title;
             warnings << text;
-        });
+        };
         // Our own library settings: no port mapping unless a test writes one.
         LibrarySettings::setFilePathOverride(tmp.filePath(QStringLiteral("pcr1.ini")));
         port.setObjectName(QStringLiteral("ComPort"));
@@ -47,7 +49,6 @@ protected:
     void TearDown() override {
         port.close();
         rfid.close();
-        SetWarningHandler({});
         SetTempFolderOverride(QString());
         LibrarySettings::setFilePathOverride(QString());
     }
@@ -81,6 +82,8 @@ protected:
     SerialPort rfid;
     PacketFramer framer;
     QStringList packets, warnings, captions;
+    modal::ScriptedDoor door;
+    modal::ScopedDoor installed{door};
 };
 
 } // namespace

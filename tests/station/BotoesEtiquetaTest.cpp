@@ -28,4 +28,19 @@ TEST_F(BotoesEtiqueta, LabelButtonsActOnlyWhenAnimalsAreIdentifiedByLabel) {
     EXPECT_EQ(ctx->ui.focus, QStringLiteral("edtSequenciaAbate"));
 }
 
+// What the label routine tells the operator reaches the station's door as a notice, boxes too: a
+// second copy of a sequence never registered says so and closes the entry.
+TEST_F(BotoesEtiqueta, SecondCopyNotFoundIsAStationNotice) {
+    ctx->Parametros.metodoIdentificaAnimalAbate = QStringLiteral("E");
+    B_SegundaViaClick(*ctx);
+    ctx->ui[QStringLiteral("edtSequenciaAbate")].text = QStringLiteral("99");
+    PrintSlaughterLabel(*ctx);
+    EXPECT_EQ(modal.notices, QStringList{QStringLiteral("Etiqueta não encontrada")});
+    ASSERT_EQ(modal.noticeDetails.size(), 1u);
+    EXPECT_EQ(modal.noticeDetails[0].fontSize, 15);
+    EXPECT_TRUE(modal.boxes.empty());
+    EXPECT_FALSE(ctx->segundaVia);
+    EXPECT_FALSE(ctx->ui[QStringLiteral("PanelSequenciaAbate")].visible);
+}
+
 } // namespace pcr1::station::test

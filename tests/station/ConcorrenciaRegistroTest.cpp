@@ -74,7 +74,7 @@ struct EstacaoFilha {
         e.RegistroAbate.destino.siglaDestinoAbate = QStringLiteral("UE");
     }
     db::Connection c;
-    StationModalNulo m;
+    modal::ScriptedDoor m;
     StationContext e{c, m};
 };
 

@@ -53,7 +53,7 @@ TEST_F(Identificacao, NormalizarBrincoPorCodigoEPasso) {
         c.operacaoTela.atalhoAcionado = k.passo;
         EXPECT_EQ(NormalizarBrinco(c, t(k.codigo)), t(k.esperado)) << k.nome;
     }
-    EXPECT_TRUE(p.modal.avisos.empty());
+    EXPECT_TRUE(p.modal.notices.isEmpty());
 }
 
 TEST_F(Identificacao, NumeroCurtoDeDoisDocumentosDaMesmaDataAvisaEAbandona) {
@@ -61,9 +61,9 @@ TEST_F(Identificacao, NumeroCurtoDeDoisDocumentosDaMesmaDataAvisaEAbandona) {
     p.documento(1002, t("01053566543219"), 600, Value("F"), Value(20), Value(1)); // 14: positions 8-13
     const QString antes = c.ui[t("edtBrinco")].text;
     EXPECT_THROW(NormalizarBrinco(c, t("654321")), SilentAbort);
-    ASSERT_EQ(p.modal.avisos.size(), 1u);
-    EXPECT_EQ(p.modal.avisos[0], t("Operação não permitida! \rIdentificado mais de um brinco com o número "
-                                   "informado.\rInforme o brinco inteiro."));
+    ASSERT_EQ(p.modal.notices.size(), 1);
+    EXPECT_EQ(p.modal.notices[0], t("Operação não permitida! \rIdentificado mais de um brinco com o número "
+                                    "informado.\rInforme o brinco inteiro."));
     EXPECT_EQ(c.ui[t("edtBrinco")].text, antes);
     EXPECT_FALSE(c.operacaoTela.leuBrinco);
 }
@@ -75,7 +75,7 @@ TEST_F(Identificacao, NumeroCurtoDeDatasDiferentesTomaAUltimaData) {
     p.documento(1001, t("0105350006543219"), 600, Value("M"), Value(20), Value(1));
     p.documento(1002, t("0105350016543219"), 601, Value("M"), Value(20), Value(1));
     EXPECT_EQ(NormalizarBrinco(c, t("654321")), t("0105350006543219"));
-    EXPECT_TRUE(p.modal.avisos.empty());
+    EXPECT_TRUE(p.modal.notices.isEmpty());
 }
 
 TEST_F(Identificacao, NumeroCurtoRepetidoNoDiaResolvidoPeloLote) {
@@ -457,7 +457,7 @@ TEST_F(Identificacao, PacoteDoLeitorComAvisoAbertoEsperaOAviso) {
     p.documento(1002, t("01053566543219"), 600, Value("F"), Value(20), Value(1));
     p.documento(1003, kBrinco16, 600, Value("M"), Value(20), Value(1));
     int lidosDuranteOAviso = 0;
-    p.modal.aoAvisar = [&] {
+    p.modal.onShown = [&](const QString&) {
         // The operator reads the next ear tag before confirming the notice.
         ComDataPacketPacket(c, kBrinco16);
         lidosDuranteOAviso += c.RegistroAbate.numeroBrinco == Value(kBrinco16) ? 1 : 0;
@@ -472,13 +472,13 @@ TEST_F(Identificacao, PacoteDoLeitorComAvisoAbertoEsperaOAviso) {
 
 TEST_F(Identificacao, BotoesDasPortasReabremEAcendemALampada) {
     B_PortaClick(c);
-    EXPECT_EQ(p.modal.chamadas, (std::vector<QString>{t("dialogo 1")}));
+    EXPECT_EQ(p.portas.chamadas, (std::vector<QString>{t("dialogo 1")}));
     EXPECT_TRUE(c.ui[t("lampLeitorCodBar")].enabled);
 
-    p.modal.chamadas.clear();
-    p.modal.falharDialogo = true;
+    p.portas.chamadas.clear();
+    p.portas.falharDialogo = true;
     EXPECT_NO_THROW(btnLeitorRFIDClick(c));
-    EXPECT_EQ(p.modal.chamadas, (std::vector<QString>{t("dialogo 2")}));
+    EXPECT_EQ(p.portas.chamadas, (std::vector<QString>{t("dialogo 2")}));
     EXPECT_FALSE(c.ui[t("lampLeitorRFID")].enabled);
 }
 

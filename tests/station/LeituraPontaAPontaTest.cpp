@@ -2,10 +2,12 @@
 // real station screen on the demo plant and pre-fills the classification.
 
 #include "hostdb/DemoSeed.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_Global_Library.h"
 #include "platform/db/Query.h"
 #include "platform/os/Clock.h"
-#include "station/ui/StationEntry.h"
+#include "station/ui/ScriptedKeys.h"
+#include "station/ui/ScriptedMode.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 #include "tests/fixtures/HostDb.h"
 #include "tests/support/TestSupport.h"
@@ -78,15 +80,17 @@ TEST(LeituraPontaAPonta, BrincoDoSimuladorPreencheAClassificacao) {
     const QString sexo = documentos.front().sexo;
 
     {
+        modal::ScriptedDoor porta;
+        porta.noticesTakeAnswers = true;
+        modal::ScopedDoor portaInstalada(porta);
         TF_PontoControleRastreabilidade1 tela(conn);
-        tela.respostas().scripted = true;
         tela.show();
         QApplication::processEvents();
         StationContext& c = tela.contexto();
-        ASSERT_TRUE(esperarAte([&] { return tela.respostas().falhas.isEmpty(); }, 100));
+        ASSERT_TRUE(esperarAte([&] { return porta.unanswered.isEmpty(); }, 100));
 
         if (!c.operacaoTela.selecionouLoteAbate) {
-            tela.respostas().fila.push_back(QStringLiteral("row 1"));
+            porta.answers.push_back(QStringLiteral("row 1"));
             enviarTecla(&tela, Qt::Key_F3, Qt::NoModifier, QString());
             QApplication::processEvents();
         }

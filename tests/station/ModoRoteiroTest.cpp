@@ -1,7 +1,7 @@
 #include "StationFixture.h"
 
 #include "library/U_Global_Library.h"
-#include "station/ui/StationEntry.h"
+#include "station/ui/ScriptedMode.h"
 
 #include <QFile>
 #include <QTemporaryDir>

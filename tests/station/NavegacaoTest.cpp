@@ -73,7 +73,7 @@ TEST_F(Navegacao, CycleFromShowThroughF3ToTheEarTagStep) {
     EXPECT_EQ(ctx->ui[QStringLiteral("pnlAtalhoLote")].color, cores::amareloClaro);
     EXPECT_EQ(ctx->ui[QStringLiteral("lblDescricaoLote")].text, QStringLiteral("?"));
 
-    modal.lotes.push_back(0);
+    modal.answers.push_back(QStringLiteral("row 1"));
     tecla(VK_F3);
     EXPECT_EQ(passo(), VK_F2);
     EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);
@@ -95,14 +95,14 @@ TEST_F(Navegacao, ScheduleModeTakesTheLotAndSaysSo) {
     tecla(VK_F3);
     EXPECT_EQ(msg(), QStringLiteral("Está parametrizado para seguir a sequência da ESCALA DE ABATE."));
     EXPECT_EQ(ctx->RegistroAbate.idLoteAbate, Value(11));
-    EXPECT_EQ(modal.semResposta, 0);
+    EXPECT_TRUE(modal.unanswered.isEmpty()) << modal.unanswered.join(QLatin1Char(';')).toStdString();
 }
 
 TEST_F(Navegacao, FullLotIsClosedAtTheNextAnimal) {
     lote(11, 1, 2);
     registro(1, 11, 1);
     registro(2, 11, 2);
-    modal.lotes.push_back(0);
+    modal.answers.push_back(QStringLiteral("row 1"));
     tecla(VK_F3);
     ctx->operacaoTela.atalhoAcionado = PassoProximoAnimal;
     ExecutarPasso(*ctx);
@@ -116,7 +116,7 @@ TEST_F(Navegacao, FullLotIsClosedAtTheNextAnimal) {
 TEST_F(Navegacao, NextAnimalInALotWithRoomWaitsForTheEarTag) {
     lote(11, 1, 5);
     registro(1, 11, 1);
-    modal.lotes.push_back(0);
+    modal.answers.push_back(QStringLiteral("row 1"));
     tecla(VK_F3);
     ctx->operacaoTela.atalhoAcionado = PassoProximoAnimal;
     ExecutarPasso(*ctx);
@@ -132,7 +132,7 @@ TEST_F(Navegacao, NextAnimalPreviewComesWithTheLotRefresh) {
     lote(11, 1, 50);
     registro(1, 11, 4);
     registro(2, 11, 9, 2); // another company's
-    modal.lotes.push_back(0);
+    modal.answers.push_back(QStringLiteral("row 1"));
     tecla(VK_F3);
     const struct {
         const char* tipo;
@@ -172,14 +172,14 @@ TEST_F(Navegacao, WedgeProtocolCollectsTheCodeAfterX) {
 
 TEST_F(Navegacao, CtrlShiftDChangesTheSlaughterDateOrFallsBackToTheServerDate) {
     const TShiftState cs{true, true, false};
-    modal.entradas.push_back(QStringLiteral("05/03/2026"));
+    modal.answers.push_back(QStringLiteral("05/03/2026"));
     tecla(68, cs);
     EXPECT_EQ(ctx->dataAbate(), QDate(2026, 3, 5));
     EXPECT_EQ(ctx->ui[QStringLiteral("edtDataAbate")].text, QStringLiteral("05/03/2026"));
-    modal.entradas.push_back(QStringLiteral("31/02/2026"));
+    modal.answers.push_back(QStringLiteral("31/02/2026"));
     tecla(100, cs);
     EXPECT_EQ(ctx->dataAbate(), ServerDateTime(conn).date());
-    modal.entradas.push_back(QStringLiteral("   "));
+    modal.answers.push_back(QStringLiteral("   "));
     ctx->setDataAbate(QDate(2026, 1, 1));
     tecla(68, cs);
     EXPECT_EQ(ctx->dataAbate(), QDate(2026, 1, 1));
@@ -214,7 +214,7 @@ TEST_F(Navegacao, ReaderCommandsSelectStepsAndValues) {
                           {"R7", VK_F2}, {"T2", VK_F1},   {"Q1", VK_F11}, {"F10", VK_F2}, {"F12", VK_F2}};
     for (const auto& c : casos) {
         ctx->operacaoTela.atalhoAcionado = VK_F2;
-        modal.lotes.push_back(std::nullopt);
+        modal.answers.push_back(QStringLiteral("cancel"));
         ProcessarLeitura(*ctx, QString::fromLatin1(c.codigo));
         EXPECT_EQ(passo(), c.passo) << c.codigo;
     }
@@ -293,7 +293,7 @@ TEST_F(Navegacao, ArbitraryInputNeverBreaksTheState) {
         for (const QString& c : codigos)
             EXPECT_NO_THROW(ProcessarLeitura(*ctx, c)) << c.size();
         for (int k = VK_F1; k <= VK_F12; ++k) {
-            modal.lotes.push_back(0);
+            modal.answers.push_back(QStringLiteral("row 1"));
             EXPECT_NO_THROW(tecla(k));
         }
         caracteres(QStringLiteral("X\x01Z\r"));

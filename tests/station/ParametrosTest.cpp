@@ -166,7 +166,7 @@ TEST_F(Parametros, FormShowWithALabelStationAtThe2ndPoint) {
     EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F3);
     EXPECT_TRUE(ctx->testaMetodoAberto);
     EXPECT_FALSE(ctx->testaMetodoTemLinha);
-    EXPECT_EQ(modal.semResposta, 0);
+    EXPECT_TRUE(modal.unanswered.isEmpty()) << modal.unanswered.join(QLatin1Char(';')).toStdString();
 }
 
 TEST_F(Parametros, FormShowHidesCarregarGrfOnlyWhenThePackagesCannotBeRead) {

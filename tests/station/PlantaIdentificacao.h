@@ -5,6 +5,7 @@
 // breeds, genders and species, and a context on it waiting for the ear tag (step F2).
 
 #include "hostdb/HostRows.h"
+#include "library/ScriptedDoor.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "station/Navegacao.h"
@@ -24,22 +25,15 @@ namespace pcr1::station::test {
 inline const QDate kDia(2024, 5, 17);
 constexpr int kLote = 400;
 
-// A modal interface that records what was asked and answers from hooks.
-class ModalGravador : public StationModalNulo {
+// Reader ports that record what the logic asked of them. The real settings dialog closes the
+// port, takes the settings and opens it again.
+class PortasGravadas : public PortasLeitoresNulas {
 public:
-    std::vector<QString> avisos;
-    std::function<void()> aoAvisar;
     std::vector<QString> chamadas;
     bool falharDialogo = false;
     bool portas[3] = {false, false, false};
 
-    void exibeAviso(const QString& texto, int, bool) override {
-        avisos.push_back(texto);
-        if (aoAvisar)
-            aoAvisar();
-    }
-    // The real dialog closes the port, takes the settings and opens it again.
-    bool dialogoPorta(int leitor) override {
+    bool configurar(int leitor) override {
         chamadas.push_back(QStringLiteral("dialogo %1").arg(leitor));
         if (falharDialogo) {
             portas[leitor] = false;
@@ -48,15 +42,15 @@ public:
         portas[leitor] = true;
         return true;
     }
-    void abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao&) override {
+    void abrir(int leitor, const TParametrizacaoPerifericoEstacao&) override {
         chamadas.push_back(QStringLiteral("abrir %1").arg(leitor));
         portas[leitor] = true;
     }
-    void fecharPortaLeitor(int leitor) override {
+    void fechar(int leitor) override {
         chamadas.push_back(QStringLiteral("fechar %1").arg(leitor));
         portas[leitor] = false;
     }
-    bool portaLeitorAberta(int leitor) const override { return portas[leitor]; }
+    bool aberta(int leitor) const override { return portas[leitor]; }
 };
 
 inline QString t(const char* s) {
@@ -68,12 +62,13 @@ struct Planta {
     db::Connection& conn = banco.connection();
     // The plant's rows, with the ids the tests name.
     fixtures::Builder linhas{conn};
-    ModalGravador modal;
+    modal::ScriptedDoor modal; // records the notices; `onShown` runs while one is open
+    PortasGravadas portas;
     std::unique_ptr<StationContext> ctx;
 
     Planta() {
         seed();
-        ctx = std::make_unique<StationContext>(conn, modal);
+        ctx = std::make_unique<StationContext>(conn, modal, &portas);
         instalarControlador(*ctx);
         prepararContexto(*ctx);
     }

@@ -585,7 +585,7 @@ TEST_F(Registro, EtiquetaQueNaoSaiDepoisDoRegistroDizQueORegistroFoiFeitoEComoIm
                   QStringLiteral("Mensagem Técnica: ") + caso.motivo +
                       QStringLiteral(" - imprima a etiqueta em \"Ultima Etiqueta\"."));
     }
-    EXPECT_EQ(modal.avisos, QStringList{casos[1].motivo});
+    EXPECT_EQ(modal.notices, QStringList{casos[1].motivo});
 }
 
 TEST_F(Registro, LeitorDeTecladoVoltaAoBrincoEmTodaTentativa) {

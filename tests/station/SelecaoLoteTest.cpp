@@ -43,7 +43,7 @@ TEST_F(SelecaoLote, ManualChoiceCopiesTheRowAndCancelKeepsTheLot) {
     lote(11, 1, 10);
     lote(12, 2, 5, 1, 2);
     registro(3000, 12, 1);
-    modal.lotes.push_back(1); // second row
+    modal.answers.push_back(QStringLiteral("row 2")); // second row
     SelecionarLoteManual(*ctx);
     const auto& r = ctx->RegistroAbate;
     EXPECT_EQ(r.idLoteAbate, Value(12));
@@ -52,7 +52,7 @@ TEST_F(SelecaoLote, ManualChoiceCopiesTheRowAndCancelKeepsTheLot) {
     EXPECT_EQ(r.destino.siglaDestinoRebaixada.toString(), QStringLiteral("MI"));
     EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);
 
-    modal.lotes.push_back(std::nullopt); // cancel
+    modal.answers.push_back(QStringLiteral("cancel")); // cancel
     SelecionarLoteManual(*ctx);
     EXPECT_EQ(ctx->RegistroAbate.idLoteAbate, Value(12));
     EXPECT_TRUE(ctx->operacaoTela.selecionouLoteAbate);

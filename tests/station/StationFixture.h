@@ -4,6 +4,7 @@
 // parameters, destinations and motives; lots are added by each test.
 
 #include "PlantaDemo.h"
+#include "library/ScriptedDoor.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "station/StationContext.h"
@@ -15,35 +16,6 @@
 #include <memory>
 
 namespace pcr1::station::test {
-
-// Modal answers queued by a test; a dialog without an answer is cancelled and counted.
-class ModalRoteiro : public StationModalNulo {
-public:
-    std::deque<std::optional<int>> lotes;
-    std::deque<QString> entradas;
-    QStringList avisos;
-    int semResposta = 0;
-
-    std::optional<int> pesquisaLote(db::Query&) override {
-        if (lotes.empty()) {
-            ++semResposta;
-            return std::nullopt;
-        }
-        auto r = lotes.front();
-        lotes.pop_front();
-        return r;
-    }
-    QString inputBox(const QString&, const QString&, const QString& padrao) override {
-        if (entradas.empty()) {
-            ++semResposta;
-            return padrao;
-        }
-        QString r = entradas.front();
-        entradas.pop_front();
-        return r;
-    }
-    void exibeAviso(const QString& t, int, bool) override { avisos << t; }
-};
 
 class StationDb : public ::testing::Test {
 protected:
@@ -66,7 +38,9 @@ protected:
     db::Connection conn;
     // The rows of the tests, with the ids they name.
     fixtures::Builder linhas{conn};
-    ModalRoteiro modal;
+    // Modal answers queued by a test ("row N" for the lot, a text for an input box); a dialog
+    // without an answer is cancelled and recorded in `modal.unanswered`.
+    modal::ScriptedDoor modal;
     std::unique_ptr<StationContext> ctx;
     QDate hoje{2026, 3, 10};
 };

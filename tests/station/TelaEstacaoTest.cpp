@@ -1,6 +1,6 @@
 #include "StationFixture.h"
 
-#include "station/ui/StationEntry.h"
+#include "station/ui/ScriptedKeys.h"
 #include "station/ui/TF_PontoControleRastreabilidade1.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,12 +25,15 @@ protected:
         registro(1, 11, 1);
         linhas.ageBand(QStringLiteral("2"), 13, 24, {{"ID_IDADE", 1}, {"DESCRICAO", "13 A 24 MESES"}});
         sql("UPDATE VEXOR_PEC.REGISTRO_ABATE SET ID_IDADE = 1");
+        // The screen's dialogs are answered by the fixture's scripted door, a notice with its OK.
+        modal.noticesTakeAnswers = true;
+        portaInstalada.emplace(modal);
         tela = std::make_unique<TF_PontoControleRastreabilidade1>(conn);
-        tela->respostas().scripted = true;
         tela->contexto().setDataAbate(hoje);
     }
     void TearDown() override {
         tela.reset();
+        portaInstalada.reset();
         StationDb::TearDown();
     }
     void mostrar() {
@@ -51,6 +54,7 @@ protected:
             return e->text();
         return {};
     }
+    std::optional<modal::ScopedDoor> portaInstalada;
     std::unique_ptr<TF_PontoControleRastreabilidade1> tela;
 };
 
@@ -62,9 +66,9 @@ TEST_F(TelaEstacao, ShowsTheScreenAndChoosesALotWithF3) {
     EXPECT_EQ(tela->contexto().operacaoTela.atalhoAcionado, VK_F3);
     EXPECT_EQ(texto("lblDescricaoLote"), QStringLiteral("?"));
 
-    tela->respostas().fila.push_back(QStringLiteral("row 1"));
+    modal.answers.push_back(QStringLiteral("row 1"));
     tecla(Qt::Key_F3);
-    EXPECT_TRUE(tela->respostas().falhas.isEmpty());
+    EXPECT_TRUE(modal.unanswered.isEmpty());
     EXPECT_EQ(tela->contexto().RegistroAbate.idLoteAbate, Value(11));
     EXPECT_EQ(texto("lblDescricaoQtd"), QStringLiteral("1 - 30"));
     EXPECT_EQ(texto("lblDescricaoDestino"), QStringLiteral("UE"));
@@ -90,9 +94,9 @@ TEST_F(TelaEstacao, KeyEventsReachTheStepController) {
     EXPECT_EQ(texto("lblMensagem"), QStringLiteral("Selecione o Lote para informar o Brinco!"));
     // A dialog that opens without an answer is reported, not left open.
     tecla(Qt::Key_F3);
-    EXPECT_EQ(tela->respostas().falhas.size(), 1);
+    EXPECT_EQ(modal.unanswered.size(), 1);
     // Ctrl+Shift+D with a day that does not exist gives the server's date.
-    tela->respostas().fila.push_back(QStringLiteral("31/02/2026"));
+    modal.answers.push_back(QStringLiteral("31/02/2026"));
     tecla(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NE(tela->contexto().dataAbate(), hoje);
     EXPECT_TRUE(tela->contexto().dataAbate().isValid());

@@ -4,6 +4,7 @@
 
 #include "TelaTeclas.h"
 
+#include "dialogs/WidgetDoor.h"
 #include "labels/ui/TF_VisualizaEtiqueta.h"
 
 #include <QDialog>
@@ -19,6 +20,17 @@ namespace {
 
 class TelaOperador : public TelaTeclas {
 protected:
+    // The station's dialogs for real, on the screen; message boxes (the reader ports' warnings)
+    // are still answered by the fixture's scripted door.
+    struct DialogosReais : modal::ForwardingDoor {
+        explicit DialogosReais(modal::ScriptedDoor& caixas)
+            : ForwardingDoor(dialogs::screenDoor()), caixas(caixas) {}
+        modal::Button message(modal::Icon icon, const QString& title, const QString& text,
+                              modal::Buttons buttons, modal::Button defaultButton) override {
+            return caixas.message(icon, title, text, buttons, defaultButton);
+        }
+        modal::ScriptedDoor& caixas;
+    };
     // Runs `passo` on the modal dialog once it is open and has the keyboard (the station's dialog
     // runs its own event loop); `passo` closes it.
     void quandoAbrir(std::function<void(QDialog&)> passo) {
@@ -49,10 +61,11 @@ protected:
 // The lot list opens with its first row current and the keyboard on it: the first Down moves to
 // the second lot, and Enter takes that one.
 TEST_F(TelaOperador, FirstArrowKeyInTheLotListMoves) {
-    tela->respostas().scripted = false;
+    DialogosReais reais(porta);
+    const modal::ScopedDoor naTela(reais);
     QString loteDaSegundaLinha;
     quandoAbrir([&](QDialog& d) {
-        auto* grade = d.findChild<QTableWidget*>(QStringLiteral("gridLotes"));
+        auto* grade = d.findChild<QTableWidget*>(QStringLiteral("grid"));
         ASSERT_NE(grade, nullptr);
         ASSERT_GE(grade->rowCount(), 2);
         EXPECT_EQ(QApplication::focusWidget(), grade);
@@ -186,8 +199,7 @@ TEST_F(TelaOperador, TabThenSpaceInTheDisqualificationListDoesNotConfirm) {
     EXPECT_NE(foco(), QStringLiteral("btnConfirma"));
     tecla(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     EXPECT_EQ(registros(), 0);
-    EXPECT_TRUE(tela->respostas().falhas.isEmpty())
-        << tela->respostas().falhas.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(porta.unanswered.isEmpty()) << porta.unanswered.join(QLatin1Char(';')).toStdString();
     EXPECT_TRUE(tela->isVisible());
     // ...and the station still answers its keys.
     tecla(Qt::Key_F9);
@@ -273,7 +285,8 @@ TEST_F(TelaOperador, ReaderPortDialogsShowTheStationsPorts) {
     // The barcode reader's port is missing; the RFID reader is not a serial one ('N'), so its
     // port is never opened: neither object was set up by opening it.
     abrir();
-    tela->respostas().scripted = false;
+    DialogosReais reais(porta);
+    const modal::ScopedDoor naTela(reais);
     struct Caso {
         const char* botao;
         const char* porta;
@@ -301,7 +314,8 @@ TEST_F(TelaOperador, FocusReturnsToThePortListAfterTheLabelPreview) {
     prepararAnimal(0);
     tecla(Qt::Key_F12);
     ASSERT_EQ(registros(), 1) << c().ui.textoMensagem().toStdString();
-    tela->respostas().scripted = false;
+    DialogosReais reais(porta);
+    const modal::ScopedDoor naTela(reais);
     QString focoDepois, portaAntes, portaDepois;
     bool viuEtiqueta = false;
     quandoAbrir([&](QDialog& impressora) {

@@ -3,10 +3,9 @@
 // The station screen on the demo plant, worked as the operator works it: keys go to the focused
 // widget through the window, as the window system delivers them.
 
-#include "dialogs/ModalSeam.h"
 #include "hostdb/DemoSeed.h"
+#include "library/ScriptedDoor.h"
 #include "peripherals/U_Rotinas7.h"
-#include "peripherals/ui/PortSettingsDialog.h"
 #include "platform/db/Query.h"
 #include "platform/os/Clock.h"
 #include "platform/serial/PacketFramer.h"
@@ -57,33 +56,26 @@ protected:
         brincos = fixtures::lotDocuments(conn, hostdb::demo::kLotIds[0], fixtures::Sex::Stated);
         ASSERT_GE(brincos.size(), 3u);
 
-        // The reader-port warnings go through the modal door, as the plug-in's entry point sets up.
-        dialogs::setMessageBoxHandler([this](QMessageBox::Icon icone, const QString& titulo,
-                                             const QString& texto, QMessageBox::StandardButtons) {
-            caixas.push_back({icone, titulo, texto});
-            return QMessageBox::Ok;
-        });
-        InstallPeripheralWarningBoxes();
+        // Every dialog, the reader ports' warnings too, goes through the scripted modal door: a
+        // notice waits for its OK, as on the screen.
+        porta.noticesTakeAnswers = true;
         abrir();
     }
     // A new screen on the database as it stands, with the first lot chosen.
     void abrir() {
         tela.reset();
         tela = std::make_unique<TF_PontoControleRastreabilidade1>(conn);
-        tela->respostas().scripted = true;
         tela->contexto().imprimirEtiqueta = [this](StationContext&) { ++etiquetas; };
         tela->show();
         tela->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(tela.get()));
         QApplication::processEvents();
-        tela->respostas().fila.push_back(QStringLiteral("row 1"));
+        porta.answers.push_back(QStringLiteral("row 1"));
         tecla(Qt::Key_F3);
         ASSERT_EQ(tela->contexto().operacaoTela.atalhoAcionado, VK_F2);
     }
     void TearDown() override {
         tela.reset();
-        dialogs::setMessageBoxHandler(nullptr);
-        SetWarningHandler(nullptr);
         conn.close();
         qunsetenv("ClientName");
         relogio.reset();
@@ -146,12 +138,9 @@ protected:
     StationContext& c() { return tela->contexto(); }
 
     std::vector<fixtures::LotDocument> brincos;
-    struct Caixa {
-        QMessageBox::Icon icone;
-        QString titulo, texto;
-    };
-    std::vector<Caixa> caixas;
     std::optional<ClockOverride> relogio;
+    modal::ScriptedDoor porta;
+    modal::ScopedDoor portaInstalada{porta};
     db::Connection conn;
     std::unique_ptr<TF_PontoControleRastreabilidade1> tela;
     int etiquetas = 0;

@@ -152,14 +152,14 @@ TEST_F(TelaTeclas, CtrlShiftBOpensOneBoxPerPress) {
         SCOPED_TRACE(caso.onde);
         if (caso.campo)
             tecla(Qt::Key_F2);
-        tela->respostas().fila = {QStringLiteral("F6"), QStringLiteral("F6")};
+        porta.answers = {QStringLiteral("F6"), QStringLiteral("F6")};
         tecla(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(2)));
-        EXPECT_EQ(2u - tela->respostas().fila.size(), caso.caixas);
+        EXPECT_EQ(2u - porta.answers.size(), caso.caixas);
         if (caso.caixas == 1) {
             EXPECT_EQ(texto("lblMensagem"), QStringLiteral("É necessário LER O BRINCO antes !"))
                 << "F6 was read";
         }
-        tela->respostas().fila.clear();
+        porta.answers.clear();
     }
 }
 
@@ -182,9 +182,9 @@ TEST_F(TelaTeclas, SlaughterDateBoxReadsShortDates) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.resposta);
         c().setDataAbate(QDate(2000, 1, 1));
-        tela->respostas().fila = {QString::fromUtf8(caso.resposta)};
+        porta.answers = {QString::fromUtf8(caso.resposta)};
         tecla(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(4)));
-        EXPECT_TRUE(tela->respostas().fila.empty());
+        EXPECT_TRUE(porta.answers.empty());
         EXPECT_EQ(c().dataAbate(), caso.data.isValid() ? caso.data : servidor);
     }
 }
@@ -306,13 +306,12 @@ TEST_F(TelaTeclas, ShowReadsThePeripheralRowOnce) {
         f();
         return conn.stats().statements - antes;
     };
-    StationModalNulo semTela;
+    modal::ScriptedDoor semTela;
     StationContext logica(conn, semTela);
     instalarControlador(logica);
     station::FormCreate(logica, 600);
     const long long daLogica = contar([&] { FormShow(logica); });
     TF_PontoControleRastreabilidade1 outra(conn);
-    outra.respostas().scripted = true;
     const long long daTela = contar([&] {
         outra.show();
         QApplication::processEvents();
@@ -324,13 +323,13 @@ TEST_F(TelaTeclas, ShowReadsThePeripheralRowOnce) {
 // A reader port that cannot be opened is told to the operator in a warning box.
 TEST_F(TelaTeclas, MissingReaderPortIsAWarningBox) {
     sql(QStringLiteral("UPDATE VEXOR_PCP.PARAMETRO_BALANCA SET PORTA_LEITOR = 'COM77'"));
-    caixas.clear();
+    porta.boxes.clear();
     abrir();
-    ASSERT_EQ(caixas.size(), 1u);
-    EXPECT_EQ(caixas[0].icone, QMessageBox::Warning);
-    EXPECT_EQ(caixas[0].titulo, QStringLiteral(".:: Advertência ::."));
+    ASSERT_EQ(porta.boxes.size(), 1u);
+    EXPECT_EQ(porta.boxes[0].icon, modal::Icon::Warning);
+    EXPECT_EQ(porta.boxes[0].title, QStringLiteral(".:: Advertência ::."));
     EXPECT_EQ(
-        caixas[0].texto,
+        porta.boxes[0].text,
         QStringLiteral("Porta de Comunicação parametrizada \"COM77\" não existe ou está indisponível."));
 }
 
@@ -435,7 +434,7 @@ TEST_F(TelaTeclas, GeneratedSequencesGridFollowsTheDay) {
 // handled, after what the dialog's answer did.
 TEST_F(TelaTeclas, PacketsWaitForTheOpenDialog) {
     bool chegou = false;
-    tela->respostas().lerAdiante = [&]() -> std::optional<QString> {
+    porta.readAhead = [&]() -> std::optional<QString> {
         if (chegou)
             return std::nullopt;
         chegou = true;

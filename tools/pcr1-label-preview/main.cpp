@@ -2,9 +2,9 @@
 #include "Pcr1Version.h"
 #include "hostdb/EmbeddedRoutines.h"
 #include "labels/LabelOutput.h"
-#include "labels/LabelPrompts.h"
 #include "labels/SlaughterLabel.h"
 #include "labels/ui/ZplPreview.h"
+#include "library/ScriptedDoor.h"
 #include "library/U_Global_Library.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -59,9 +59,12 @@ QByteArray labelFromDatabase(const QString& database, int layout, int sequence, 
     s.dataAbate = day;
     s.segundaVia = true;
     s.sequenciaSegundaVia = Value(double(sequence));
-    labels::CallbackLabelPrompts prompts;
+    // Nobody answers here: what the label would have told the operator becomes the error.
+    modal::ScriptedDoor prompts;
     QString said;
-    prompts.onNotice = prompts.onMessage = [&](const QString& t) { said = t; };
+    prompts.onShown = [&](const QString&) {
+        said = prompts.notices.isEmpty() ? prompts.boxes.back().text : prompts.notices.last();
+    };
     labels::LabelCapture capture(QString::number(resolutionOf(dpi)));
     labels::PrintSlaughterLabel(c, capture, s, prompts);
     if (!said.isEmpty())

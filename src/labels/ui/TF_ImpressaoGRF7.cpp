@@ -2,7 +2,7 @@
 
 #include "labels/ui/TF_PortaImpressao7.h"
 #include "labels/ui/TF_VisualizaEtiqueta.h"
-#include "labels/ui/WidgetLabelPrompts.h"
+#include "library/ModalDoor.h"
 #include "platform/Error.h"
 
 #include <QAction>
@@ -127,7 +127,7 @@ void TF_ImpressaoGRF7::showEvent(QShowEvent* event) {
 }
 
 void TF_ImpressaoGRF7::FormShow() {
-    WidgetLabelPrompts prompts(this);
+    modal::ModalDoor& prompts = modal::door();
     try {
         m_model.load();
     } catch (const Error& e) {
@@ -190,7 +190,7 @@ void TF_ImpressaoGRF7::b_InverterSelecaoClick() {
 }
 
 void TF_ImpressaoGRF7::btnConfirmarClick() {
-    WidgetLabelPrompts prompts(this);
+    modal::ModalDoor& prompts = modal::door();
     bool done = false;
     progress->setValue(0);
     try {
@@ -210,7 +210,7 @@ void TF_ImpressaoGRF7::btnConfirmarClick() {
 }
 
 void TF_ImpressaoGRF7::btnVisualizarClick() {
-    WidgetLabelPrompts prompts(this);
+    modal::ModalDoor& prompts = modal::door();
     QByteArray zpl;
     try {
         zpl = m_model.previewZpl();
@@ -231,7 +231,7 @@ void TF_ImpressaoGRF7::btnPortaClick() {
 }
 
 void TF_ImpressaoGRF7::B_SairClick() {
-    WidgetLabelPrompts prompts(this);
+    modal::ModalDoor& prompts = modal::door();
     try {
         m_model.leave();
     } catch (const Error& e) {

@@ -1,7 +1,7 @@
 #include "labels/ui/TF_PortaImpressao7.h"
 
 #include "labels/GrfPrinting.h"
-#include "labels/ui/WidgetLabelPrompts.h"
+#include "library/ModalDoor.h"
 #include "platform/Error.h"
 
 #include <QComboBox>
@@ -51,7 +51,7 @@ void TF_PortaImpressao7::showEvent(QShowEvent* event) {
 }
 
 void TF_PortaImpressao7::FormShow() {
-    WidgetLabelPrompts prompts(this);
+    modal::ModalDoor& prompts = modal::door();
     try {
         if (portFileExists())
             ComboBox1->setEditText(readPortFile());
@@ -61,7 +61,7 @@ void TF_PortaImpressao7::FormShow() {
 }
 
 void TF_PortaImpressao7::B_OKClick() {
-    WidgetLabelPrompts prompts(this);
+    modal::ModalDoor& prompts = modal::door();
     const QString port = ComboBox1->currentText();
     if (port.isEmpty()) {
         prompts.error(QStringLiteral("A porta de impressão não foi selecionada!"));

@@ -1,6 +1,6 @@
 #include "labels/ui/TF_VisualizaEtiqueta.h"
 
-#include "dialogs/ModalSeam.h"
+#include "library/ModalDoor.h"
 #include "platform/Error.h"
 
 #include <QGuiApplication>
@@ -42,7 +42,7 @@ TF_VisualizaEtiqueta::TF_VisualizaEtiqueta(const ZplPreview& preview, const QStr
                 print();
             } catch (const SilentAbort&) {
             } catch (const Error& e) {
-                dialogs::messageBox(this, QMessageBox::Critical, windowTitle(), e.message());
+                modal::door().message(modal::Icon::Critical, windowTitle(), e.message());
             }
             close();
         });

@@ -1,6 +1,5 @@
 #include "peripherals/ui/PortSettingsDialog.h"
 
-#include "dialogs/ModalSeam.h"
 #include "peripherals/U_Rotinas7.h"
 #include "platform/serial/SerialPort.h"
 
@@ -9,7 +8,6 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSerialPortInfo>
 
@@ -126,15 +124,6 @@ bool ShowPortSettingsDialog(serial::SerialPort& port, QWidget* parent) {
 
 bool ConfigureReaderPort(QObject* port, QWidget* parent) {
     return ReconfigurePort(port, [parent](serial::SerialPort& p) { ShowPortSettingsDialog(p, parent); });
-}
-
-void InstallPeripheralWarningBoxes() {
-    SetWarningHandler([](const QString& caption, const QString& text) {
-        QString shown = text;
-        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        dialogs::messageBox(QApplication::activeWindow(), QMessageBox::Warning, caption, shown,
-                            QMessageBox::Ok, QMessageBox::Ok);
-    });
 }
 
 } // namespace pcr1

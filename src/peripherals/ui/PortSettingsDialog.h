@@ -39,8 +39,4 @@ bool ShowPortSettingsDialog(serial::SerialPort& port, QWidget* parent = nullptr)
 // settings in PeripheralFolder() + "PORT.INI" and open the port again. True when it is open.
 bool ConfigureReaderPort(QObject* port, QWidget* parent = nullptr);
 
-// Routes the peripheral warnings to modal message boxes (warning icon, OK button) through the
-// modal door. The plug-in's entry point installs it when loaded; headless code and tests leave it out.
-void InstallPeripheralWarningBoxes();
-
 } // namespace pcr1

@@ -1,6 +1,5 @@
 #include "station/ui/EtiquetaVisualizada.h"
 
-#include "dialogs/ModalSeam.h"
 #include "labels/ui/TF_VisualizaEtiqueta.h"
 #include "platform/Error.h"
 #include "station/SlaughterLabel.h"
@@ -13,15 +12,15 @@ void VerUltimaEtiqueta(StationContext& c, QWidget* owner) {
         QString resolucao;
         const QByteArray zpl = CapturarUltimaEtiqueta(c, resolucao);
         if (zpl.isEmpty()) {
-            dialogs::messageBox(owner, QMessageBox::Information, titulo,
-                                QStringLiteral("Nenhuma etiqueta a mostrar para a data do abate."));
+            c.modal.message(modal::Icon::Information, titulo,
+                            QStringLiteral("Nenhuma etiqueta a mostrar para a data do abate."));
             return;
         }
         labels::showLabelPreview(zpl, labels::dpiOfResolution(resolucao), titulo, owner,
                                  [&c] { B_UltimaEtiquetaClick(c); });
     } catch (const SilentAbort&) {
     } catch (const std::exception& e) {
-        dialogs::messageBox(owner, QMessageBox::Critical, titulo, errorMessage(e));
+        c.modal.message(modal::Icon::Critical, titulo, errorMessage(e));
     }
 }
 

@@ -10,7 +10,8 @@
 
 namespace pcr1::station {
 
-LeitoresEstacao::LeitoresEstacao(QWidget* tela, Pacote aoPacote) : QObject(tela), m_tela(tela) {
+LeitoresEstacao::LeitoresEstacao(QWidget* tela, modal::ModalDoor& porta, Pacote aoPacote)
+    : QObject(tela), m_tela(tela), m_porta(porta) {
     const char* const nomes[] = {"ComPort", "ComPortRFID"};
     const char* const framers[] = {"ComDataPacket", "ComDataPacketRFID"};
     for (int i = 0; i < 2; ++i) {
@@ -30,17 +31,19 @@ serial::SerialPort* LeitoresEstacao::porta(int leitor) const {
     return m_portas[leitor == 2 ? 1 : 0];
 }
 
-TParametrizacaoPerifericoEstacao LeitoresEstacao::ler(db::Connection& conn, int empresa,
-                                                      const QString& estacao) {
+TParametrizacaoPerifericoEstacao LeitoresEstacao::perifericos(db::Connection& conn, int empresa,
+                                                              const QString& estacao) {
     m_parametros = LoadPeripheralSettings(conn, empresa, estacao);
     m_ajustada[0] = m_ajustada[1] = false;
     return host::ParteDaEstacao(m_parametros);
 }
 
-bool LeitoresEstacao::abrir(int leitor) {
+void LeitoresEstacao::abrir(int leitor, const TParametrizacaoPerifericoEstacao&) {
     const int i = leitor == 2 ? 1 : 0;
-    return leitor == 2 ? OpenSecondReaderPort(m_portas[i], m_framers[i], m_parametros)
-                       : OpenReaderPort(m_portas[i], m_framers[i], m_parametros);
+    if (leitor == 2)
+        OpenSecondReaderPort(m_portas[i], m_framers[i], m_parametros);
+    else
+        OpenReaderPort(m_portas[i], m_framers[i], m_parametros);
 }
 
 void LeitoresEstacao::fechar(int leitor) {
@@ -52,6 +55,10 @@ bool LeitoresEstacao::aberta(int leitor) const {
 }
 
 bool LeitoresEstacao::configurar(int leitor) {
+    return m_porta.show({QStringLiteral("Porta"), [this, leitor] { return mostrarConfiguracao(leitor); }});
+}
+
+bool LeitoresEstacao::mostrarConfiguracao(int leitor) {
     // A port that could not be opened (missing, or never opened) still holds its defaults: the
     // dialog starts from the port and settings the station is set up with.
     serial::SerialPort* p = porta(leitor);

@@ -19,7 +19,10 @@ namespace pcr1::station {
 
 TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connection& connection, QWidget* owner)
     : TCF_Single_Form7(owner) {
-    m_ctx = std::make_unique<StationContext>(connection, static_cast<StationModal&>(*this));
+    m_leitores = new LeitoresEstacao(this, m_porta, [this](int leitor, const QString& pacote) {
+        leitor == 2 ? pacoteRFID(pacote) : pacoteLeitor(pacote);
+    });
+    m_ctx = std::make_unique<StationContext>(connection, m_porta, m_leitores);
     instalarControlador(*m_ctx);
     setObjectName(QStringLiteral("F_PontoControleRastreabilidade1"));
     setWindowTitle(QStringLiteral("Ponto de Controle da Rastreabilidade #1"));
@@ -29,9 +32,6 @@ TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connectio
     m_timer->setSingleShot(true);
     m_timer->setInterval(2000);
     connect(m_timer, &QTimer::timeout, this, [this] { evento([this] { TimerLimpaMensagemTimer(*m_ctx); }); });
-    m_leitores = new LeitoresEstacao(this, [this](int leitor, const QString& pacote) {
-        leitor == 2 ? pacoteRFID(pacote) : pacoteLeitor(pacote);
-    });
     FormCreate();
     station::FormCreate(*m_ctx, m_ctx->ui.formHeight);
     setFixedSize(m_ctx->ui.formWidth, m_ctx->ui.formHeight);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialogs/TCF_Single_Form7.h"
+#include "library/ModalDoor.h"
 #include "station/StationContext.h"
 
 #include <QPointer>
@@ -22,33 +23,19 @@ class Connection;
 
 namespace pcr1::station {
 
-// Answers for modal things queued by tests and the scripted mode. When `scripted` is on, a
-// dialog that opens with no answer queued records a failure and is cancelled.
-struct RespostasModais {
-    bool scripted = false;
-    std::deque<QString> fila; // "ok", "cancel", "row N" or a text
-    QStringList falhas;
-    QStringList avisos; // notices shown
-    // Supplies an answer when none is queued (the scripted mode reads the script's next
-    // "answer" line, so a script may answer on the line after the key that opens the dialog).
-    std::function<std::optional<QString>()> lerAdiante;
-};
-
 // The station screen: renders the presentation model and turns widget events into calls of
 // the station's logic.
 class LeitoresEstacao;
 
-class TF_PontoControleRastreabilidade1 : public TCF_Single_Form7, private StationModal {
+class TF_PontoControleRastreabilidade1 : public TCF_Single_Form7 {
     Q_OBJECT
 public:
     explicit TF_PontoControleRastreabilidade1(db::Connection& connection, QWidget* owner = nullptr);
     ~TF_PontoControleRastreabilidade1() override;
 
+    // Dialogs open through the program's modal door (modal::door()), the one in place when each
+    // opens.
     StationContext& contexto() { return *m_ctx; }
-    RespostasModais& respostas() { return m_respostas; }
-    // The next queued answer for a dialog titled `oQue` (scripted only; none: a failure is
-    // recorded and "cancel" returned). std::nullopt when not scripted.
-    std::optional<QString> proximaResposta(const QString& oQue);
 
     // Runs a piece of logic as an event of the screen: errors go to the technical line,
     // a silent abort shows nothing; then the screen is redrawn.
@@ -75,24 +62,29 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // StationModal
-    std::optional<int> pesquisaLote(db::Query& q) override;
-    void exibeAviso(const QString& texto, int fontSize, bool som) override;
-    QString inputBox(const QString& titulo, const QString& prompt, const QString& padrao) override;
-    bool dialogoPorta(int leitor) override;
-    TParametrizacaoPerifericoEstacao perifericos(db::Connection& conn, int empresa,
-                                                 const QString& estacao) override;
-    void abrirPortaLeitor(int leitor, const TParametrizacaoPerifericoEstacao& p) override;
-    void fecharPortaLeitor(int leitor) override;
-    bool portaLeitorAberta(int leitor) const override;
-    void processarEventos() override;
-
     // While one is alive a modal dialog is open: reader packets wait for it to close.
     struct DialogoAberto {
         explicit DialogoAberto(TF_PontoControleRastreabilidade1& t);
         ~DialogoAberto();
         TF_PontoControleRastreabilidade1& tela;
     };
+    // The program's modal door as the screen's logic uses it: reader packets wait while a
+    // dialog is open, and pending events run only outside the screen's own events.
+    class PortaDaTela : public modal::ForwardingDoor {
+    public:
+        explicit PortaDaTela(TF_PontoControleRastreabilidade1& t) : tela(t) {}
+        void notice(const QString& text, int fontSize, bool sound) override;
+        modal::Button message(modal::Icon icon, const QString& title, const QString& text,
+                              modal::Buttons buttons, modal::Button defaultButton) override;
+        QString input(const QString& title, const QString& prompt, const QString& fallback) override;
+        std::optional<int> chooseRow(const modal::RowChoice& choice) override;
+        bool show(const modal::DialogRequest& request) override;
+        void letPendingEventsRun() override;
+
+    private:
+        TF_PontoControleRastreabilidade1& tela;
+    };
+    void processarEventos();
     void pacotesPendentes();
     void construir();
     void aplicarEstados();
@@ -110,7 +102,7 @@ private:
     std::map<QString, QRect> m_geometria;
     std::map<QString, int> m_fontePadrao; // font size (pt) where the model leaves it to the screen
     QTimer* m_timer = nullptr;
-    RespostasModais m_respostas;
+    PortaDaTela m_porta{*this};
     bool m_mostrado = false;
     bool m_abrindo = false; // inside FormShow
     bool m_renderizando = false;
