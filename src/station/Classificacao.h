@@ -16,6 +16,11 @@ void ValidarIdade(StationContext& c);
 void CapturarRaca(StationContext& c);
 void ValidarRaca(StationContext& c);
 void DefinirLinhaAbate(StationContext& c);
+// The slaughter line of the breed `raca` (an expression of the statement it goes in; null: no
+// breed): the breed's line, else the default line. DefinirLinhaAbate asks for it on its own when
+// the breed's line was not read with the ear tag (LinhaDaRacaLida).
+QString LinhaDaRacaSql(const QString& raca);
+void LinhaDaRacaLida(StationContext& c, const Value& raca, const Value& linha);
 void CarregarEspecies(StationContext& c);
 void CapturarGenero(StationContext& c);
 void ValidarIdadeGenero(StationContext& c);

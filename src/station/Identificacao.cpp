@@ -135,7 +135,8 @@ Value consultarSisbovLote(StationContext& c, const QString& sisbov) {
     return q.field(QStringLiteral("NUMERO_DIA"));
 }
 
-// Q_VerificaDia: the lot's document with that number (whole or short).
+// Q_VerificaDia: the lot's document with that number (whole or short), with the slaughter line of
+// each breed it names (DefinirLinhaAbate, which the read asks for).
 // Q_DIA, Q_RegistroAbate by document and Q_VerificaDiaCurral in one round trip, read nowhere else in
 // the event and written by none of it: rows of ORIGEM 1 are the lot's documents of the number (the
 // first by id is the animal's) with their registrations on the slaughter date; rows of ORIGEM 2 what
@@ -148,7 +149,9 @@ bool consultarDocumento(StationContext& c, db::Query& q, const QString& dia) {
     q.addLine(QStringLiteral("       (SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE R"));
     q.addLine(QStringLiteral(
         "         WHERE R.ID_DIA = D.ID_DIA AND R.DATA_ABATE = :DATA_ABATE) REGISTROS_NO_DIA,"));
-    q.addLine(QStringLiteral("       NULL CODIGO_IDADE, NULL ID_IDADE"));
+    q.addLine(QStringLiteral("       NULL CODIGO_IDADE, NULL ID_IDADE,"));
+    q.addLine(QStringLiteral("       ") + LinhaDaRacaSql(QStringLiteral("D.ID_RACA")) +
+              QStringLiteral(" ID_LINHA_ABATE"));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = :LOTE"));
@@ -162,7 +165,8 @@ bool consultarDocumento(StationContext& c, db::Query& q, const QString& dia) {
     q.addLine(QStringLiteral("SELECT 2, RC.ID_REGISTRO_CURRAL, RC.ID_DIA, RC.SEXO,"));
     q.addLine(
         QStringLiteral("       NVL(RC.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))),"));
-    q.addLine(QStringLiteral("       RC.ID_RACA, RA.DESCRICAO, NULL, I.CODIGO_IDADE, RC.ID_IDADE"));
+    q.addLine(QStringLiteral("       RC.ID_RACA, RA.DESCRICAO, NULL, I.CODIGO_IDADE, RC.ID_IDADE,"));
+    q.addLine(QStringLiteral("       ") + LinhaDaRacaSql(QStringLiteral("RC.ID_RACA")));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.REGISTRO_CURRAL RC ON RC.ID_DIA = D.ID_DIA"));
     q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.IDADE I ON I.ID_IDADE = RC.ID_IDADE"));
@@ -174,6 +178,15 @@ bool consultarDocumento(StationContext& c, db::Query& q, const QString& dia) {
     q.bind(QStringLiteral("DIA"), Value(dia));
     q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
     q.open();
+    // The slaughter line of the document's breed and of the one the pens recorded.
+    for (int origem = 1; origem <= 2; ++origem)
+        for (q.first(); !q.eof(); q.next())
+            if (q.field(QStringLiteral("ORIGEM")).toInt() == origem) {
+                LinhaDaRacaLida(c, q.field(QStringLiteral("ID_RACA")),
+                                q.field(QStringLiteral("ID_LINHA_ABATE")));
+                break;
+            }
+    q.first();
     const bool documento = !q.eof() && q.field(QStringLiteral("ORIGEM")).toInt() == 1;
     const auto campo = [&](const char* nome) {
         return documento ? q.field(QString::fromLatin1(nome)) : Value();
