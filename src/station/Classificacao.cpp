@@ -85,62 +85,68 @@ FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const 
 }
 
 namespace {
-FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses);
+void consultarIdadeDoDocumento(StationContext& c, const Value& meses);
 }
 
 FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses) {
     auto& lidas = listasDaSessao(c);
     const QString chave = meses.toString();
-    const auto lida = lidas.faixaDosMeses.find(chave);
-    if (lida != lidas.faixaDosMeses.end()) {
-        if (lida->second.doCodigo)
-            lidas.faixaDoCodigo = lida->second.doCodigo;
-        return {lida->second.id, lida->second.codigo, lida->second.inicio, lida->second.fim};
-    }
-    const auto antes = lidas.faixaDoCodigo;
-    lidas.faixaDoCodigo.reset();
-    const FaixaIdade f = consultarIdadeDoDocumento(c, meses);
-    const auto doCodigo = lidas.faixaDoCodigo;
-    if (!doCodigo)
-        lidas.faixaDoCodigo = antes;
-    lidas.faixaDosMeses[chave] = {f.id, f.codigo, f.inicio, f.fim, doCodigo};
-    return f;
+    if (!lidas.faixaDosMeses.count(chave))
+        consultarIdadeDoDocumento(c, meses);
+    const auto& lida = lidas.faixaDosMeses[chave];
+    if (lida.doCodigo)
+        lidas.faixaDoCodigo = lida.doCodigo;
+    return {lida.id, lida.codigo, lida.inicio, lida.fim};
 }
 
-namespace {
-FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses) {
+QString FaixasDosMesesSql(const QString& meses) {
     // Rows 1: the bands holding the months (Q_Idade by months); rows 0: every band sharing a code
     // with one of them, so that the band the age field's code finds (Q_Idade by code, which the
     // confirmation runs) comes in the same round trip.
+    return QStringLiteral("SELECT 1 POR_MESES, I.ID_IDADE, I.CODIGO_IDADE, I.MESES_INICIO, I.MESES_FIM"
+                          "  FROM VEXOR_PEC.IDADE I"
+                          " WHERE I.MESES_INICIO <= %1 AND %1 <= I.MESES_FIM"
+                          " UNION ALL"
+                          " SELECT 0, C.ID_IDADE, C.CODIGO_IDADE, C.MESES_INICIO, C.MESES_FIM"
+                          "  FROM VEXOR_PEC.IDADE C"
+                          " WHERE C.CODIGO_IDADE IN (SELECT I.CODIGO_IDADE FROM VEXOR_PEC.IDADE I"
+                          "                          WHERE I.MESES_INICIO <= %1 AND %1 <= I.MESES_FIM)")
+        .arg(meses);
+}
+
+void FaixasDosMesesLidas(StationContext& c, const Value& meses, const std::vector<FaixaDosMeses>& faixas) {
+    auto& lidas = listasDaSessao(c);
+    const QString chave = meses.toString();
+    if (meses.isNull() || lidas.faixaDosMeses.count(chave))
+        return;
+    auto& lida = lidas.faixaDosMeses[chave];
+    if (faixas.empty() || !faixas.front().porMeses)
+        return;
+    const FaixaDosMeses& f = faixas.front();
+    lida = {f.id, f.codigo, f.inicio, f.fim, std::nullopt};
+    const QString codigo = f.codigo.toString();
+    if (f.codigo.isNull() || codigo != codigo.trimmed())
+        return; // the field's text would not be this code: the confirmation asks for its own
+    for (const FaixaDosMeses& g : faixas)
+        if (!g.porMeses && g.codigo.toString() == codigo) {
+            lida.doCodigo = StationContext::ListasLidas::Faixa{Value(codigo), g.id, g.inicio, g.fim};
+            break;
+        }
+}
+
+namespace {
+void consultarIdadeDoDocumento(StationContext& c, const Value& meses) {
     db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT 1 POR_MESES, I.ID_IDADE, I.CODIGO_IDADE, I.MESES_INICIO, I.MESES_FIM"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.IDADE I"));
-    q.addLine(QStringLiteral(" WHERE I.MESES_INICIO <= :IDADE_MESES AND :IDADE_MESES <= I.MESES_FIM"));
-    q.addLine(QStringLiteral("UNION ALL"));
-    q.addLine(QStringLiteral("SELECT 0, C.ID_IDADE, C.CODIGO_IDADE, C.MESES_INICIO, C.MESES_FIM"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.IDADE C"));
-    q.addLine(QStringLiteral(" WHERE C.CODIGO_IDADE IN (SELECT I.CODIGO_IDADE FROM VEXOR_PEC.IDADE I"));
-    q.addLine(QStringLiteral(
-        "                          WHERE I.MESES_INICIO <= :IDADE_MESES AND :IDADE_MESES <= I.MESES_FIM)"));
+    q.addLine(FaixasDosMesesSql(QStringLiteral(":IDADE_MESES")));
     q.addLine(QStringLiteral(" ORDER BY 1 DESC, 4"));
     q.bind(QStringLiteral("IDADE_MESES"), meses);
     q.open();
-    if (q.eof() || q.field(QStringLiteral("POR_MESES")).toInt() != 1)
-        return {};
-    const FaixaIdade f{q.field(QStringLiteral("ID_IDADE")), q.field(QStringLiteral("CODIGO_IDADE")),
-                       q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
-    const QString codigo = f.codigo.toString();
-    if (f.codigo.isNull() || codigo != codigo.trimmed())
-        return f; // the field's text would not be this code: the confirmation asks for its own
+    std::vector<FaixaDosMeses> faixas;
     for (; !q.eof(); q.next())
-        if (q.field(QStringLiteral("POR_MESES")).toInt() == 0 &&
-            q.field(QStringLiteral("CODIGO_IDADE")).toString() == codigo) {
-            listasDaSessao(c).faixaDoCodigo = {Value(codigo), q.field(QStringLiteral("ID_IDADE")),
-                                               q.field(QStringLiteral("MESES_INICIO")),
-                                               q.field(QStringLiteral("MESES_FIM"))};
-            break;
-        }
-    return f;
+        faixas.push_back({q.field(QStringLiteral("POR_MESES")).toInt() == 1,
+                          q.field(QStringLiteral("ID_IDADE")), q.field(QStringLiteral("CODIGO_IDADE")),
+                          q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))});
+    FaixasDosMesesLidas(c, meses, faixas);
 }
 } // namespace
 
