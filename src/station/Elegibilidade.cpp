@@ -308,12 +308,20 @@ void ConfigurarValidacoes(StationContext& c) {
     a.formaClassificacao = a.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
 }
 
-void CarregarContagensEValidacoes(StationContext& c) {
+void CarregarContagensEValidacoes(StationContext& c, const ColunasDoLote* mais) {
     auto& r = c.RegistroAbate;
     const bool possiveis = validacoesPossiveis(c);
     const auto itens = itensValidados(c);
+    // The preview of the sequence that follows the lot's choice comes in the same round trip.
+    const QString doDia = RegistrosDaSequenciaDoDia(c);
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT CG.*"));
+    if (!doDia.isEmpty())
+        q.addLine(QStringLiteral("     , (SELECT NVL(MAX(SEQUENCIA_ABATE), 0)") + doDia +
+                  QStringLiteral(") SEQUENCIAL_ABATE"));
+    if (mais)
+        for (const QString& coluna : mais->colunas)
+            q.addLine(QStringLiteral("     , ") + coluna);
     for (size_t i = 0; possiveis && i < itens.size(); ++i) {
         q.addLine(QStringLiteral("     , (SELECT MAX(DAM.DESCLASSIFICA)"));
         motivosDoDestino(q);
@@ -325,8 +333,18 @@ void CarregarContagensEValidacoes(StationContext& c) {
     q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
     if (possiveis)
         q.bind(QStringLiteral("SIGLA_DESTINO"), r.destino.siglaDestinoAbate.toString());
+    if (!doDia.isEmpty()) {
+        q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
+        if (doDia.contains(QLatin1String(":CODIGO_EMPRESA")))
+            q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
+    }
     q.open();
     lerContagensGta(c, q);
+    if (mais && mais->ler)
+        mais->ler(q);
+    c.maiorSequenciaComLote.reset();
+    if (!doDia.isEmpty() && !q.eof())
+        c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
     if (!possiveis)
         return;
     for (size_t i = 0; i < itens.size(); ++i)

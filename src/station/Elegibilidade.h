@@ -5,6 +5,8 @@
 
 #include "station/StationContext.h"
 
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,7 +22,13 @@ void CarregarContagensGta(StationContext& c);
 void ConfigurarValidacoes(StationContext& c);
 // Both at once, for a lot just chosen: the GTA counts with the destination's answer for each
 // motive of the checks (the highest, as the lot's refresh reads them) in one round trip.
-void CarregarContagensEValidacoes(StationContext& c);
+// With the preview's day maximum (maiorSequenciaComLote) and, when given, more columns of the
+// lot (expressions over :ID_LOTE_ABATE), read by `ler`.
+struct ColunasDoLote {
+    QStringList colunas; // "expression ALIAS"
+    std::function<void(const db::Query&)> ler;
+};
+void CarregarContagensEValidacoes(StationContext& c, const ColunasDoLote* mais = nullptr);
 // The result code of the animal on the screen (RegistroAbate.resultadoClassificacao).
 void CalcularResultadoClassificacao(StationContext& c);
 // The anomaly history of the registration on the screen (its id, result and the checked manual
