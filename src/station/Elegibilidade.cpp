@@ -330,6 +330,24 @@ void CarregarContagensEValidacoes(StationContext& c, const ColunasDoLote* mais) 
         q.bind(QStringLiteral("MOTIVO%1").arg(i), itens[i].motivo);
     }
     q.addLine(QStringLiteral("  FROM (") + contagensGtaSql() + QStringLiteral(") CG"));
+    const bool comLinhas = mais && !mais->linhas.isEmpty();
+    int colunasDoLote = int(std::size(kColunasGta)) + (doDia.isEmpty() ? 0 : 1) +
+                        (mais ? int(mais->colunas.size()) : 0) + (possiveis ? int(itens.size()) : 0);
+    if (comLinhas) {
+        // The lot's row first (ORIGEM 1), then the rows (ORIGEM 2), each side's columns null on the other.
+        QString lote = q.sql();
+        q.setSql(QStringLiteral("SELECT 1 ORIGEM, X.*"));
+        for (const QString& coluna : mais->colunasDasLinhas)
+            q.addLine(QStringLiteral("     , NULL ") + coluna);
+        q.addLine(QStringLiteral("  FROM (") + lote + QStringLiteral(") X"));
+        q.addLine(QStringLiteral("UNION ALL"));
+        q.addLine(QStringLiteral("SELECT 2") + QStringLiteral(", NULL").repeated(colunasDoLote));
+        for (const QString& coluna : mais->colunasDasLinhas)
+            q.addLine(QStringLiteral("     , L.") + coluna);
+        q.addLine(QStringLiteral("  FROM (") + mais->linhas + QStringLiteral(") L"));
+        q.addLine(QStringLiteral(" ORDER BY 1, %1")
+                      .arg(2 + colunasDoLote + int(mais->colunasDasLinhas.size()) - 1));
+    }
     q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
     if (possiveis)
         q.bind(QStringLiteral("SIGLA_DESTINO"), r.destino.siglaDestinoAbate.toString());
@@ -339,6 +357,17 @@ void CarregarContagensEValidacoes(StationContext& c, const ColunasDoLote* mais) 
             q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
     }
     q.open();
+    if (comLinhas) {
+        const size_t primeira = size_t(1 + colunasDoLote);
+        const std::vector<db::Column> colunas(q.columns().begin() + long(primeira), q.columns().end());
+        std::vector<db::Row> linhas;
+        for (const db::Row& linha : q.rows())
+            if (linha[0].toInt() == 2)
+                linhas.emplace_back(linha.begin() + long(primeira), linha.end());
+        if (mais->lerLinhas)
+            mais->lerLinhas(colunas, linhas);
+        q.first();
+    }
     lerContagensGta(c, q);
     if (mais && mais->ler)
         mais->ler(q);

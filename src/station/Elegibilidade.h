@@ -24,9 +24,14 @@ void ConfigurarValidacoes(StationContext& c);
 // motive of the checks (the highest, as the lot's refresh reads them) in one round trip.
 // With the preview's day maximum (maiorSequenciaComLote) and, when given, more columns of the
 // lot (expressions over :ID_LOTE_ABATE), read by `ler`.
+// `linhas`, a statement of rows of the lot (its columns `colunasDasLinhas`, ordered by the last),
+// comes in the same round trip too, read by `lerLinhas`.
 struct ColunasDoLote {
     QStringList colunas; // "expression ALIAS"
     std::function<void(const db::Query&)> ler;
+    QString linhas;
+    QStringList colunasDasLinhas;
+    std::function<void(const std::vector<db::Column>&, const std::vector<db::Row>&)> lerLinhas;
 };
 void CarregarContagensEValidacoes(StationContext& c, const ColunasDoLote* mais = nullptr);
 // The result code of the animal on the screen (RegistroAbate.resultadoClassificacao).

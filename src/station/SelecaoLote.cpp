@@ -1,6 +1,7 @@
 #include "station/SelecaoLote.h"
 
 #include "platform/db/Query.h"
+#include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
 #include "station/Parametros.h"
@@ -191,7 +192,16 @@ void SelecionarLoteManual(StationContext& c) {
     LimparTagRFID(c);
     // The identification codes of the lot chosen come with its counts.
     bool escolheu = false;
-    const ColunasDoLote siglas{colunasSiglas(), [&c](const db::Query& q) { aplicarSiglas(c, q); }};
+    ColunasDoLote siglas{colunasSiglas(), [&c](const db::Query& q) { aplicarSiglas(c, q); }, {}, {}, {}};
+    // So do its reception stamps, which F3 shows next.
+    if (c.Parametros.informar_veiculo_ponto1.isOne()) {
+        siglas.linhas = CarimbosSql();
+        siglas.colunasDasLinhas =
+            QStringList{QStringLiteral("ID_RECEBIMENTO_GADO"), QStringLiteral("CARIMBO_RECEPCAO")};
+        siglas.lerLinhas = [&c](const std::vector<db::Column>& colunas, const std::vector<db::Row>& linhas) {
+            CarimbosLidos(c, c.RegistroAbate.idLoteAbate.toDouble(), colunas, linhas);
+        };
+    }
     auto fechamento = [&] {
         c.operacaoTela.selecionouLoteAbate = !c.RegistroAbate.idLoteAbate.toString().isEmpty();
         if (ehTexto(c.Parametros.tipo_leitor, "L")) {

@@ -137,6 +137,8 @@ public:
             std::optional<Faixa> doCodigo;
         };
         std::map<QString, FaixaDosMeses> faixaDosMeses;
+        // The reception stamps of the lot chosen, read with its counts.
+        std::map<QString, Lista> carimbos;
         // Choosing the lot again (F3) reads them anew: the office may have corrected the
         // species or the lot's cattle since.
         void esquecer() {
@@ -148,6 +150,7 @@ public:
             idadeCadastrada.clear();
             generoAdmiteIdade.clear();
             faixaDosMeses.clear();
+            carimbos.clear();
         }
     } listasLidas;
 
