@@ -51,15 +51,16 @@ QString CarimbosSql() {
 
 void CarimbosLidos(StationContext& c, double idLoteAbate, const std::vector<db::Column>& colunas,
                    const std::vector<db::Row>& linhas) {
-    c.listasLidas.carimbos[QString::number(idLoteAbate)] = {colunas, linhas};
+    c.listasDaSessao().carimbos[QString::number(idLoteAbate)] = {colunas, linhas};
 }
 
 void CarregarCarimbos(StationContext& c, double idLoteAbate) {
     if (!c.Parametros.informar_veiculo_ponto1.isOne())
         return;
     LookupState& l = c.ui.lookups[kCarimbo];
-    const auto lidos = c.listasLidas.carimbos.find(QString::number(idLoteAbate));
-    if (lidos != c.listasLidas.carimbos.end()) {
+    const auto& lidas = c.listasDaSessao().carimbos;
+    const auto lidos = lidas.find(QString::number(idLoteAbate));
+    if (lidos != lidas.end()) {
         l.setRows(lidos->second.colunas, lidos->second.linhas);
     } else {
         db::Query q(c.conn);

@@ -30,14 +30,8 @@ Value somar(const Value& a, const Value& b, double sinal) {
     return Value(a.toDouble() + sinal * b.toDouble());
 }
 
-// What was read for this session; a new session (after a reconnection) starts anew.
 StationContext::ListasLidas& listasDaSessao(StationContext& c) {
-    auto& lidas = c.listasLidas;
-    if (lidas.sessao != c.conn.sessionNumber()) {
-        lidas = StationContext::ListasLidas{};
-        lidas.sessao = c.conn.sessionNumber();
-    }
-    return lidas;
+    return c.listasDaSessao();
 }
 
 bool menorOuIgual(const Value& a, const Value& b) {

@@ -1,10 +1,20 @@
 #include "station/StationContext.h"
 
+#include "platform/db/Connection.h"
+
 #include <stdexcept>
 
 namespace pcr1::station {
 
 StationContext::StationContext(db::Connection& connection, StationModal& m) : conn(connection), modal(m) {}
+
+StationContext::ListasLidas& StationContext::listasDaSessao() {
+    if (listasLidas.sessao != conn.sessionNumber()) {
+        listasLidas = ListasLidas{};
+        listasLidas.sessao = conn.sessionNumber();
+    }
+    return listasLidas;
+}
 
 void StationContext::setDataAbate(const QDate& d) {
     m_dataAbate = d;

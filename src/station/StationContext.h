@@ -153,6 +153,9 @@ public:
             carimbos.clear();
         }
     } listasLidas;
+    // listasLidas as read in the connection's current session: a new session (after a
+    // reconnection) starts them anew.
+    ListasLidas& listasDaSessao();
 
     // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the
     // station runs.

@@ -31,6 +31,9 @@ public:
     std::vector<QString> chamadas;
     bool falharDialogo = false;
     bool portas[3] = {false, false, false};
+    std::optional<int> loteEscolhido; // the lot dialog's row; none: cancelled
+
+    std::optional<int> pesquisaLote(db::Query&) override { return loteEscolhido; }
 
     void exibeAviso(const QString& texto, int, bool) override {
         avisos.push_back(texto);
