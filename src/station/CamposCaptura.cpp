@@ -37,25 +37,39 @@ std::pair<Value, Value> escolha(const LookupState& l) {
 
 } // namespace
 
+QString CarimbosSql() {
+    return QStringLiteral(
+        "SELECT MIN(R.ID_RECEBIMENTO_GADO) ID_RECEBIMENTO_GADO, E.CARIMBO_RECEPCAO"
+        "  FROM VEXOR_PEC.LOTE_ABATE_CURRAL LC"
+        "  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I"
+        "    ON I.ID_ITEM_RECEBIMENTO_GADO = LC.ID_ITEM_RECEBIMENTO_GADO"
+        "  JOIN VEXOR_PEC.RECEBIMENTO_GADO R ON R.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO"
+        "  JOIN VEXOR_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = R.EQUIPAMENTO_CODIGO"
+        " WHERE LC.ID_LOTE_ABATE = :ID_LOTE_ABATE"
+        " GROUP BY E.CARIMBO_RECEPCAO");
+}
+
+void CarimbosLidos(StationContext& c, double idLoteAbate, const std::vector<db::Column>& colunas,
+                   const std::vector<db::Row>& linhas) {
+    c.listasDaSessao().carimbos[QString::number(idLoteAbate)] = {colunas, linhas};
+}
+
 void CarregarCarimbos(StationContext& c, double idLoteAbate) {
     if (!c.Parametros.informar_veiculo_ponto1.isOne())
         return;
-    db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT MIN(R.ID_RECEBIMENTO_GADO) ID_RECEBIMENTO_GADO, E.CARIMBO_RECEPCAO"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.LOTE_ABATE_CURRAL LC"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.ITEM_RECEBIMENTO_GADO I"));
-    q.addLine(QStringLiteral("    ON I.ID_ITEM_RECEBIMENTO_GADO = LC.ID_ITEM_RECEBIMENTO_GADO"));
-    q.addLine(QStringLiteral(
-        "  JOIN VEXOR_PEC.RECEBIMENTO_GADO R ON R.ID_RECEBIMENTO_GADO = I.ID_RECEBIMENTO_GADO"));
-    q.addLine(
-        QStringLiteral("  JOIN VEXOR_FRO.EQUIPAMENTO E ON E.CODIGO_EQUIPAMENTO = R.EQUIPAMENTO_CODIGO"));
-    q.addLine(QStringLiteral(" WHERE LC.ID_LOTE_ABATE = :id_lote_abate"));
-    q.addLine(QStringLiteral(" GROUP BY E.CARIMBO_RECEPCAO"));
-    q.addLine(QStringLiteral(" ORDER BY E.CARIMBO_RECEPCAO"));
-    q.bind(QStringLiteral("id_lote_abate"), Value(idLoteAbate));
-    q.open();
     LookupState& l = c.ui.lookups[kCarimbo];
-    l.setRows(q.columns(), q.rows());
+    const auto& lidas = c.listasDaSessao().carimbos;
+    const auto lidos = lidas.find(QString::number(idLoteAbate));
+    if (lidos != lidas.end()) {
+        l.setRows(lidos->second.colunas, lidos->second.linhas);
+    } else {
+        db::Query q(c.conn);
+        q.addLine(CarimbosSql());
+        q.addLine(QStringLiteral(" ORDER BY 2"));
+        q.bind(QStringLiteral("ID_LOTE_ABATE"), Value(idLoteAbate));
+        q.open();
+        l.setRows(q.columns(), q.rows());
+    }
     l.clear();
     ++c.ui.revision;
 }

@@ -6,7 +6,14 @@
 
 namespace pcr1::station {
 
+// The lot's reception stamps; those read with the lot's choice (CarimbosLidos) are not asked for
+// again.
 void CarregarCarimbos(StationContext& c, double idLoteAbate);
+// The stamps of the lot :ID_LOTE_ABATE (columns ID_RECEBIMENTO_GADO and CARIMBO_RECEPCAO, ordered
+// by the stamp), for a statement that reads them with more of the lot.
+QString CarimbosSql();
+void CarimbosLidos(StationContext& c, double idLoteAbate, const std::vector<db::Column>& colunas,
+                   const std::vector<db::Row>& linhas);
 void CapturarCarimbo(StationContext& c);
 void CapturarTipificacao(StationContext& c, bool confirmacao);
 void CapturarQualidade(StationContext& c, bool confirmacao);

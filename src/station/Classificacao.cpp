@@ -16,9 +16,6 @@ const QString kIdadeMeses = QStringLiteral("lblDescricaoIdadeMeses");
 const QString kRaca = QStringLiteral("dblkRaca");
 const QString kGenero = QStringLiteral("DBLkGenero");
 
-// Scratch list (VEXOR.CLAUSULA_IN) of the genders that admit the age band last looked up.
-constexpr int kChaveGeneros = 10;
-
 // Species lists kept for a run: a lot has a few sexes and bands, a day a few lots.
 constexpr size_t kListasDeEspecies = 64;
 
@@ -33,12 +30,8 @@ Value somar(const Value& a, const Value& b, double sinal) {
     return Value(a.toDouble() + sinal * b.toDouble());
 }
 
-// What was read for this session; a new session (after a reconnection) has a new scratch list.
 StationContext::ListasLidas& listasDaSessao(StationContext& c) {
-    auto& lidas = c.listasLidas;
-    if (lidas.sessao != c.conn.sessionNumber())
-        lidas = {c.conn.sessionNumber(), std::nullopt, QString(), {}, std::nullopt};
-    return lidas;
+    return c.listasDaSessao();
 }
 
 bool menorOuIgual(const Value& a, const Value& b) {
@@ -86,62 +79,68 @@ FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const 
 }
 
 namespace {
-FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses);
+void consultarIdadeDoDocumento(StationContext& c, const Value& meses);
 }
 
 FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses) {
     auto& lidas = listasDaSessao(c);
     const QString chave = meses.toString();
-    const auto lida = lidas.faixaDosMeses.find(chave);
-    if (lida != lidas.faixaDosMeses.end()) {
-        if (lida->second.doCodigo)
-            lidas.faixaDoCodigo = lida->second.doCodigo;
-        return {lida->second.id, lida->second.codigo, lida->second.inicio, lida->second.fim};
-    }
-    const auto antes = lidas.faixaDoCodigo;
-    lidas.faixaDoCodigo.reset();
-    const FaixaIdade f = consultarIdadeDoDocumento(c, meses);
-    const auto doCodigo = lidas.faixaDoCodigo;
-    if (!doCodigo)
-        lidas.faixaDoCodigo = antes;
-    lidas.faixaDosMeses[chave] = {f.id, f.codigo, f.inicio, f.fim, doCodigo};
-    return f;
+    if (!lidas.faixaDosMeses.count(chave))
+        consultarIdadeDoDocumento(c, meses);
+    const auto& lida = lidas.faixaDosMeses[chave];
+    if (lida.doCodigo)
+        lidas.faixaDoCodigo = lida.doCodigo;
+    return {lida.id, lida.codigo, lida.inicio, lida.fim};
 }
 
-namespace {
-FaixaIdade consultarIdadeDoDocumento(StationContext& c, const Value& meses) {
+QString FaixasDosMesesSql(const QString& meses) {
     // Rows 1: the bands holding the months (Q_Idade by months); rows 0: every band sharing a code
     // with one of them, so that the band the age field's code finds (Q_Idade by code, which the
     // confirmation runs) comes in the same round trip.
+    return QStringLiteral("SELECT 1 POR_MESES, I.ID_IDADE, I.CODIGO_IDADE, I.MESES_INICIO, I.MESES_FIM"
+                          "  FROM VEXOR_PEC.IDADE I"
+                          " WHERE I.MESES_INICIO <= %1 AND %1 <= I.MESES_FIM"
+                          " UNION ALL"
+                          " SELECT 0, C.ID_IDADE, C.CODIGO_IDADE, C.MESES_INICIO, C.MESES_FIM"
+                          "  FROM VEXOR_PEC.IDADE C"
+                          " WHERE C.CODIGO_IDADE IN (SELECT I.CODIGO_IDADE FROM VEXOR_PEC.IDADE I"
+                          "                          WHERE I.MESES_INICIO <= %1 AND %1 <= I.MESES_FIM)")
+        .arg(meses);
+}
+
+void FaixasDosMesesLidas(StationContext& c, const Value& meses, const std::vector<FaixaDosMeses>& faixas) {
+    auto& lidas = listasDaSessao(c);
+    const QString chave = meses.toString();
+    if (meses.isNull() || lidas.faixaDosMeses.count(chave))
+        return;
+    auto& lida = lidas.faixaDosMeses[chave];
+    if (faixas.empty() || !faixas.front().porMeses)
+        return;
+    const FaixaDosMeses& f = faixas.front();
+    lida = {f.id, f.codigo, f.inicio, f.fim, std::nullopt};
+    const QString codigo = f.codigo.toString();
+    if (f.codigo.isNull() || codigo != codigo.trimmed())
+        return; // the field's text would not be this code: the confirmation asks for its own
+    for (const FaixaDosMeses& g : faixas)
+        if (!g.porMeses && g.codigo.toString() == codigo) {
+            lida.doCodigo = StationContext::ListasLidas::Faixa{Value(codigo), g.id, g.inicio, g.fim};
+            break;
+        }
+}
+
+namespace {
+void consultarIdadeDoDocumento(StationContext& c, const Value& meses) {
     db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT 1 POR_MESES, I.ID_IDADE, I.CODIGO_IDADE, I.MESES_INICIO, I.MESES_FIM"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.IDADE I"));
-    q.addLine(QStringLiteral(" WHERE I.MESES_INICIO <= :IDADE_MESES AND :IDADE_MESES <= I.MESES_FIM"));
-    q.addLine(QStringLiteral("UNION ALL"));
-    q.addLine(QStringLiteral("SELECT 0, C.ID_IDADE, C.CODIGO_IDADE, C.MESES_INICIO, C.MESES_FIM"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.IDADE C"));
-    q.addLine(QStringLiteral(" WHERE C.CODIGO_IDADE IN (SELECT I.CODIGO_IDADE FROM VEXOR_PEC.IDADE I"));
-    q.addLine(QStringLiteral(
-        "                          WHERE I.MESES_INICIO <= :IDADE_MESES AND :IDADE_MESES <= I.MESES_FIM)"));
+    q.addLine(FaixasDosMesesSql(QStringLiteral(":IDADE_MESES")));
     q.addLine(QStringLiteral(" ORDER BY 1 DESC, 4"));
     q.bind(QStringLiteral("IDADE_MESES"), meses);
     q.open();
-    if (q.eof() || q.field(QStringLiteral("POR_MESES")).toInt() != 1)
-        return {};
-    const FaixaIdade f{q.field(QStringLiteral("ID_IDADE")), q.field(QStringLiteral("CODIGO_IDADE")),
-                       q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))};
-    const QString codigo = f.codigo.toString();
-    if (f.codigo.isNull() || codigo != codigo.trimmed())
-        return f; // the field's text would not be this code: the confirmation asks for its own
+    std::vector<FaixaDosMeses> faixas;
     for (; !q.eof(); q.next())
-        if (q.field(QStringLiteral("POR_MESES")).toInt() == 0 &&
-            q.field(QStringLiteral("CODIGO_IDADE")).toString() == codigo) {
-            listasDaSessao(c).faixaDoCodigo = {Value(codigo), q.field(QStringLiteral("ID_IDADE")),
-                                               q.field(QStringLiteral("MESES_INICIO")),
-                                               q.field(QStringLiteral("MESES_FIM"))};
-            break;
-        }
-    return f;
+        faixas.push_back({q.field(QStringLiteral("POR_MESES")).toInt() == 1,
+                          q.field(QStringLiteral("ID_IDADE")), q.field(QStringLiteral("CODIGO_IDADE")),
+                          q.field(QStringLiteral("MESES_INICIO")), q.field(QStringLiteral("MESES_FIM"))});
+    FaixasDosMesesLidas(c, meses, faixas);
 }
 } // namespace
 
@@ -176,27 +175,9 @@ std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, con
     return generos;
 }
 
-// Two statements whatever the number of genders; a failure between them leaves the list
-// empty, never half of another band's. The list stays until another band needs it.
+// The species list is read for this band's genders from now on (none when the band is null).
 void RecarregarGenerosDaIdade(StationContext& c, const Value& idFaixa) {
-    auto& lidas = listasDaSessao(c);
-    if (lidas.faixaDosGeneros && *lidas.faixaDosGeneros == idFaixa)
-        return;
-    lidas.faixaDosGeneros.reset();
-    ClearInClause(c.conn, kChaveGeneros);
-    if (idFaixa.isNull()) {
-        lidas.faixaDosGeneros = idFaixa;
-        return;
-    }
-    db::Query q(c.conn);
-    q.addLine(QStringLiteral("INSERT INTO VEXOR.CLAUSULA_IN (CHAVE, NUMERO)"));
-    q.addLine(QStringLiteral("SELECT %1, G.ID_GENERO FROM (").arg(kChaveGeneros));
-    generosDaIdadeSql(q);
-    q.addLine(QStringLiteral(") G WHERE G.ID_GENERO IS NOT NULL"));
-    q.bind(QStringLiteral("ID_ESPECIE_GADO"), Value(0));
-    q.bind(QStringLiteral("ID_IDADE"), idFaixa);
-    q.execute();
-    lidas.faixaDosGeneros = idFaixa;
+    listasDaSessao(c).faixaDosGeneros = idFaixa;
 }
 
 bool IdadeCadastrada(StationContext& c, const QString& codigo) {
@@ -325,25 +306,31 @@ void ValidarRaca(StationContext& c) {
     DefinirLinhaAbate(c);
 }
 
+QString LinhaDaRacaSql(const QString& raca) {
+    // The default line when two are marked default: the lowest, where the first row found was
+    // whichever the server met first.
+    return QStringLiteral("NVL((SELECT LA.ID_LINHA_ABATE FROM VEXOR_PEC.RACA R"
+                          " JOIN VEXOR_PEC.LINHA_ABATE LA ON LA.ID_LINHA_ABATE = R.ID_LINHA_ABATE"
+                          " WHERE R.ID_RACA = NVL(") +
+           raca +
+           QStringLiteral(
+               ", 0)),"
+               " (SELECT MIN(LP.ID_LINHA_ABATE) FROM VEXOR_PEC.LINHA_ABATE LP WHERE LP.PADRAO = 1))");
+}
+
+void LinhaDaRacaLida(StationContext& c, const Value& raca, const Value& linha) {
+    listasDaSessao(c).linhaDaRaca.emplace(raca.isNull() ? QStringLiteral("-") : raca.toString(), linha);
+}
+
 void DefinirLinhaAbate(StationContext& c) {
-    db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT LA.ID_LINHA_ABATE"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.RACA R"));
-    q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LINHA_ABATE LA ON LA.ID_LINHA_ABATE = R.ID_LINHA_ABATE"));
-    q.addLine(QStringLiteral(" WHERE R.ID_RACA = :id_raca"));
-    q.addLine(QStringLiteral("UNION ALL"));
-    q.addLine(QStringLiteral("SELECT LA.ID_LINHA_ABATE"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.LINHA_ABATE LA"));
-    q.addLine(QStringLiteral(" WHERE LA.PADRAO = 1"));
-    q.addLine(QStringLiteral("   AND NOT EXISTS (SELECT 1 FROM VEXOR_PEC.RACA R"));
-    q.addLine(QStringLiteral(
-        "                     JOIN VEXOR_PEC.LINHA_ABATE L2 ON L2.ID_LINHA_ABATE = R.ID_LINHA_ABATE"));
-    q.addLine(QStringLiteral("                    WHERE R.ID_RACA = :id_raca)"));
     const Value& raca = c.RegistroAbate.raca.idRaca;
     auto& linhas = listasDaSessao(c).linhaDaRaca;
     const QString chave = raca.isNull() ? QStringLiteral("-") : raca.toString();
     auto lida = linhas.find(chave);
     if (lida == linhas.end()) {
+        db::Query q(c.conn);
+        q.addLine(QStringLiteral("SELECT ") + LinhaDaRacaSql(QStringLiteral(":id_raca")) +
+                  QStringLiteral(" ID_LINHA_ABATE FROM DUAL"));
         q.bind(QStringLiteral("id_raca"), raca.isNull() ? Value(0) : raca);
         q.open();
         // No line found leaves the animal's as it was: kept as null.
@@ -354,8 +341,24 @@ void DefinirLinhaAbate(StationContext& c) {
 }
 
 namespace {
-void lerEspecies(StationContext& c, LookupState& l, const QString& sexo);
+void lerEspecies(StationContext& c, StationContext::ListasLidas::Lista& lista, const Value& faixa);
+
+// The rows of a list read for every sex that the sex field admits, in the list's order (the
+// statement's own filter, applied to the rows it returned).
+std::vector<db::Row> especiesDoSexo(const StationContext::ListasLidas::Lista& lista, const QString& sexo) {
+    if (sexo.isEmpty() || sexo == QLatin1String("X"))
+        return lista.linhas;
+    int coluna = -1;
+    for (size_t i = 0; i < lista.colunas.size(); ++i)
+        if (lista.colunas[i].name.compare(QLatin1String("SEXO"), Qt::CaseInsensitive) == 0)
+            coluna = int(i);
+    std::vector<db::Row> linhas;
+    for (const db::Row& r : lista.linhas)
+        if (coluna >= 0 && !r[size_t(coluna)].isNull() && r[size_t(coluna)].toString() == sexo)
+            linhas.push_back(r);
+    return linhas;
 }
+} // namespace
 
 void CarregarEspecies(StationContext& c) {
     if (!c.Parametros.informa_genero_primeiro_ponto.isOne())
@@ -364,27 +367,27 @@ void CarregarEspecies(StationContext& c) {
     const QString sexo = c.ui[kSexo].text.trimmed();
     LookupState& l = c.ui.lookups[kGenero];
     auto& lidas = listasDaSessao(c);
-    // The list depends on scratch list 10: while what it holds is unknown the list is read, not kept.
-    std::optional<QString> chave;
-    if (lidas.faixaDosGeneros)
-        chave = QStringList{c.RegistroAbate.idLoteAbate.toString(), sexo,
-                            lidas.faixaDosGeneros->isNull() ? QStringLiteral("-")
-                                                            : lidas.faixaDosGeneros->toString(),
-                            c.Parametros.defaultCompany.toString(), c.dataAbate().toString(Qt::ISODate)}
-                    .join(QLatin1Char('|'));
-    if (!chave || lidas.especiesLidasPara != *chave) {
-        const auto lida = chave ? lidas.especies.find(*chave) : lidas.especies.end();
-        if (lida != lidas.especies.end()) {
-            l.setRows(lida->second.colunas, lida->second.linhas);
-        } else {
-            lerEspecies(c, l, sexo);
-            if (chave) {
-                if (lidas.especies.size() >= kListasDeEspecies)
-                    lidas.especies.clear();
-                lidas.especies[*chave] = {l.columns, l.rows};
-            }
+    // No band looked up yet in this session, or none found: no gender admits it, the list is empty.
+    const Value faixa = lidas.faixaDosGeneros.value_or(Value());
+    const QString chave =
+        QStringList{c.RegistroAbate.idLoteAbate.toString(),
+                    faixa.isNull() ? QStringLiteral("-") : faixa.toString(),
+                    c.Parametros.defaultCompany.toString(), c.dataAbate().toString(Qt::ISODate)}
+            .join(QLatin1Char('|'));
+    const QString mostrada = chave + QLatin1Char('|') + sexo;
+    if (lidas.especiesLidasPara != mostrada) {
+        auto lida = lidas.especies.find(chave);
+        if (lida == lidas.especies.end()) {
+            StationContext::ListasLidas::Lista lista;
+            lerEspecies(c, lista, faixa);
+            if (lidas.especies.size() >= kListasDeEspecies)
+                lidas.especies.clear();
+            lida = lidas.especies.emplace(chave, std::move(lista)).first;
         }
-        lidas.especiesLidasPara = chave.value_or(QString());
+        l.setRows(lida->second.colunas, especiesDoSexo(lida->second, sexo));
+        lidas.especiesLidasPara = mostrada;
+        lidas.listaMostrada = chave;
+        lidas.faixaDaListaMostrada = faixa;
     }
     auto& especie = c.RegistroAbate.especie;
     const int coluna = l.columnIndex(QStringLiteral("ID_ESPECIE_GADO"));
@@ -400,9 +403,12 @@ void CarregarEspecies(StationContext& c) {
 
 namespace {
 // The active species of the lot's order (or any, as the company's parameters say) whose gender
-// is in scratch list 10, for the animal's sex; with each, what the confirmation checks of it (the
-// species' sex and the company's weighing classifications of it), so that it asks nothing more.
-void lerEspecies(StationContext& c, LookupState& l, const QString& sexo) {
+// admits the band, of every sex (the sex field picks its rows from them); with each, what the
+// confirmation checks of it (the species' sex and the company's weighing classifications of it),
+// so that it asks nothing more.
+void lerEspecies(StationContext& c, StationContext::ListasLidas::Lista& lista, const Value& faixa) {
+    if (faixa.isNull())
+        return;
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT E.ID_ESPECIE_GADO, E.DESCRICAO, E.SEXO,"));
     q.addLine(QStringLiteral("       (SELECT COUNT(*) FROM VEXOR_PEC.CLASSIFICACAO_PESAGEM CP"));
@@ -411,9 +417,9 @@ void lerEspecies(StationContext& c, LookupState& l, const QString& sexo) {
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.ESPECIE_GADO E"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GENERO G ON G.ID_GENERO = E.ID_GENERO"));
     q.addLine(QStringLiteral(" WHERE E.ATIVO = 1"));
-    q.addLine(QStringLiteral(
-        "   AND G.ID_GENERO IN (SELECT C.NUMERO FROM VEXOR.CLAUSULA_IN C WHERE C.CHAVE = 10)"));
-    q.addLine(QStringLiteral("   AND (:sexo = 'X' OR E.SEXO = :sexo)"));
+    q.addLine(QStringLiteral("   AND G.ID_GENERO IN ("));
+    generosDaIdadeSql(q);
+    q.addLine(QStringLiteral("   )"));
     q.addLine(QStringLiteral("   AND EXISTS (SELECT 1"));
     q.addLine(QStringLiteral("                 FROM VEXOR_PEC.LOTE_ABATE L"));
     q.addLine(QStringLiteral("                 JOIN VEXOR_PEC.ORDEM_COMPRA_GADO O"));
@@ -431,10 +437,12 @@ void lerEspecies(StationContext& c, LookupState& l, const QString& sexo) {
         "                                          AND IO.ID_ESPECIE_GADO = E.ID_ESPECIE_GADO))))"));
     q.addLine(QStringLiteral(" ORDER BY E.DESCRICAO"));
     q.bind(QStringLiteral("id_lote_abate"), c.RegistroAbate.idLoteAbate);
-    q.bind(QStringLiteral("sexo"), Value(sexo.isEmpty() ? QStringLiteral("X") : sexo));
     q.bind(QStringLiteral("codigo_empresa"), c.Parametros.defaultCompany.toInt());
+    q.bind(QStringLiteral("ID_ESPECIE_GADO"), Value(0));
+    q.bind(QStringLiteral("ID_IDADE"), faixa);
     q.open();
-    l.setRows(q.columns(), q.rows());
+    lista.colunas = q.columns();
+    lista.linhas = q.rows();
 }
 } // namespace
 
@@ -456,7 +464,22 @@ void ValidarIdadeGenero(StationContext& c) {
     // Nothing chosen yet: judge the band against every species rather than none.
     const Value especie = l.rowOfKey() >= 0 ? l.key : Value(0);
     const Value faixa = idade.idFaixa.isNull() ? Value(0) : idade.idFaixa;
-    auto& admite = listasDaSessao(c).generoAdmiteIdade;
+    auto& lidas = listasDaSessao(c);
+    // A species of the list read for this band was listed because its gender admits the band.
+    if (l.rowOfKey() >= 0 && !idade.idFaixa.isNull() && lidas.faixaDaListaMostrada == idade.idFaixa) {
+        const auto lista = lidas.especies.find(lidas.listaMostrada);
+        if (lista != lidas.especies.end()) {
+            int coluna = -1;
+            for (size_t i = 0; i < lista->second.colunas.size(); ++i)
+                if (lista->second.colunas[i].name.compare(QLatin1String("ID_ESPECIE_GADO"),
+                                                          Qt::CaseInsensitive) == 0)
+                    coluna = int(i);
+            if (coluna >= 0 && std::any_of(lista->second.linhas.begin(), lista->second.linhas.end(),
+                                           [&](const db::Row& r) { return r[size_t(coluna)] == l.key; }))
+                return;
+        }
+    }
+    auto& admite = lidas.generoAdmiteIdade;
     const QString chave = especie.toString() + QLatin1Char('|') + faixa.toString();
     auto lida = admite.find(chave);
     if (lida == admite.end())

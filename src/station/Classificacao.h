@@ -16,6 +16,11 @@ void ValidarIdade(StationContext& c);
 void CapturarRaca(StationContext& c);
 void ValidarRaca(StationContext& c);
 void DefinirLinhaAbate(StationContext& c);
+// The slaughter line of the breed `raca` (an expression of the statement it goes in; null: no
+// breed): the breed's line, else the default line. DefinirLinhaAbate asks for it on its own when
+// the breed's line was not read with the ear tag (LinhaDaRacaLida).
+QString LinhaDaRacaSql(const QString& raca);
+void LinhaDaRacaLida(StationContext& c, const Value& raca, const Value& linha);
 void CarregarEspecies(StationContext& c);
 void CapturarGenero(StationContext& c);
 void ValidarIdadeGenero(StationContext& c);
@@ -54,6 +59,15 @@ struct FaixaIdade {
 FaixaIdade ConsultarIdade(StationContext& c, int mes, const Value& meses, const Value& codigo);
 // Q_Idade by the document's months; the band of the found band's code is kept for the animal.
 FaixaIdade ConsultarIdadeDoDocumento(StationContext& c, const Value& meses);
+// The bands of a number of months as FaixasDosMesesSql lists them (the months an expression of the
+// statement it goes in), those holding the months first, each list by its first month; kept per
+// session and lot choice, so that ConsultarIdadeDoDocumento answers from them.
+QString FaixasDosMesesSql(const QString& meses);
+struct FaixaDosMeses {
+    bool porMeses; // holds the months; otherwise shares a code with a band that does
+    Value id, codigo, inicio, fim;
+};
+void FaixasDosMesesLidas(StationContext& c, const Value& meses, const std::vector<FaixaDosMeses>& faixas);
 // Q_ValidaIdadeGenero: genders whose species (0: any) admit the band (0: any).
 std::vector<Value> GenerosDaIdade(StationContext& c, const Value& idEspecie, const Value& idIdade);
 // Rebuilds scratch list 10 with the genders that admit the band (emptied when the band is null).

@@ -308,12 +308,20 @@ void ConfigurarValidacoes(StationContext& c) {
     a.formaClassificacao = a.DIA.validar ? QStringLiteral("DIA") : QStringLiteral("GTA");
 }
 
-void CarregarContagensEValidacoes(StationContext& c) {
+void CarregarContagensEValidacoes(StationContext& c, const ColunasDoLote* mais) {
     auto& r = c.RegistroAbate;
     const bool possiveis = validacoesPossiveis(c);
     const auto itens = itensValidados(c);
+    // The preview of the sequence that follows the lot's choice comes in the same round trip.
+    const QString doDia = RegistrosDaSequenciaDoDia(c);
     db::Query q(c.conn);
     q.addLine(QStringLiteral("SELECT CG.*"));
+    if (!doDia.isEmpty())
+        q.addLine(QStringLiteral("     , (SELECT NVL(MAX(SEQUENCIA_ABATE), 0)") + doDia +
+                  QStringLiteral(") SEQUENCIAL_ABATE"));
+    if (mais)
+        for (const QString& coluna : mais->colunas)
+            q.addLine(QStringLiteral("     , ") + coluna);
     for (size_t i = 0; possiveis && i < itens.size(); ++i) {
         q.addLine(QStringLiteral("     , (SELECT MAX(DAM.DESCLASSIFICA)"));
         motivosDoDestino(q);
@@ -322,11 +330,50 @@ void CarregarContagensEValidacoes(StationContext& c) {
         q.bind(QStringLiteral("MOTIVO%1").arg(i), itens[i].motivo);
     }
     q.addLine(QStringLiteral("  FROM (") + contagensGtaSql() + QStringLiteral(") CG"));
+    const bool comLinhas = mais && !mais->linhas.isEmpty();
+    int colunasDoLote = int(std::size(kColunasGta)) + (doDia.isEmpty() ? 0 : 1) +
+                        (mais ? int(mais->colunas.size()) : 0) + (possiveis ? int(itens.size()) : 0);
+    if (comLinhas) {
+        // The lot's row first (ORIGEM 1), then the rows (ORIGEM 2), each side's columns null on the other.
+        QString lote = q.sql();
+        q.setSql(QStringLiteral("SELECT 1 ORIGEM, X.*"));
+        for (const QString& coluna : mais->colunasDasLinhas)
+            q.addLine(QStringLiteral("     , NULL ") + coluna);
+        q.addLine(QStringLiteral("  FROM (") + lote + QStringLiteral(") X"));
+        q.addLine(QStringLiteral("UNION ALL"));
+        q.addLine(QStringLiteral("SELECT 2") + QStringLiteral(", NULL").repeated(colunasDoLote));
+        for (const QString& coluna : mais->colunasDasLinhas)
+            q.addLine(QStringLiteral("     , L.") + coluna);
+        q.addLine(QStringLiteral("  FROM (") + mais->linhas + QStringLiteral(") L"));
+        q.addLine(QStringLiteral(" ORDER BY 1, %1")
+                      .arg(2 + colunasDoLote + int(mais->colunasDasLinhas.size()) - 1));
+    }
     q.bind(QStringLiteral("ID_LOTE_ABATE"), r.idLoteAbate.toDouble());
     if (possiveis)
         q.bind(QStringLiteral("SIGLA_DESTINO"), r.destino.siglaDestinoAbate.toString());
+    if (!doDia.isEmpty()) {
+        q.bind(QStringLiteral("DATA"), Value(c.dataAbate()));
+        if (doDia.contains(QLatin1String(":CODIGO_EMPRESA")))
+            q.bind(QStringLiteral("CODIGO_EMPRESA"), c.Parametros.defaultCompany.toDouble());
+    }
     q.open();
+    if (comLinhas) {
+        const size_t primeira = size_t(1 + colunasDoLote);
+        const std::vector<db::Column> colunas(q.columns().begin() + long(primeira), q.columns().end());
+        std::vector<db::Row> linhas;
+        for (const db::Row& linha : q.rows())
+            if (linha[0].toInt() == 2)
+                linhas.emplace_back(linha.begin() + long(primeira), linha.end());
+        if (mais->lerLinhas)
+            mais->lerLinhas(colunas, linhas);
+        q.first();
+    }
     lerContagensGta(c, q);
+    if (mais && mais->ler)
+        mais->ler(q);
+    c.maiorSequenciaComLote.reset();
+    if (!doDia.isEmpty() && !q.eof())
+        c.maiorSequenciaComLote = q.field(QStringLiteral("SEQUENCIAL_ABATE")).toDouble();
     if (!possiveis)
         return;
     for (size_t i = 0; i < itens.size(); ++i)

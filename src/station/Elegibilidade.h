@@ -3,8 +3,11 @@
 // Lot eligibility: lot data, GTA counts, which anomaly checks count for the destination, the
 // result code and the anomaly history of a registration.
 
+#include "platform/db/Query.h"
 #include "station/StationContext.h"
 
+#include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,7 +23,18 @@ void CarregarContagensGta(StationContext& c);
 void ConfigurarValidacoes(StationContext& c);
 // Both at once, for a lot just chosen: the GTA counts with the destination's answer for each
 // motive of the checks (the highest, as the lot's refresh reads them) in one round trip.
-void CarregarContagensEValidacoes(StationContext& c);
+// With the preview's day maximum (maiorSequenciaComLote) and, when given, more columns of the
+// lot (expressions over :ID_LOTE_ABATE), read by `ler`.
+// `linhas`, a statement of rows of the lot (its columns `colunasDasLinhas`, ordered by the last),
+// comes in the same round trip too, read by `lerLinhas`.
+struct ColunasDoLote {
+    QStringList colunas; // "expression ALIAS"
+    std::function<void(const db::Query&)> ler;
+    QString linhas;
+    QStringList colunasDasLinhas;
+    std::function<void(const std::vector<db::Column>&, const std::vector<db::Row>&)> lerLinhas;
+};
+void CarregarContagensEValidacoes(StationContext& c, const ColunasDoLote* mais = nullptr);
 // The result code of the animal on the screen (RegistroAbate.resultadoClassificacao).
 void CalcularResultadoClassificacao(StationContext& c);
 // The anomaly history of the registration on the screen (its id, result and the checked manual

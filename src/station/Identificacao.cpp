@@ -135,20 +135,24 @@ Value consultarSisbovLote(StationContext& c, const QString& sisbov) {
     return q.field(QStringLiteral("NUMERO_DIA"));
 }
 
-// Q_VerificaDia: the lot's document with that number (whole or short).
+// Q_VerificaDia: the lot's document with that number (whole or short), with the slaughter line of
+// each breed it names (DefinirLinhaAbate) and the age bands of its months (ConsultarIdadeDoDocumento),
+// which the read asks for.
 // Q_DIA, Q_RegistroAbate by document and Q_VerificaDiaCurral in one round trip, read nowhere else in
 // the event and written by none of it: rows of ORIGEM 1 are the lot's documents of the number (the
 // first by id is the animal's) with their registrations on the slaughter date; rows of ORIGEM 2 what
 // the lot's pens recorded of the number, oldest first. Returns whether the document was registered.
 bool consultarDocumento(StationContext& c, db::Query& q, const QString& dia) {
-    q.addLine(QStringLiteral("SELECT 1 ORIGEM, D.ID_DIA ORDEM, D.ID_DIA, D.SEXO,"));
+    q.addLine(QStringLiteral("WITH DOC AS ("));
+    q.addLine(QStringLiteral("SELECT D.ID_DIA, D.SEXO,"));
     q.addLine(QStringLiteral(
         "       NVL(D.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))) IDADE_MESES,"));
     q.addLine(QStringLiteral("       D.ID_RACA, RC.DESCRICAO DESCRICAO_RACA,"));
     q.addLine(QStringLiteral("       (SELECT COUNT(*) FROM VEXOR_PEC.REGISTRO_ABATE R"));
     q.addLine(QStringLiteral(
         "         WHERE R.ID_DIA = D.ID_DIA AND R.DATA_ABATE = :DATA_ABATE) REGISTROS_NO_DIA,"));
-    q.addLine(QStringLiteral("       NULL CODIGO_IDADE, NULL ID_IDADE"));
+    q.addLine(QStringLiteral("       ") + LinhaDaRacaSql(QStringLiteral("D.ID_RACA")) +
+              QStringLiteral(" ID_LINHA_ABATE"));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.GTA G ON G.ID_GTA = D.ID_GTA"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = :LOTE"));
@@ -158,23 +162,61 @@ bool consultarDocumento(StationContext& c, db::Query& q, const QString& dia) {
     q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.RACA RC ON RC.ID_RACA = D.ID_RACA"));
     q.addLine(QStringLiteral(" WHERE (D.NUMERO_DIA = :DIA OR SUBSTR(D.NUMERO_DIA, 10, 6) = :DIA)"));
     q.addLine(QString::fromLatin1(kDocumentoDoLote));
+    q.addLine(QStringLiteral(")"));
+    q.addLine(QStringLiteral("SELECT 1 ORIGEM, DOC.ID_DIA ORDEM, DOC.ID_DIA, DOC.SEXO, DOC.IDADE_MESES,"));
+    q.addLine(QStringLiteral("       DOC.ID_RACA, DOC.DESCRICAO_RACA, DOC.REGISTROS_NO_DIA,"));
+    q.addLine(QStringLiteral("       NULL CODIGO_IDADE, NULL ID_IDADE, DOC.ID_LINHA_ABATE,"));
+    q.addLine(QStringLiteral("       NULL MESES_INICIO, NULL MESES_FIM"));
+    q.addLine(QStringLiteral("  FROM DOC"));
     q.addLine(QStringLiteral("UNION ALL"));
     q.addLine(QStringLiteral("SELECT 2, RC.ID_REGISTRO_CURRAL, RC.ID_DIA, RC.SEXO,"));
     q.addLine(
         QStringLiteral("       NVL(RC.IDADE_MESES, TRUNC(MONTHS_BETWEEN(SYSDATE, D.DATA_NASCIMENTO))),"));
-    q.addLine(QStringLiteral("       RC.ID_RACA, RA.DESCRICAO, NULL, I.CODIGO_IDADE, RC.ID_IDADE"));
+    q.addLine(QStringLiteral("       RC.ID_RACA, RA.DESCRICAO, NULL, I.CODIGO_IDADE, RC.ID_IDADE,"));
+    // The band's months are not read from these rows; they give the columns a type on PostgreSQL.
+    q.addLine(QStringLiteral("       ") + LinhaDaRacaSql(QStringLiteral("RC.ID_RACA")) +
+              QStringLiteral(", I.MESES_INICIO, I.MESES_FIM"));
     q.addLine(QStringLiteral("  FROM VEXOR_PEC.DIA D"));
     q.addLine(QStringLiteral("  JOIN VEXOR_PEC.REGISTRO_CURRAL RC ON RC.ID_DIA = D.ID_DIA"));
     q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.IDADE I ON I.ID_IDADE = RC.ID_IDADE"));
     q.addLine(QStringLiteral("  LEFT JOIN VEXOR_PEC.RACA RA ON RA.ID_RACA = RC.ID_RACA"));
     q.addLine(QStringLiteral(" WHERE (D.NUMERO_DIA = :DIA OR SUBSTR(D.NUMERO_DIA, 10, 6) = :DIA)"));
     q.addLine(QStringLiteral("   AND RC.ID_LOTE_ABATE = :LOTE"));
+    // The age bands of the document's months (rows 3 hold them, rows 4 share a code with them).
+    q.addLine(QStringLiteral("UNION ALL"));
+    q.addLine(QStringLiteral("SELECT 4 - F.POR_MESES, F.MESES_INICIO, NULL, NULL, NULL, NULL, NULL, NULL,"));
+    q.addLine(QStringLiteral("       F.CODIGO_IDADE, F.ID_IDADE, NULL, F.MESES_INICIO, F.MESES_FIM"));
+    q.addLine(QStringLiteral("  FROM (") +
+              FaixasDosMesesSql(QStringLiteral("(SELECT MAX(DM.IDADE_MESES) FROM DOC DM"
+                                               " WHERE DM.ID_DIA = (SELECT MIN(D2.ID_DIA) FROM DOC D2))")) +
+              QStringLiteral(") F"));
     q.addLine(QStringLiteral(" ORDER BY 1, 2"));
     q.bind(QStringLiteral("LOTE"), c.RegistroAbate.idLoteAbate);
     q.bind(QStringLiteral("DIA"), Value(dia));
     q.bind(QStringLiteral("DATA_ABATE"), Value(c.dataAbate()));
     q.open();
+    // The slaughter line of the document's breed and of the one the pens recorded.
+    for (int origem = 1; origem <= 2; ++origem)
+        for (q.first(); !q.eof(); q.next())
+            if (q.field(QStringLiteral("ORIGEM")).toInt() == origem) {
+                LinhaDaRacaLida(c, q.field(QStringLiteral("ID_RACA")),
+                                q.field(QStringLiteral("ID_LINHA_ABATE")));
+                break;
+            }
+    q.first();
     const bool documento = !q.eof() && q.field(QStringLiteral("ORIGEM")).toInt() == 1;
+    if (documento) {
+        const Value meses = q.field(QStringLiteral("IDADE_MESES"));
+        std::vector<FaixaDosMeses> faixas;
+        for (; !q.eof(); q.next())
+            if (q.field(QStringLiteral("ORIGEM")).toInt() >= 3)
+                faixas.push_back(
+                    {q.field(QStringLiteral("ORIGEM")).toInt() == 3, q.field(QStringLiteral("ID_IDADE")),
+                     q.field(QStringLiteral("CODIGO_IDADE")), q.field(QStringLiteral("MESES_INICIO")),
+                     q.field(QStringLiteral("MESES_FIM"))});
+        FaixasDosMesesLidas(c, meses, faixas);
+        q.first();
+    }
     const auto campo = [&](const char* nome) {
         return documento ? q.field(QString::fromLatin1(nome)) : Value();
     };

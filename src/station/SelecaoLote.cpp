@@ -1,6 +1,7 @@
 #include "station/SelecaoLote.h"
 
 #include "platform/db/Query.h"
+#include "station/CamposCaptura.h"
 #include "station/Classificacao.h"
 #include "station/Elegibilidade.h"
 #include "station/Parametros.h"
@@ -94,6 +95,42 @@ modal::RowChoice escolhaDeLote(const db::Query& q) {
     return escolha;
 }
 
+const char* const kSiglas[] = {"NR", "SB", "SB-EX"};
+
+// The codes the lot :ID_LOTE_ABATE's destination names for an animal without ear tag: how many
+// rows, and for each code whether it is named and as what (the highest, if named twice).
+QStringList colunasSiglas() {
+    const QString origem =
+        QStringLiteral(" FROM VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE V"
+                       " JOIN VEXOR_PEC.LOTE_ABATE LA ON LA.ID_DESTINO_ABATE = V.ID_DESTINO_PROCEDENCIA"
+                       " WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE");
+    QStringList colunas{QStringLiteral("(SELECT COUNT(*)") + origem + QStringLiteral(") SIGLAS_DO_LOTE")};
+    for (int i = 0; i < int(std::size(kSiglas)); ++i) {
+        const QString sigla = QStringLiteral(" AND V.SIGLA = '%1'").arg(QLatin1String(kSiglas[i]));
+        colunas << QStringLiteral("(SELECT COUNT(*)") + origem + sigla +
+                       QStringLiteral(") TEM_SIGLA_%1").arg(i)
+                << QStringLiteral("(SELECT MAX(V.IDENTIFICACAO_SIGLA)") + origem + sigla +
+                       QStringLiteral(") SIGLA_%1").arg(i);
+    }
+    return colunas;
+}
+
+// Without codes of its own the lot uses the plain ones; a code the destination does not name
+// keeps the one in use.
+void aplicarSiglas(StationContext& c, const db::Query& q) {
+    auto& s = c.SiglaRastreabilidade;
+    if (q.eof() || q.field(QStringLiteral("SIGLAS_DO_LOTE")).toInt64() == 0) {
+        s.NR = QStringLiteral("NR");
+        s.SB = QStringLiteral("SB");
+        s.SB_EX = QStringLiteral("SB-EX");
+        return;
+    }
+    QString* destinos[] = {&s.NR, &s.SB, &s.SB_EX};
+    for (int i = 0; i < int(std::size(kSiglas)); ++i)
+        if (q.field(QStringLiteral("TEM_SIGLA_%1").arg(i)).toInt64() > 0)
+            *destinos[i] = q.field(QStringLiteral("SIGLA_%1").arg(i)).toString();
+}
+
 } // namespace
 
 QString sqlPesquisaLote() {
@@ -180,13 +217,25 @@ QString sqlLoteAbateAutomaticoEscala() {
 void SelecionarLoteManual(StationContext& c) {
     LimparAnimal(c);
     LimparTagRFID(c);
+    // The identification codes of the lot chosen come with its counts.
+    bool escolheu = false;
+    ColunasDoLote siglas{colunasSiglas(), [&c](const db::Query& q) { aplicarSiglas(c, q); }, {}, {}, {}};
+    // So do its reception stamps, which F3 shows next.
+    if (c.Parametros.informar_veiculo_ponto1.isOne()) {
+        siglas.linhas = CarimbosSql();
+        siglas.colunasDasLinhas =
+            QStringList{QStringLiteral("ID_RECEBIMENTO_GADO"), QStringLiteral("CARIMBO_RECEPCAO")};
+        siglas.lerLinhas = [&c](const std::vector<db::Column>& colunas, const std::vector<db::Row>& linhas) {
+            CarimbosLidos(c, c.RegistroAbate.idLoteAbate.toDouble(), colunas, linhas);
+        };
+    }
     auto fechamento = [&] {
         c.operacaoTela.selecionouLoteAbate = !c.RegistroAbate.idLoteAbate.toString().isEmpty();
         if (ehTexto(c.Parametros.tipo_leitor, "L")) {
             c.operacaoTela.atalhoAcionado = VK_F2;
             c.executarPasso();
         }
-        CarregarContagensEValidacoes(c);
+        CarregarContagensEValidacoes(c, escolheu ? &siglas : nullptr);
         CarregarEspecies(c);
         AtualizarSequenciasGeradas(c);
     };
@@ -203,7 +252,7 @@ void SelecionarLoteManual(StationContext& c) {
                 copiarLote(c.RegistroAbate, {}, {});
             if (c.RegistroAbate.idLoteAbate.isNull())
                 c.RegistroAbate.idLoteAbate = Value(0);
-            CarregarSiglasRastreabilidade(c, c.RegistroAbate.idLoteAbate.toDouble());
+            escolheu = true;
         }
     } catch (...) {
         fechamento();
@@ -237,30 +286,11 @@ void SelecionarLoteEscala(StationContext& c) {
 
 void CarregarSiglasRastreabilidade(StationContext& c, double idLoteAbate) {
     db::Query q(c.conn);
-    q.addLine(QStringLiteral("SELECT V.SIGLA, V.IDENTIFICACAO_SIGLA"));
-    q.addLine(QStringLiteral("  FROM VEXOR_PEC.V_SIGLA_IDENT_RASTREABILIDADE V"));
-    q.addLine(
-        QStringLiteral("  JOIN VEXOR_PEC.LOTE_ABATE LA ON LA.ID_DESTINO_ABATE = V.ID_DESTINO_PROCEDENCIA"));
-    q.addLine(QStringLiteral(" WHERE LA.ID_LOTE_ABATE = :ID_LOTE_ABATE"));
+    q.addLine(QStringLiteral("SELECT ") + colunasSiglas().join(QStringLiteral(",\n       ")));
+    q.addLine(QStringLiteral("  FROM DUAL"));
     q.bind(QStringLiteral("ID_LOTE_ABATE"), idLoteAbate);
     q.open();
-    auto& s = c.SiglaRastreabilidade;
-    if (q.eof()) {
-        s.NR = QStringLiteral("NR");
-        s.SB = QStringLiteral("SB");
-        s.SB_EX = QStringLiteral("SB-EX");
-        return;
-    }
-    for (; !q.eof(); q.next()) {
-        const QString sigla = q.field(QStringLiteral("SIGLA")).toString();
-        const QString ident = q.field(QStringLiteral("IDENTIFICACAO_SIGLA")).toString();
-        if (sigla == QLatin1String("NR"))
-            s.NR = ident;
-        else if (sigla == QLatin1String("SB"))
-            s.SB = ident;
-        else if (sigla == QLatin1String("SB-EX"))
-            s.SB_EX = ident;
-    }
+    aplicarSiglas(c, q);
 }
 
 } // namespace pcr1::station

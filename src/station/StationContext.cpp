@@ -1,11 +1,21 @@
 #include "station/StationContext.h"
 
+#include "platform/db/Connection.h"
+
 #include <stdexcept>
 
 namespace pcr1::station {
 
 StationContext::StationContext(db::Connection& connection, modal::ModalDoor& m, PortasLeitores* p)
     : conn(connection), modal(m), portas(p ? *p : m_semPortas) {}
+
+StationContext::ListasLidas& StationContext::listasDaSessao() {
+    if (listasLidas.sessao != conn.sessionNumber()) {
+        listasLidas = ListasLidas{};
+        listasLidas.sessao = conn.sessionNumber();
+    }
+    return listasLidas;
+}
 
 void StationContext::setDataAbate(const QDate& d) {
     m_dataAbate = d;

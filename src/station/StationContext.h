@@ -111,14 +111,14 @@ public:
     // again must not register it twice.
     Value registroSemEtiqueta;
 
-    // Look-ups of what does not change during a day's run, read once per session or lot choice (scratch list
-    // 10 is the session's own, so a new session starts them anew): the band whose genders scratch
-    // list 10 holds, the species lists read so far (by lot, sex, band of the list, company and
-    // day) and the key of the one shown; and, for the current animal only (LimparAnimal forgets
-    // it), the age band found for the code in the age field (the confirmation finds the one the
-    // age field found).
+    // Look-ups of what does not change during a day's run, read once per session or lot choice:
+    // the band whose genders the species list admits (none looked up yet in the session: an empty
+    // list), the species lists read so far, of every sex (by lot, band, company and day), the key
+    // of the one shown (with the sex it was picked for) and its band; and, for the current animal
+    // only (LimparAnimal forgets it), the age band found for the code in the age field (the
+    // confirmation finds the one the age field found).
     struct ListasLidas {
-        long long sessao = -1; // the connection's session they were written in
+        long long sessao = -1; // the connection's session they were read in
         std::optional<Value> faixaDosGeneros;
         QString especiesLidasPara;
         struct Lista {
@@ -126,6 +126,8 @@ public:
             std::vector<db::Row> linhas;
         };
         std::map<QString, Lista> especies;
+        QString listaMostrada;
+        Value faixaDaListaMostrada;
         struct Faixa {
             Value codigoDigitado, id, inicio, fim;
         };
@@ -141,18 +143,25 @@ public:
             std::optional<Faixa> doCodigo;
         };
         std::map<QString, FaixaDosMeses> faixaDosMeses;
+        // The reception stamps of the lot chosen, read with its counts.
+        std::map<QString, Lista> carimbos;
         // Choosing the lot again (F3) reads them anew: the office may have corrected the
         // species or the lot's cattle since.
         void esquecer() {
-            faixaDosGeneros.reset();
             especiesLidasPara.clear();
             especies.clear();
+            listaMostrada.clear();
+            faixaDaListaMostrada = Value();
             linhaDaRaca.clear();
             idadeCadastrada.clear();
             generoAdmiteIdade.clear();
             faixaDosMeses.clear();
+            carimbos.clear();
         }
     } listasLidas;
+    // listasLidas as read in the connection's current session: a new session (after a
+    // reconnection) starts them anew.
+    ListasLidas& listasDaSessao();
 
     // VEXOR.CONFIG_VEXOR's country of the company: read once, it does not change while the
     // station runs.

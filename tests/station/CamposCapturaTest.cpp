@@ -6,6 +6,7 @@
 #include "station/Classificacao.h"
 #include "station/Navegacao.h"
 #include "station/Pesquisas.h"
+#include "station/SelecaoLote.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,36 @@ TEST_F(CamposCaptura, CarimbosPorVeiculoComOMenorRecebimento) {
     c.Parametros.informar_veiculo_ponto1 = Value(0);
     CapturarCarimbo(c);
     EXPECT_TRUE(r.id_recebimento_gado.isNull());
+}
+
+// Choosing the lot brings its stamps with its counts; F3 then shows them without asking again,
+// the same rows in the same order as the stamps' own statement gives.
+TEST_F(CamposCaptura, CarimbosVemComAEscolhaDoLote) {
+    p.inserir("VEXOR_FRO.EQUIPAMENTO",
+            {{t("CODIGO_EQUIPAMENTO"), 8}, {t("CARIMBO_RECEPCAO"), t("A-01")}});
+    p.recebimento(150, 100, 7);
+    p.item(350, 150, 10, 2);
+    p.curral(550, kLote, 350, 2);
+    p.recebimento(250, 100, 8);
+    p.item(360, 250, 10, 2);
+    p.curral(560, kLote, 360, 2);
+    c.setDataAbate(kDia);
+    p.modal.answers.push_back(QStringLiteral("row 1"));
+    SelecionarLoteManual(c);
+    ASSERT_EQ(r.idLoteAbate, Value(kLote));
+    const long long antes = p.conn.stats().statements;
+    CarregarCarimbos(c, kLote);
+    EXPECT_EQ(p.conn.stats().statements - antes, 0);
+    const LookupState comOLote = c.ui.lookups[t("dblkCarimbo")];
+
+    c.listasLidas.esquecer();
+    CarregarCarimbos(c, kLote);
+    const LookupState pelaConsulta = c.ui.lookups[t("dblkCarimbo")];
+    ASSERT_EQ(comOLote.rows.size(), 2u);
+    EXPECT_EQ(comOLote.rows, pelaConsulta.rows);
+    for (const char* coluna : {"ID_RECEBIMENTO_GADO", "CARIMBO_RECEPCAO"})
+        EXPECT_EQ(comOLote.columnIndex(t(coluna)), pelaConsulta.columnIndex(t(coluna))) << coluna;
+    EXPECT_TRUE(comOLote.key.isNull());
 }
 
 TEST_F(CamposCaptura, TipificacaoEQualidadeSoComOParametro) {

@@ -356,9 +356,8 @@ TEST_F(Classificacao, EspeciesDaFaixaEDoSexo) {
     }
 }
 
-// The band of a typed code is read once per animal; the genders' scratch list is written again
-// only for another band; a species list, which does not change during a day's run, is read once
-// for its lot, sex and band.
+// The band of a typed code is read once per animal; a species list, which does not change during
+// a day's run, is read once for its lot and band, every sex at once.
 TEST_F(Classificacao, GenerosEEspeciesLidosUmaVez) {
     animalLido(true);
     c.ui[t("edtIdade")].text = t("2");
@@ -374,7 +373,7 @@ TEST_F(Classificacao, GenerosEEspeciesLidosUmaVez) {
         return ids;
     };
     const long long primeira = comandos();
-    EXPECT_EQ(primeira, 4); // band, the genders' list emptied and filled, species
+    EXPECT_EQ(primeira, 2); // band, species
     EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
     EXPECT_EQ(comandos(), 0);
     EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
@@ -388,10 +387,10 @@ TEST_F(Classificacao, GenerosEEspeciesLidosUmaVez) {
     EXPECT_EQ(comandos(), 1) << "the band of the code only: the list holds band 1 already";
     EXPECT_EQ(especies(), std::vector<int>{20});
     c.ui[t("edtIdade")].text = t("2");
-    EXPECT_EQ(comandos(), 3) << "band and the genders' list; band 2's species were read before";
+    EXPECT_EQ(comandos(), 1) << "the band only; band 2's species were read before";
     EXPECT_EQ(especies(), (std::vector<int>{10, 11, 20}));
     c.ui[t("edtSexo")].text = t("F");
-    EXPECT_EQ(comandos(), 1) << "the species of another sex";
+    EXPECT_EQ(comandos(), 0) << "the species of another sex come from the list read for every sex";
     EXPECT_EQ(especies(), std::vector<int>{20});
 
     // The office retires a species: the station sees it once the lot is chosen again (F3).

@@ -16,18 +16,19 @@ using fixtures::Backend;
 
 // The round trips each step of docs/first-run.txt takes now, by backend: PostgreSQL locks the
 // parameter row with a statement of its own, which SQLite's transaction start already does, and
-// starts the label query's read-only transaction with one more. The first animal reads the lists its
-// age band and sex need; the second is an animal with a history row; the third a short number.
+// starts the label query's read-only transaction with one more. The first animal's read brings the
+// species of its age band, of every sex, so F9 asks nothing; the second is an animal with a history
+// row; the third a short number.
 struct Limite {
     const char* passo;
     int sqlite;
     int postgresql;
 };
 const Limite kLimites[] = {
-    {"station start to screen ready", 13, 13}, {"F3, first lot", 7, 7},
-    {"F2, ear tag typed, Enter", 7, 7},        {"F9, Down, Enter (species)", 2, 2},
+    {"station start to screen ready", 12, 12}, {"F3, first lot", 3, 3},
+    {"F2, ear tag typed, Enter", 3, 3},        {"F9, Down, Enter (species)", 0, 0},
     {"F10, Down, Enter (stamp)", 0, 0},        {"F12 (label, next animal)", 12, 15},
-    {"next whole animal (anomaly)", 15, 18},   {"next whole animal (short number)", 19, 22},
+    {"next whole animal (anomaly)", 14, 17},   {"next whole animal (short number)", 13, 16},
 };
 
 class IdasEVoltasPorEvento : public ::testing::TestWithParam<Backend> {};

@@ -140,7 +140,7 @@ TEST_F(Identificacao, FaixaDoCodigoDoDocumentoVemComALeitura) {
     CarregarFaixaIdade(c);
     EXPECT_EQ(r.idade.idFaixa, Value(6)) << "the code's first band";
     EXPECT_EQ(r.idade.faixaInicial, Value(5));
-    EXPECT_EQ(p.conn.stats().statements - antes, 3) << "the genders' list emptied and filled, species";
+    EXPECT_EQ(p.conn.stats().statements - antes, 1) << "the species of the code's band";
     EXPECT_EQ(ConsultarIdade(c, 0, Value(), Value(t("3"))).id, Value(6));
 }
 

@@ -32,7 +32,6 @@ public:
     std::vector<QString> chamadas;
     bool falharDialogo = false;
     bool portas[3] = {false, false, false};
-
     bool configurar(int leitor) override {
         chamadas.push_back(QStringLiteral("dialogo %1").arg(leitor));
         if (falharDialogo) {
