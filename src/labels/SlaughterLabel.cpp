@@ -144,11 +144,14 @@ void printRecordForm(db::Connection& conn, const QString& layoutSql, const std::
         Q_SQL.open();
     }
 
-    PrintMarkingLayoutUsed(conn, layoutId, [&] {
-        CodePageOutput out(s.portaImpressora);
-        WriteRecordLines(Q_SQL, [&](const QString& line) { out.writeLine(line); });
-        out.close();
-    });
+    PrintMarkingLayoutUsed(
+        conn, layoutId,
+        [&] {
+            CodePageOutput out(s.portaImpressora);
+            WriteRecordLines(Q_SQL, [&](const QString& line) { out.writeLine(line); });
+            out.close();
+        },
+        s.markUsedLater);
 }
 
 } // namespace
@@ -276,7 +279,8 @@ void PrintSlaughterLabel(db::Connection& conn, SlaughterLabelState& s, LabelProm
     try {
         checkPrinterReady(s.portaImpressora);
         if (s.novo_layout.isOne())
-            PrintLabelWithQueryParams(conn, layoutSql, binds, s.portaImpressora, layoutId, cache);
+            PrintLabelWithQueryParams(conn, layoutSql, binds, s.portaImpressora, layoutId, cache,
+                                      s.markUsedLater);
         else
             printRecordForm(conn, layoutSql, binds, keys, s, layoutId);
     } catch (...) {

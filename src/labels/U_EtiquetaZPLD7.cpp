@@ -247,9 +247,26 @@ QString StationName() {
     return LabelStationName();
 }
 
-void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print) {
+void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print,
+                            const LaterWork& later) {
     if (LabelCapture::active()) {
         print(); // a preview uses nothing
+        return;
+    }
+    if (later) {
+        db::Connection* conn = &connection;
+        try {
+            print();
+        } catch (...) {
+            later([conn, layoutId] {
+                try {
+                    pcr1::MarkLayoutUsed(*conn, layoutId);
+                } catch (...) {
+                }
+            });
+            throw;
+        }
+        later([conn, layoutId] { pcr1::MarkLayoutUsed(*conn, layoutId); });
         return;
     }
     try {
@@ -326,7 +343,7 @@ bool LayoutLabelCache::serves(const db::Connection& connection, double layout, c
 }
 
 bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list, const QString& port,
-                      double layoutId, LayoutLabelCache* cache) {
+                      double layoutId, LayoutLabelCache* cache, const LaterWork& later) {
     const QString id = layoutIdText(layoutId);
 
     QString resolution = QStringLiteral("1");
@@ -401,25 +418,28 @@ bool PrintLayoutLabel(db::Connection& conn, const TParametrosEtiquetaList& list,
     }
 
     // From here on the layout counts as used, whatever happens.
-    PrintMarkingLayoutUsed(conn, layoutId, [&] {
-        db::Query q(conn, layoutSql);
-        const QStringList params = sqlParameterNames(layoutSql);
-        for (const QString& name : params) {
-            const PParametrosEtiqueta p = list.GetParam(name);
-            if (!p)
-                throw Error(QStringLiteral("Parâmetro (") + name +
-                            QStringLiteral(") informado no SQL do Layout de Etiqueta (") + id +
-                            QStringLiteral(") não previsto na Rotina de Impressão"));
-            bindTyped(q, name, p->valor, p->tipoDados);
-        }
-        {
-            // Whatever the layout holds, its query cannot write.
-            db::ReadOnlyScope readOnly(conn);
-            q.open();
-        }
-        for (const db::Row& row : q.rows())
-            SendToPrinter(fillTemplate(templ, q.columns(), row, id), port);
-    });
+    PrintMarkingLayoutUsed(
+        conn, layoutId,
+        [&] {
+            db::Query q(conn, layoutSql);
+            const QStringList params = sqlParameterNames(layoutSql);
+            for (const QString& name : params) {
+                const PParametrosEtiqueta p = list.GetParam(name);
+                if (!p)
+                    throw Error(QStringLiteral("Parâmetro (") + name +
+                                QStringLiteral(") informado no SQL do Layout de Etiqueta (") + id +
+                                QStringLiteral(") não previsto na Rotina de Impressão"));
+                bindTyped(q, name, p->valor, p->tipoDados);
+            }
+            {
+                // Whatever the layout holds, its query cannot write.
+                db::ReadOnlyScope readOnly(conn);
+                q.open();
+            }
+            for (const db::Row& row : q.rows())
+                SendToPrinter(fillTemplate(templ, q.columns(), row, id), port);
+        },
+        later);
     return true;
 }
 
@@ -429,7 +449,7 @@ bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, 
 
 bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
                                const std::vector<db::Bind>& binds, const QString& port, double layoutId,
-                               LayoutLabelCache* cache) {
+                               LayoutLabelCache* cache, const LaterWork& later) {
     TParametrosEtiquetaList list;
     const QStringList names = sqlParameterNames(sql);
     for (const QString& name : names) {
@@ -444,7 +464,7 @@ bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
         }
         list.Add(std::move(p));
     }
-    return PrintLayoutLabel(connection, list, port, layoutId, cache);
+    return PrintLayoutLabel(connection, list, port, layoutId, cache, later);
 }
 
 bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,

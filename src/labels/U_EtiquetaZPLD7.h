@@ -62,18 +62,22 @@ struct LayoutLabelCache {
     void forget() { *this = {}; }
 };
 
+// Takes work to run later (the layout's date of use, once the operator has been answered); unset:
+// the work runs at once.
+using LaterWork = std::function<void(std::function<void()>)>;
+
 // Fills a layout, sends one label per row of its query; true when every label was handed over.
 // Errors (layout checks, missing parameter, database, printer) reach the caller. The forms
 // without a connection work on the session's main connection. `cache` (may be null) answers and
 // keeps what the layout reads before its query.
 bool PrintLayoutLabel(db::Connection& connection, const TParametrosEtiquetaList& list, const QString& port,
-                      double layoutId, LayoutLabelCache* cache = nullptr);
+                      double layoutId, LayoutLabelCache* cache = nullptr, const LaterWork& later = {});
 bool PrintLayoutLabel(const TParametrosEtiquetaList& list, const QString& port, double layoutId);
 // The same with the parameters of a prepared statement: every parameter the text uses, in order,
 // with the value and type bound to it (null when unbound).
 bool PrintLabelWithQueryParams(db::Connection& connection, const QString& sql,
                                const std::vector<db::Bind>& binds, const QString& port, double layoutId,
-                               LayoutLabelCache* cache = nullptr);
+                               LayoutLabelCache* cache = nullptr, const LaterWork& later = {});
 bool PrintLabelWithQueryParams(const QString& sql, const std::vector<db::Bind>& binds, const QString& port,
                                double layoutId);
 
@@ -83,8 +87,9 @@ void SendToPrinter(const QString& text, const QString& port);
 // The unit's own station name (the label form).
 QString StationName();
 // Runs `print`, then records the layout's date of use whether it printed or not; the printing's
-// own error is the one that reaches the caller.
-void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print);
+// own error is the one that reaches the caller. With `later` the record is handed to it.
+void PrintMarkingLayoutUsed(db::Connection& connection, double layoutId, const std::function<void()>& print,
+                            const LaterWork& later = {});
 
 // --- Helpers shared by the label routines ---------------------------------------------------
 

@@ -54,6 +54,27 @@ TEST_F(HttpClient, PostsBodyAndHeadersAndReadsAnyStatus) {
     EXPECT_TRUE(err.statusLine.startsWith("HTTP/1.1 500")) << err.statusLine.constData();
 }
 
+// A station far from the service pays the TCP and TLS handshakes once, not on every call; each
+// request still carries its own headers.
+TEST_F(HttpClient, NextExchangeReusesTheOpenConnectionWithItsOwnHeaders) {
+    http::Request r = get(QStringLiteral("/ok"));
+    (void)http::perform(r, options());
+    for (const QByteArray token : {QByteArray("primeiro"), QByteArray("segundo")}) {
+        r.headers = {{"x-access-token", token}};
+        const http::Response resposta = http::perform(r, options());
+        EXPECT_EQ(resposta.status, 200);
+        EXPECT_FALSE(resposta.newConnection) << token.constData();
+    }
+    const auto reqs = fake->requestsTo(QStringLiteral("/ok"));
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[2]
+                  .value(QStringLiteral("headers"))
+                  .toObject()
+                  .value(QStringLiteral("x-access-token"))
+                  .toString(),
+              QStringLiteral("segundo"));
+}
+
 http::TransportError::Kind failureOf(const http::Request& r, const http::Options& o,
                                      QString* message = nullptr) {
     try {

@@ -195,6 +195,28 @@ void Connection::startTransaction() {
     reconnectIfLost();
     backend().begin();
 }
+void Connection::startReadOnlyTransaction() {
+    reconnectIfLost();
+    Backend& b = backend();
+    ++m_stats.roundTrips;
+    if (m_observer)
+        m_observer(QStringLiteral("BEGIN READ ONLY"));
+    bool feito = false;
+    try {
+        feito = b.beginReadOnly();
+    } catch (const DbError&) {
+        // Nothing was written yet: a session dropped while idle is replaced and the start retried.
+        if (!b.connectionLost())
+            throw;
+        reconnectIfLost();
+        feito = backend().beginReadOnly();
+    }
+    if (feito)
+        return;
+    --m_stats.roundTrips; // counted again by the two statements below
+    startTransaction();
+    execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+}
 void Connection::commit() {
     Backend& b = backend();
     ++m_stats.roundTrips;

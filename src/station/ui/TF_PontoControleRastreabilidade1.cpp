@@ -21,6 +21,13 @@ TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connectio
     : TCF_Single_Form7(owner) {
     m_ctx = std::make_unique<StationContext>(connection, static_cast<StationModal&>(*this));
     instalarControlador(*m_ctx);
+    // After the event that queued it has been drawn; the window's own events keep their turn.
+    m_ctx->agendar = [this](std::function<void()> trabalho) {
+        QTimer::singleShot(0, this, [this, trabalho = std::move(trabalho)] {
+            repaint();
+            evento(trabalho);
+        });
+    };
     setObjectName(QStringLiteral("F_PontoControleRastreabilidade1"));
     setWindowTitle(QStringLiteral("Ponto de Controle da Rastreabilidade #1"));
     m_ctx->ui.formWidth = kLarguraBase;
