@@ -59,11 +59,11 @@ TEST_F(HttpClient, PostsBodyAndHeadersAndReadsAnyStatus) {
 TEST_F(HttpClient, NextExchangeReusesTheOpenConnectionWithItsOwnHeaders) {
     http::Request r = get(QStringLiteral("/ok"));
     (void)http::perform(r, options());
-    for (const QByteArray token : {QByteArray("primeiro"), QByteArray("segundo")}) {
+    for (const char* token : {"primeiro", "segundo"}) {
         r.headers = {{"x-access-token", token}};
         const http::Response resposta = http::perform(r, options());
         EXPECT_EQ(resposta.status, 200);
-        EXPECT_FALSE(resposta.newConnection) << token.constData();
+        EXPECT_FALSE(resposta.newConnection) << token;
     }
     const auto reqs = fake->requestsTo(QStringLiteral("/ok"));
     ASSERT_EQ(reqs.size(), 3u);
