@@ -54,7 +54,8 @@ struct ServicoFalso {
         processo.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pcr1-fake-ecotrace"),
                        {QStringLiteral("--exit-with-parent"), QStringLiteral("--port"), QStringLiteral("0"),
                         QStringLiteral("--cert-dir"), pasta.filePath(QStringLiteral("cert")),
-                        QStringLiteral("--ready-file"), pronto, QStringLiteral("--user"),
+                        QStringLiteral("--ready-file"), pronto, QStringLiteral("--keep-alive"),
+                        QStringLiteral("1000"), QStringLiteral("--user"),
                         QStringLiteral("integracao@frigorifico-demo.com.br"), QStringLiteral("--password"),
                         QStringLiteral("demo-ecotrace")});
         if (!processo.waitForStarted(5000))
