@@ -18,9 +18,10 @@ public:
     virtual bool isOpen() const = 0;
     virtual Result execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) = 0;
     virtual void begin() = 0;
-    // Starts a transaction that cannot write in one round trip, where the server has a statement
-    // for it; false: not done, the caller begins and sets it read-only itself.
-    virtual bool beginReadOnly() { return false; }
+    // Whether beginReadOnly() starts a transaction that cannot write in one round trip; otherwise
+    // the caller begins and sets it read-only itself.
+    virtual bool beginsReadOnlyAtOnce() const { return false; }
+    virtual void beginReadOnly() { begin(); }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;

@@ -198,24 +198,24 @@ void Connection::startTransaction() {
 void Connection::startReadOnlyTransaction() {
     reconnectIfLost();
     Backend& b = backend();
+    if (!b.beginsReadOnlyAtOnce()) {
+        startTransaction();
+        execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+        return;
+    }
     ++m_stats.roundTrips;
     if (m_observer)
         m_observer(QStringLiteral("BEGIN READ ONLY"));
-    bool feito = false;
     try {
-        feito = b.beginReadOnly();
+        b.beginReadOnly();
+        return;
     } catch (const DbError&) {
-        // Nothing was written yet: a session dropped while idle is replaced and the start retried.
+        // Nothing was read yet: a session dropped while idle is replaced and the start retried.
         if (!b.connectionLost())
             throw;
-        reconnectIfLost();
-        feito = backend().beginReadOnly();
     }
-    if (feito)
-        return;
-    --m_stats.roundTrips; // counted again by the two statements below
-    startTransaction();
-    execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+    reconnectIfLost();
+    backend().beginReadOnly();
 }
 void Connection::commit() {
     Backend& b = backend();

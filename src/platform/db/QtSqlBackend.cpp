@@ -336,17 +336,18 @@ void QtSqlBackend::begin() {
     m_inTransaction = true;
 }
 
-bool QtSqlBackend::beginReadOnly() {
+void QtSqlBackend::beginReadOnly() {
     // PostgreSQL opens it with one statement; elsewhere it is begun and then set read-only.
-    if (!m_postgres)
-        return false;
+    if (!m_postgres) {
+        begin();
+        return;
+    }
     if (!isOpen())
         notOpen();
     QSqlQuery q(QSqlDatabase::database(m_name, false));
     if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY")))
         fail(q.lastError());
     m_inTransaction = true;
-    return true;
 }
 
 void QtSqlBackend::commit() {
