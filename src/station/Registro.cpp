@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace pcr1::station {
 
@@ -418,11 +420,21 @@ void btnConfirmaClick(StationContext& c) {
                 if (!recusa.isEmpty())
                     c.ui.mensagemTecnica(QStringLiteral("Serviço recusou: ") + recusa, cores::vermelho, 11);
             };
-            // The next animal's preparation clears the messages: they are shown again after it.
+            // The next animal's preparation clears the messages: they are shown again after it,
+            // and the states it passes through are no change for the observers (the operator
+            // keeps seeing the answer).
             respondido();
             c.adiar([&c, respondido] {
-                c.proximoAnimal();
-                respondido();
+                struct Calado {
+                    StationContext& c;
+                    std::function<void()> observador = std::exchange(c.aoMudar, nullptr);
+                    ~Calado() { c.aoMudar = std::move(observador); }
+                };
+                {
+                    Calado calado{c};
+                    c.proximoAnimal();
+                    respondido();
+                }
             });
         } catch (const AnimalJaRegistrado& e) {
             // Another station registered the animal since it was read: nothing was written or
