@@ -146,11 +146,14 @@ void printRecordForm(db::Connection& conn, LabelSink& sink, const QString& layou
         Q_SQL.open();
     }
 
-    PrintMarkingLayoutUsed(conn, sink, layoutId, [&] {
-        const std::unique_ptr<LabelLines> out = sink.open(s.portaImpressora, LabelEncoding::CodePage);
-        WriteRecordLines(Q_SQL, [&](const QString& line) { out->writeLine(line); });
-        out->close();
-    });
+    PrintMarkingLayoutUsed(
+        conn, sink, layoutId,
+        [&] {
+            const std::unique_ptr<LabelLines> out = sink.open(s.portaImpressora, LabelEncoding::CodePage);
+            WriteRecordLines(Q_SQL, [&](const QString& line) { out->writeLine(line); });
+            out->close();
+        },
+        s.markUsedLater);
 }
 
 } // namespace
@@ -282,7 +285,8 @@ void PrintSlaughterLabel(db::Connection& conn, LabelSink& sink, SlaughterLabelSt
     try {
         sink.checkReady(s.portaImpressora);
         if (s.novo_layout.isOne())
-            PrintLabelWithQueryParams(conn, sink, layoutSql, binds, s.portaImpressora, layoutId, cache);
+            PrintLabelWithQueryParams(conn, sink, layoutSql, binds, s.portaImpressora, layoutId, cache,
+                                      s.markUsedLater);
         else
             printRecordForm(conn, sink, layoutSql, binds, keys, s, layoutId);
     } catch (...) {

@@ -39,6 +39,8 @@ struct SlaughterLabelState {
     std::function<void()> endSecondCopyEntry;
     // What the layout reads before the label's query, kept by the caller (may be null).
     LayoutLabelCache* layoutCache = nullptr;
+    // Takes the layout's date of use to record later (unset: recorded at once).
+    std::function<void(std::function<void()>)> markUsedLater;
 };
 
 // Prints the label the state asks for to `sink` (the printer, or a capture), reading on

@@ -243,9 +243,25 @@ void checkReadOnlyQuery(const QString& sql, const QString& layoutId) {
 // --- Date of use ----------------------------------------------------------------------------------
 
 void PrintMarkingLayoutUsed(db::Connection& connection, const LabelSink& sink, double layoutId,
-                            const std::function<void()>& print) {
+                            const std::function<void()>& print, const LaterWork& later) {
     if (!sink.usesLayouts()) {
         print(); // a preview uses nothing
+        return;
+    }
+    if (later) {
+        db::Connection* conn = &connection;
+        try {
+            print();
+        } catch (...) {
+            later([conn, layoutId] {
+                try {
+                    pcr1::MarkLayoutUsed(*conn, layoutId);
+                } catch (...) {
+                }
+            });
+            throw;
+        }
+        later([conn, layoutId] { pcr1::MarkLayoutUsed(*conn, layoutId); });
         return;
     }
     try {
@@ -274,7 +290,7 @@ bool LayoutLabelCache::serves(const db::Connection& connection, double layout, c
 }
 
 bool PrintLayoutLabel(db::Connection& conn, LabelSink& sink, const TParametrosEtiquetaList& list,
-                      const QString& port, double layoutId, LayoutLabelCache* cache) {
+                      const QString& port, double layoutId, LayoutLabelCache* cache, const LaterWork& later) {
     const QString id = layoutIdText(layoutId);
 
     QString resolution = QStringLiteral("1");
@@ -345,31 +361,34 @@ bool PrintLayoutLabel(db::Connection& conn, LabelSink& sink, const TParametrosEt
     }
 
     // From here on the layout counts as used, whatever happens.
-    PrintMarkingLayoutUsed(conn, sink, layoutId, [&] {
-        db::Query q(conn, layoutSql);
-        const QStringList params = sqlParameterNames(layoutSql);
-        for (const QString& name : params) {
-            const PParametrosEtiqueta p = list.GetParam(name);
-            if (!p)
-                throw Error(QStringLiteral("Parâmetro (") + name +
-                            QStringLiteral(") informado no SQL do Layout de Etiqueta (") + id +
-                            QStringLiteral(") não previsto na Rotina de Impressão"));
-            bindTyped(q, name, p->valor, p->tipoDados);
-        }
-        {
-            // Whatever the layout holds, its query cannot write.
-            db::ReadOnlyScope readOnly(conn);
-            q.open();
-        }
-        for (const db::Row& row : q.rows())
-            SendToPrinter(sink, fillTemplate(templ, q.columns(), row, id), port);
-    });
+    PrintMarkingLayoutUsed(
+        conn, sink, layoutId,
+        [&] {
+            db::Query q(conn, layoutSql);
+            const QStringList params = sqlParameterNames(layoutSql);
+            for (const QString& name : params) {
+                const PParametrosEtiqueta p = list.GetParam(name);
+                if (!p)
+                    throw Error(QStringLiteral("Parâmetro (") + name +
+                                QStringLiteral(") informado no SQL do Layout de Etiqueta (") + id +
+                                QStringLiteral(") não previsto na Rotina de Impressão"));
+                bindTyped(q, name, p->valor, p->tipoDados);
+            }
+            {
+                // Whatever the layout holds, its query cannot write.
+                db::ReadOnlyScope readOnly(conn);
+                q.open();
+            }
+            for (const db::Row& row : q.rows())
+                SendToPrinter(sink, fillTemplate(templ, q.columns(), row, id), port);
+        },
+        later);
     return true;
 }
 
 bool PrintLabelWithQueryParams(db::Connection& connection, LabelSink& sink, const QString& sql,
                                const std::vector<db::Bind>& binds, const QString& port, double layoutId,
-                               LayoutLabelCache* cache) {
+                               LayoutLabelCache* cache, const LaterWork& later) {
     TParametrosEtiquetaList list;
     const QStringList names = sqlParameterNames(sql);
     for (const QString& name : names) {
@@ -384,7 +403,7 @@ bool PrintLabelWithQueryParams(db::Connection& connection, LabelSink& sink, cons
         }
         list.Add(std::move(p));
     }
-    return PrintLayoutLabel(connection, sink, list, port, layoutId, cache);
+    return PrintLayoutLabel(connection, sink, list, port, layoutId, cache, later);
 }
 
 } // namespace pcr1::labels

@@ -65,22 +65,27 @@ struct LayoutLabelCache {
     void forget() { *this = {}; }
 };
 
+// Takes work to run later (the layout's date of use, once the operator has been answered); unset:
+// the work runs at once.
+using LaterWork = std::function<void(std::function<void()>)>;
+
 // Fills a layout, sends one label per row of its query to `sink`; true when every label was
 // handed over. Errors (layout checks, missing parameter, database, printer) reach the caller.
 // `cache` (may be null) answers and keeps what the layout reads before its query.
 bool PrintLayoutLabel(db::Connection& connection, LabelSink& sink, const TParametrosEtiquetaList& list,
-                      const QString& port, double layoutId, LayoutLabelCache* cache = nullptr);
+                      const QString& port, double layoutId, LayoutLabelCache* cache = nullptr,
+                      const LaterWork& later = {});
 // The same with the parameters of a prepared statement: every parameter the text uses, in order,
 // with the value and type bound to it (null when unbound).
 bool PrintLabelWithQueryParams(db::Connection& connection, LabelSink& sink, const QString& sql,
                                const std::vector<db::Bind>& binds, const QString& port, double layoutId,
-                               LayoutLabelCache* cache = nullptr);
+                               LayoutLabelCache* cache = nullptr, const LaterWork& later = {});
 
 // Runs `print`, then records the layout's date of use whether it printed or not (a sink that
 // uses no layout, such as a preview, records nothing); the printing's own error is the one that
-// reaches the caller.
+// reaches the caller. With `later` the record is handed to it.
 void PrintMarkingLayoutUsed(db::Connection& connection, const LabelSink& sink, double layoutId,
-                            const std::function<void()>& print);
+                            const std::function<void()>& print, const LaterWork& later = {});
 
 // --- Helpers shared by the label routines ---------------------------------------------------
 

@@ -109,6 +109,8 @@ void instalarControlador(StationContext& c) {
 }
 
 void ExecutarPasso(StationContext& c) {
+    // What the last confirmation left for later comes first: no step meets the animal before it.
+    c.concluirAdiados();
     auto& op = c.operacaoTela;
     auto& ui = c.ui;
     const auto& p = c.Parametros;
@@ -253,6 +255,7 @@ void ExecutarPasso(StationContext& c) {
 }
 
 void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
+    c.concluirAdiados();
     auto& op = c.operacaoTela;
     auto& ui = c.ui;
     ui.limparMensagens();
@@ -386,6 +389,7 @@ void ProcessarLeitura(StationContext& c, const QString& codigoLido) {
 }
 
 void FormKeyDown(StationContext& c, int& key, TShiftState shift) {
+    c.concluirAdiados();
     if (key == VK_F8) {
         c.RegistroAbate.anomalias.desclassificadoCanaleta = false;
         ReconstruirListaDesclassificacao(c);

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <utility>
 
 namespace pcr1::station {
 
@@ -289,6 +291,7 @@ void etiquetaNaoImpressa(StationContext& c, const QString& motivo) {
 } // namespace
 
 void btnConfirmaClick(StationContext& c) {
+    c.concluirAdiados();
     auto& r = c.RegistroAbate;
     auto& op = c.operacaoTela;
     const auto& p = c.Parametros;
@@ -367,14 +370,17 @@ void btnConfirmaClick(StationContext& c) {
             return parar(c, VK_F12);
         }
 
-        // 11
+        // 11: the day's grid is read again however the confirmation ends, once the screen has
+        // answered the operator.
         struct Sequencias {
             StationContext& c;
             ~Sequencias() {
-                try {
-                    AtualizarSequenciasGeradas(c, true);
-                } catch (...) {
-                }
+                c.adiar([&c = c] {
+                    try {
+                        AtualizarSequenciasGeradas(c, true);
+                    } catch (...) {
+                    }
+                });
             }
         } sequencias{c};
         op.leuBrinco = true;
@@ -407,12 +413,29 @@ void btnConfirmaClick(StationContext& c) {
                 emitirEtiqueta(c);
             }
             c.registroSemEtiqueta = Value();
-            c.proximoAnimal();
-            mensagem(c, "CONFIRMADO!");
             // The registration stands; the office has to take the refusal up with the service.
-            if (!feito.recusaDoServico.isEmpty())
-                ui.mensagemTecnica(QStringLiteral("Serviço recusou: ") + feito.recusaDoServico,
-                                   cores::vermelho, 11);
+            const QString recusa = feito.recusaDoServico;
+            const auto respondido = [&c, recusa] {
+                mensagem(c, "CONFIRMADO!");
+                if (!recusa.isEmpty())
+                    c.ui.mensagemTecnica(QStringLiteral("Serviço recusou: ") + recusa, cores::vermelho, 11);
+            };
+            // The next animal's preparation clears the messages: they are shown again after it,
+            // and the states it passes through are no change for the observers (the operator
+            // keeps seeing the answer).
+            respondido();
+            c.adiar([&c, respondido] {
+                struct Calado {
+                    StationContext& c;
+                    std::function<void()> observador = std::exchange(c.aoMudar, nullptr);
+                    ~Calado() { c.aoMudar = std::move(observador); }
+                };
+                {
+                    Calado calado{c};
+                    c.proximoAnimal();
+                    respondido();
+                }
+            });
         } catch (const AnimalJaRegistrado& e) {
             // Another station registered the animal since it was read: nothing was written or
             // sent, and the screen says what the read says of an animal already registered.

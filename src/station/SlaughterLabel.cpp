@@ -60,6 +60,7 @@ void imprimirEm(StationContext& c, labels::LabelSink& saida) {
     s.segundaVia = c.segundaVia;
     s.ultimaEtiqueta = c.ultimaEtiqueta;
     s.layoutCache = &c.etiquetaLida;
+    s.markUsedLater = [&c](std::function<void()> marcar) { c.adiar(std::move(marcar)); };
     s.endSecondCopyEntry = [&c] {
         c.ui[QStringLiteral("edtSequenciaAbate")].text.clear();
         c.ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
@@ -95,6 +96,7 @@ void emitirEtiqueta(StationContext& c) {
 }
 
 void B_UltimaEtiquetaClick(StationContext& c) {
+    c.concluirAdiados();
     if (!ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E"))
         return;
     c.ultimaEtiqueta = true;
@@ -113,6 +115,7 @@ QByteArray CapturarUltimaEtiqueta(StationContext& c, QString& resolucao) {
 
 // The print happens when the operator confirms the sequence with Enter.
 void B_SegundaViaClick(StationContext& c) {
+    c.concluirAdiados();
     if (!ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E"))
         return;
     c.segundaVia = true;

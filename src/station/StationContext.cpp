@@ -66,6 +66,35 @@ void StationContext::entregarTecla(int key) {
     executarPasso();
 }
 
+void StationContext::adiar(std::function<void()> trabalho) {
+    if (!agendar) {
+        trabalho();
+        return;
+    }
+    m_adiados.push_back(std::move(trabalho));
+    if (m_adiados.size() == 1)
+        agendar([this] { concluirAdiados(); });
+}
+
+void StationContext::concluirAdiados() {
+    // In the order queued; what one queues while running waits for the next call.
+    std::vector<std::function<void()>> lista;
+    lista.swap(m_adiados);
+    for (size_t i = 0; i < lista.size(); ++i) {
+        try {
+            lista[i]();
+        } catch (...) {
+            // The rest still runs before the operator goes on; the first error is reported.
+            for (size_t k = i + 1; k < lista.size(); ++k)
+                try {
+                    lista[k]();
+                } catch (...) {
+                }
+            throw;
+        }
+    }
+}
+
 void StationContext::processarEventos() {
     if (aoMudar)
         aoMudar();

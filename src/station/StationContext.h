@@ -43,6 +43,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace pcr1::db {
 class Connection;
@@ -99,6 +100,14 @@ public:
 
     // Let pending window events run.
     void processarEventos();
+
+    // Work of a confirmation that need not hold the operator (the next animal's preparation, the
+    // day's grid, the label layout's date of use): queued by the screen to run once "CONFIRMADO!"
+    // is drawn, and in any case before anything else the operator does (concluirAdiados at the
+    // start of each step and read). Without a screen it runs at once.
+    std::function<void(std::function<void()>)> agendar;
+    void adiar(std::function<void()> trabalho);
+    void concluirAdiados();
 
     // Prints the label of the registration (second copy when segundaVia, repetition when
     // ultimaEtiqueta) in place of the station's label routine, when set; may raise.
@@ -217,6 +226,7 @@ public:
 
 private:
     QDate m_dataAbate;
+    std::vector<std::function<void()>> m_adiados;
 };
 
 // Short forms used all over the station.

@@ -54,6 +54,35 @@ TEST_F(HttpClient, PostsBodyAndHeadersAndReadsAnyStatus) {
     EXPECT_TRUE(err.statusLine.startsWith("HTTP/1.1 500")) << err.statusLine.constData();
 }
 
+// A station far from the service pays the TCP and TLS handshakes once, not on every call; each
+// request still carries its own headers.
+TEST_F(HttpClient, NextExchangeReusesTheOpenConnectionWithItsOwnHeaders) {
+    FakeService servico({QStringLiteral("--keep-alive"), QStringLiteral("100")});
+    ASSERT_TRUE(servico.started()) << qPrintable(servico.error());
+    http::Options o;
+    o.caFile = servico.caFile();
+    http::Request r;
+    r.url = servico.baseUrl() + QStringLiteral("/ok");
+    (void)http::perform(r, o);
+    for (const char* token : {"primeiro", "segundo"}) {
+        r.headers = {{"x-access-token", token}};
+        const http::Response resposta = http::perform(r, o);
+        EXPECT_EQ(resposta.status, 200);
+        EXPECT_FALSE(resposta.newConnection) << token;
+    }
+    // A service that closes each connection costs a new one, and the request goes out all the same.
+    const http::Response nova = http::perform(get(QStringLiteral("/ok")), options());
+    EXPECT_EQ(nova.status, 200);
+    const auto reqs = servico.requestsTo(QStringLiteral("/ok"));
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[2]
+                  .value(QStringLiteral("headers"))
+                  .toObject()
+                  .value(QStringLiteral("x-access-token"))
+                  .toString(),
+              QStringLiteral("segundo"));
+}
+
 http::TransportError::Kind failureOf(const http::Request& r, const http::Options& o,
                                      QString* message = nullptr) {
     try {

@@ -27,9 +27,14 @@ struct Limite {
 const Limite kLimites[] = {
     {"station start to screen ready", 12, 12}, {"F3, first lot", 3, 3},
     {"F2, ear tag typed, Enter", 3, 3},        {"F9, Down, Enter (species)", 0, 0},
-    {"F10, Down, Enter (stamp)", 0, 0},        {"F12 (label, next animal)", 12, 15},
-    {"next whole animal (anomaly)", 14, 17},   {"next whole animal (short number)", 13, 16},
+    {"F10, Down, Enter (stamp)", 0, 0},        {"F12 (label, next animal)", 12, 14},
+    {"next whole animal (anomaly)", 12, 14},   {"next whole animal (short number)", 13, 15},
 };
+
+// What the operator waits for after F12 before "CONFIRMADO!": the registration and its label (the
+// layout read at the lot's first label); the next animal's preparation, the day's grid and the
+// layout's date of use come after the answer.
+const Limite kAteConfirmado = {"F12 (label, next animal)", 9, 11};
 
 class IdasEVoltasPorEvento : public ::testing::TestWithParam<Backend> {};
 
@@ -63,6 +68,15 @@ TEST_P(IdasEVoltasPorEvento, EachStepOfTheFirstRunStaysWithinItsRoundTrips) {
         EXPECT_LE(m.stats.roundTrips, limite)
             << m.passo.toStdString() << ": " << m.stats.roundTrips << " round trips, at most " << limite
             << " held; what it sent:" << enviados.toStdString();
+        if (m.passo == QLatin1String(kAteConfirmado.passo)) {
+            const int ateResposta =
+                GetParam() == Backend::SQLite ? kAteConfirmado.sqlite : kAteConfirmado.postgresql;
+            EXPECT_GE(m.idasEVoltasAteResposta, 0) << "nothing was left for after the answer";
+            EXPECT_LE(m.idasEVoltasAteResposta, ateResposta)
+                << m.passo.toStdString() << ": " << m.idasEVoltasAteResposta << " round trips before \""
+                << m.mensagem.toStdString() << "\", at most " << ateResposta
+                << " held; the step sent, in order:" << enviados.toStdString();
+        }
     }
 }
 

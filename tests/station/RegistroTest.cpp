@@ -605,6 +605,56 @@ TEST_F(Registro, LeitorDeTecladoVoltaAoBrincoEmTodaTentativa) {
     EXPECT_EQ(ctx->ui.focus, QStringLiteral("edtBrinco"));
 }
 
+// A station far from its database answers "CONFIRMADO!" as soon as the registration is committed;
+// the next animal's preparation and the day's grid come after, and before anything the operator does
+// next, so no step meets the animal just registered or a grid without it.
+TEST_F(Registro, ProximoAnimalEGradeDepoisDaRespostaEAntesDoPassoSeguinte) {
+    auto& c = *ctx;
+    c.ui[QStringLiteral("pnlSequenciaGerada")].visible = true;
+    std::vector<std::function<void()>> agendados;
+    c.agendar = [&agendados](std::function<void()> trabalho) { agendados.push_back(std::move(trabalho)); };
+    const struct {
+        const char* como; // what the operator does next
+        std::function<void()> fazer;
+    } seguintes[] = {
+        {"F2",
+         [&c] {
+             c.operacaoTela.atalhoAcionado = VK_F2;
+             ExecutarPasso(c);
+         }},
+        {"leitura", [&c] { ProcessarLeitura(c, QStringLiteral("F2")); }},
+        {"a tela",
+         [&agendados] {
+             for (auto& t : agendados)
+                 t();
+         }},
+    };
+    int registros = 0;
+    for (const auto& seguinte : seguintes) {
+        SCOPED_TRACE(seguinte.como);
+        agendados.clear();
+        animal(QStringLiteral("BR20%1").arg(registros));
+        sql("UPDATE VEXOR_PEC.REGISTRO_ABATE SET ID_IDADE = 1");
+        const size_t linhas = c.ui.sequenciasGeradas.rows.size();
+        btnConfirmaClick(c);
+        ASSERT_EQ(contar("REGISTRO_ABATE"), ++registros) << c.ui.textoMensagemTecnica().toStdString();
+        EXPECT_EQ(c.ui.textoMensagem(), QStringLiteral("CONFIRMADO!"));
+        ASSERT_EQ(agendados.size(), 1u); // one call for all of it
+        EXPECT_TRUE(c.operacaoTela.leuBrinco);
+        EXPECT_EQ(c.ui.sequenciasGeradas.rows.size(), linhas);
+
+        seguinte.fazer();
+        EXPECT_FALSE(c.operacaoTela.leuBrinco);
+        EXPECT_EQ(c.operacaoTela.atalhoAcionado, VK_F2);
+        ASSERT_EQ(c.ui.sequenciasGeradas.rows.size(), linhas + 1);
+        EXPECT_EQ(c.ui.sequenciasGeradas.rows.front().value(0), QString::number(registros));
+        // The screen's own call, coming after, finds nothing left to do.
+        for (auto& t : agendados)
+            t();
+        EXPECT_EQ(c.ui.sequenciasGeradas.rows.size(), linhas + 1);
+    }
+}
+
 } // namespace
 } // namespace pcr1::station::test
 

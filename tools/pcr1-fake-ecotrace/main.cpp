@@ -7,7 +7,7 @@
 //
 //   pcr1-fake-ecotrace [--port N] [--host H] [--cert F --key F] [--cert-dir D]
 //                      [--record FILE] [--ready-file FILE] [--user U --password P]
-//                      [--exit-with-parent] [--script PATH=BEHAVIOUR]...
+//                      [--exit-with-parent] [--keep-alive N] [--script PATH=BEHAVIOUR]...
 //
 // Behaviours: ok | fail | empty | status:CODE:BODY | json:BODY | text:BODY | delay:MS |
 // huge:BYTES | binary:BYTES. Giving one path several scripts queues them: each request takes
@@ -253,6 +253,7 @@ const char kUsage[] =
     "  --record: grava cada requisição recebida como uma linha JSON\n"
     "  --ready-file: escreve \"PORT N\" e \"CA ARQUIVO\" quando estiver pronto para atender\n"
     "  --user/--password: exige estas credenciais na autenticação\n"
+    "  --keep-alive: requisições atendidas por conexão antes de fechá-la (padrão 1)\n"
     "  --script: resposta de CAMINHO; comportamentos: ok, fail, empty, status:CÓDIGO:CORPO,\n"
     "            json:CORPO, text:CORPO, delay:MS, huge:BYTES, binary:BYTES\n";
 
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
     args.removeFirst();
 
     int port = 0;
+    int keepAlive = 1;
     QString host = QStringLiteral("127.0.0.1");
     QString cert, key, certDir, recordPath, readyFile, user, password;
     State state;
@@ -306,7 +308,14 @@ int main(int argc, char** argv) {
             user = value();
         else if (a == QLatin1String("--password"))
             password = value();
-        else if (a == QLatin1String("--exit-with-parent"))
+        else if (a == QLatin1String("--keep-alive")) {
+            const QString text = value();
+            long long n = 0;
+            if (!wholeNumber(text, 1, 1000000, n))
+                return wrongCommandLine(
+                    QStringLiteral("--keep-alive inválido \"%1\": use um número de 1 a 1000000").arg(text));
+            keepAlive = int(n);
+        } else if (a == QLatin1String("--exit-with-parent"))
             prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that crashes leaves no service behind
         else if (a == QLatin1String("--script")) {
             if (const QString error = state.addScript(value()); !error.isEmpty())
@@ -342,7 +351,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pcr1-fake-ecotrace: certificado ou chave inválidos\n");
         return 1;
     }
-    server.set_keep_alive_max_count(1);
+    server.set_keep_alive_max_count(size_t(keepAlive));
     server.set_read_timeout(5, 0);
     server.set_write_timeout(5, 0);
     server.set_payload_max_length(64 * 1024 * 1024);

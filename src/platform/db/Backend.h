@@ -18,6 +18,10 @@ public:
     virtual bool isOpen() const = 0;
     virtual Result execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) = 0;
     virtual void begin() = 0;
+    // Whether beginReadOnly() starts a transaction that cannot write in one round trip; otherwise
+    // the caller begins and sets it read-only itself.
+    virtual bool beginsReadOnlyAtOnce() const { return false; }
+    virtual void beginReadOnly() { begin(); }
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;

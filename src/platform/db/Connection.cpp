@@ -195,6 +195,28 @@ void Connection::startTransaction() {
     reconnectIfLost();
     backend().begin();
 }
+void Connection::startReadOnlyTransaction() {
+    reconnectIfLost();
+    Backend& b = backend();
+    if (!b.beginsReadOnlyAtOnce()) {
+        startTransaction();
+        execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+        return;
+    }
+    ++m_stats.roundTrips;
+    if (m_observer)
+        m_observer(QStringLiteral("BEGIN READ ONLY"));
+    try {
+        b.beginReadOnly();
+        return;
+    } catch (const DbError&) {
+        // Nothing was read yet: a session dropped while idle is replaced and the start retried.
+        if (!b.connectionLost())
+            throw;
+    }
+    reconnectIfLost();
+    backend().beginReadOnly();
+}
 void Connection::commit() {
     Backend& b = backend();
     ++m_stats.roundTrips;

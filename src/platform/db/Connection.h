@@ -43,6 +43,9 @@ public:
     long long sessionNumber() const { return m_sessions; }
 
     void startTransaction();
+    // A transaction that cannot write (SET TRANSACTION READ ONLY), in one round trip where the
+    // server starts it with one statement.
+    void startReadOnlyTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;

@@ -336,6 +336,20 @@ void QtSqlBackend::begin() {
     m_inTransaction = true;
 }
 
+void QtSqlBackend::beginReadOnly() {
+    // PostgreSQL opens it with one statement; elsewhere it is begun and then set read-only.
+    if (!m_postgres) {
+        begin();
+        return;
+    }
+    if (!isOpen())
+        notOpen();
+    QSqlQuery q(QSqlDatabase::database(m_name, false));
+    if (!q.exec(QStringLiteral("START TRANSACTION READ ONLY")))
+        fail(q.lastError());
+    m_inTransaction = true;
+}
+
 void QtSqlBackend::commit() {
     if (!m_inTransaction)
         return;

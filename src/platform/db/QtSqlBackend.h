@@ -36,6 +36,8 @@ public:
     bool isOpen() const override;
     Result execute(const QString& oracleSql, const std::vector<Bind>& binds, Stats& stats) override;
     void begin() override;
+    bool beginsReadOnlyAtOnce() const override { return m_postgres != nullptr; }
+    void beginReadOnly() override;
     void commit() override;
     void rollback() override;
     bool inTransaction() const override { return m_inTransaction; }

@@ -73,8 +73,7 @@ void ReadOnlySession::begin() {
     if (m_lite) {
         native("BEGIN");
     } else {
-        m_conn.startTransaction();
-        m_conn.execute(QStringLiteral("SET TRANSACTION READ ONLY"));
+        m_conn.startReadOnlyTransaction();
     }
 }
 

@@ -16,6 +16,26 @@ void globalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Open connections, TLS sessions and name look-ups kept between exchanges of one thread: the next
+// request to the same service goes out on the connection left open (or resumes the TLS session)
+// instead of paying the handshakes again. Each request still carries all its own headers. One per
+// thread, as libcurl does not share connections between threads.
+struct ShareDeleter {
+    void operator()(CURLSH* s) const { curl_share_cleanup(s); }
+};
+CURLSH* threadShare() {
+    thread_local std::unique_ptr<CURLSH, ShareDeleter> share([] {
+        CURLSH* s = curl_share_init();
+        if (s) {
+            curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+            curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+            curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        }
+        return s;
+    }());
+    return share.get();
+}
+
 using SteadyClock = std::chrono::steady_clock;
 
 struct Sink {
@@ -149,6 +169,8 @@ Response perform(const Request& request, const Options& options) {
     std::unique_ptr<curl_slist, SlistDeleter> headers(raw);
 
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    if (CURLSH* share = threadShare())
+        curl_easy_setopt(c, CURLOPT_SHARE, share);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
@@ -261,6 +283,9 @@ Response perform(const Request& request, const Options& options) {
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     r.status = int(status);
+    long connects = 0;
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &connects);
+    r.newConnection = connects > 0;
     r.statusLine = sink.statusLine;
     r.body = std::move(sink.body);
     return r;

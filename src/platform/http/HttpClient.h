@@ -34,6 +34,7 @@ struct Response {
     int status = 0;
     QByteArray statusLine; // "HTTP/1.1 500 Internal Server Error"
     QByteArray body;
+    bool newConnection = true; // false: went out on a connection an earlier exchange left open
     bool ok() const { return status >= 200 && status <= 299; }
 };
 
@@ -45,7 +46,8 @@ struct Options {
     QString caFile; // empty: the system's trust store
 };
 
-// One blocking HTTPS exchange. Redirections are not followed; any status comes back as a
+// One blocking HTTPS exchange, on a connection an earlier exchange of the thread left open to the
+// same server when there is one. Redirections are not followed; any status comes back as a
 // Response. Failing to reach the server, a timeout, a refused certificate or an oversized
 // answer raise TransportError, and so does a header name or value holding a control character
 // (a value taken from a service's answer could otherwise add headers of its own): nothing is sent.

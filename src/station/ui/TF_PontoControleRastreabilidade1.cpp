@@ -24,6 +24,15 @@ TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connectio
     });
     m_ctx = std::make_unique<StationContext>(connection, m_porta, m_leitores);
     instalarControlador(*m_ctx);
+    // Once the event that queued it is drawn, before the next event is taken: the operator sees the
+    // answer first, and no key meets the screen in between.
+    m_ctx->agendar = [this](std::function<void()> trabalho) {
+        if (m_aninhamento > 0) {
+            m_depoisDeDesenhar = std::move(trabalho);
+            return;
+        }
+        QTimer::singleShot(0, this, [this, trabalho = std::move(trabalho)] { evento(trabalho); });
+    };
     setObjectName(QStringLiteral("F_PontoControleRastreabilidade1"));
     setWindowTitle(QStringLiteral("Ponto de Controle da Rastreabilidade #1"));
     m_ctx->ui.formWidth = kLarguraBase;
@@ -76,6 +85,16 @@ void TF_PontoControleRastreabilidade1::evento(const std::function<void()>& f) {
         render();
     else
         m_redesenhar = true;
+    concluirDepoisDeDesenhar();
+}
+
+void TF_PontoControleRastreabilidade1::concluirDepoisDeDesenhar() {
+    if (m_aninhamento > 0 || !m_depoisDeDesenhar)
+        return;
+    const std::function<void()> depois = std::move(m_depoisDeDesenhar);
+    m_depoisDeDesenhar = nullptr;
+    repaint();
+    evento(depois);
 }
 
 void TF_PontoControleRastreabilidade1::showEvent(QShowEvent* event) {

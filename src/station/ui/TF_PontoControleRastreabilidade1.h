@@ -41,6 +41,8 @@ public:
     // a silent abort shows nothing; then the screen is redrawn.
     void evento(const std::function<void()>& f);
     void render();
+    // Outside every event: what the logic left for after the screen was drawn, drawn first.
+    void concluirDepoisDeDesenhar();
     // Renders so far (one per event at most, whatever the event does).
     quint64 renders() const { return m_renders; }
 
@@ -109,9 +111,10 @@ private:
     bool m_desligada = false;
     int m_dialogos = 0;                                     // modal dialogs open
     std::deque<std::pair<int, QString>> m_pacotesPendentes; // reader (1, 2) and packet
-    bool m_entregandoTecla = false; // a key is being delivered to its widget by the filter
-    bool m_redesenhar = false;      // a handler ran inside an event or a render: draw again
-    int m_aninhamento = 0;          // events running (pending events let through inside one)
+    bool m_entregandoTecla = false;           // a key is being delivered to its widget by the filter
+    bool m_redesenhar = false;                // a handler ran inside an event or a render: draw again
+    int m_aninhamento = 0;                    // events running (pending events let through inside one)
+    std::function<void()> m_depoisDeDesenhar; // the context's later work, run once the event is drawn
     quint64 m_renders = 0;
     // What the widgets show, so a render touches only what changed.
     struct Pintura {

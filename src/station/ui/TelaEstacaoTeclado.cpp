@@ -122,6 +122,7 @@ bool TF_PontoControleRastreabilidade1::eventFilter(QObject* watched, QEvent* eve
         }
         --m_aninhamento;
         render();
+        concluirDepoisDeDesenhar();
         event->accept();
         return consumida || !m_desligada;
     }
