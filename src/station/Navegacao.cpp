@@ -116,7 +116,7 @@ void ExecutarPasso(StationContext& c) {
     const auto& p = c.Parametros;
     FecharListas(c);
     ResetarPaineis(c);
-    const bool vDIAOldCodigo = c.SiglaRastreabilidade.contem(c.vDIAOld);
+    const bool ultimoBrincoEraCodigo = c.SiglaRastreabilidade.contem(c.ultimoBrincoLido);
 
     switch (op.atalhoAcionado) {
     case PassoInicio:
@@ -127,7 +127,7 @@ void ExecutarPasso(StationContext& c) {
         op.selecionouLoteAbate = false;
         for (const char* n : {"lblDescricaoLote", "lblDescricaoQtd", "lblDescricaoDestino"})
             ui[nome(n)].text = QStringLiteral("?");
-        if (!vDIAOldCodigo)
+        if (!ultimoBrincoEraCodigo)
             limparCamposClassificacao(c, true);
         break;
     case PassoProximoAnimal:
@@ -136,7 +136,7 @@ void ExecutarPasso(StationContext& c) {
         LimparAnimal(c);
         c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
         ui[QStringLiteral("pnlAguardandoBrinco")].visible = true;
-        if (!vDIAOldCodigo)
+        if (!ultimoBrincoEraCodigo)
             limparCamposClassificacao(c, false);
         if (!ehUm(p.utilizaSeqLoteAutomatica))
             AtualizarDadosLote(c);
@@ -180,7 +180,7 @@ void ExecutarPasso(StationContext& c) {
             ui[QStringLiteral("pnlAguardandoBrinco")].visible = true;
             CalcularSequenciaAbate(c);
             c.definirTexto(QStringLiteral("edtBrinco"), QStringLiteral("?"));
-            if (!c.SiglaRastreabilidade.contem(c.vDIAOld))
+            if (!c.SiglaRastreabilidade.contem(c.ultimoBrincoLido))
                 limparCamposClassificacao(c, false);
         }
         mostrarLote(c);

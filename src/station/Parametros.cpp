@@ -280,7 +280,7 @@ void LimparAnimal(StationContext& c) {
     r.resultadoClassificacao = Value();
     r.idLinhaAbate = Value();
 
-    const bool codigo = c.SiglaRastreabilidade.contem(c.vDIAOld);
+    const bool codigo = c.SiglaRastreabilidade.contem(c.ultimoBrincoLido);
     if (!codigo || ehUm(c.Parametros.limpa_brinco_primeiro_ponto)) {
         r.numeroBrinco = Value();
         r.sexo = TSexo{};
@@ -324,7 +324,7 @@ void LimparTagRFID(StationContext& c) {
 }
 
 void FormCreate(StationContext& c, int alturaTela) {
-    c.vDIAOld.clear();
+    c.ultimoBrincoLido.clear();
     c.vAlturaForm = alturaTela;
     c.LoteCorrelacionamentoEcoTrace = 0;
 }

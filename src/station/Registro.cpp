@@ -301,7 +301,7 @@ void btnConfirmaClick(StationContext& c) {
         // 1
         if (r.numeroBrinco.isNull() || r.numeroBrinco.toString().isEmpty())
             r.numeroBrinco = Value(ui[QStringLiteral("edtBrinco")].text);
-        c.vDIAOld = r.numeroBrinco.toString();
+        c.ultimoBrincoLido = r.numeroBrinco.toString();
         // 2: a tag already in the lot blocks confirming until the message timer clears it.
         if (op.erroLeituraRFID) {
             ui.mensagem(QStringLiteral("O Identificador RFID já foi lido neste lote!"));

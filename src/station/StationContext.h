@@ -77,7 +77,7 @@ public:
     QString pesquisaQualidade;
     bool segundaVia = false;
     bool ultimaEtiqueta = false;
-    QString vDIAOld;
+    QString ultimoBrincoLido;
     std::int32_t vAlturaForm = 0;
     QString vCodigoBarraUSB;
     std::int32_t LoteCorrelacionamentoEcoTrace = 0;

@@ -208,7 +208,7 @@ TEST_F(Identificacao, CodigoDeIdentificacaoLidoDuasVezesNoLoteEAceito) {
 
 TEST_F(Identificacao, CodigoDeIdentificacaoNaoCopiaODocumento) {
     c.ui[t("edtSexo")].text = t("F");
-    c.vDIAOld = t("SB"); // the last animal went without ear tag: its classification carries over
+    c.ultimoBrincoLido = t("SB"); // the last animal went without ear tag: its classification carries over
     c.RegistroAbate.sexo.value = Value("F");
     ProcessarBrinco(c, t("SB"));
     EXPECT_EQ(c.RegistroAbate.numeroBrinco, Value("SB"));

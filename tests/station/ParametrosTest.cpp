@@ -101,7 +101,7 @@ TEST_F(Parametros, SequencesPanelWidensTheScreenOnce) {
 // unless the parameter asks to clear it; after a plain ear tag it is always cleared.
 TEST_F(Parametros, LimparAnimalCarryOver) {
     struct Caso {
-        const char* vDIAOld;
+        const char* ultimoBrincoLido;
         Value limpa;
         bool mantem;
     };
@@ -127,18 +127,21 @@ TEST_F(Parametros, LimparAnimalCarryOver) {
         ctx->operacaoTela.leuBrinco = true;
         ctx->ui.desclassificacoes = {{QStringLiteral("HEMAT"), true}};
         ctx->ui[QStringLiteral("edtSexo")].text = QStringLiteral("M");
-        ctx->vDIAOld = QString::fromLatin1(c.vDIAOld);
+        ctx->ultimoBrincoLido = QString::fromLatin1(c.ultimoBrincoLido);
         ctx->Parametros.limpa_brinco_primeiro_ponto = c.limpa;
         LimparAnimal(*ctx);
-        EXPECT_EQ(r.sexo.value == Value("M"), c.mantem) << c.vDIAOld;
-        EXPECT_EQ(r.raca.idRaca == Value(7), c.mantem) << c.vDIAOld;
-        EXPECT_EQ(r.DIA.sexo.value == Value("M"), c.mantem) << c.vDIAOld;
+        EXPECT_EQ(r.sexo.value == Value("M"), c.mantem) << c.ultimoBrincoLido;
+        EXPECT_EQ(r.raca.idRaca == Value(7), c.mantem) << c.ultimoBrincoLido;
+        EXPECT_EQ(r.DIA.sexo.value == Value("M"), c.mantem) << c.ultimoBrincoLido;
         // What is stored is what the lists show: both kept, or both emptied.
-        EXPECT_EQ(r.especie.idEspecieGado == Value(2), c.mantem) << c.vDIAOld;
-        EXPECT_EQ(ctx->ui.lookups[QStringLiteral("DBLkGenero")].key == Value(2), c.mantem) << c.vDIAOld;
-        EXPECT_EQ(r.id_recebimento_gado == Value(2001), c.mantem) << c.vDIAOld;
-        EXPECT_EQ(ctx->ui.lookups[QStringLiteral("dblkCarimbo")].key == Value(2001), c.mantem) << c.vDIAOld;
-        EXPECT_EQ(ctx->ui[QStringLiteral("edtSexo")].text == QStringLiteral("M"), c.mantem) << c.vDIAOld;
+        EXPECT_EQ(r.especie.idEspecieGado == Value(2), c.mantem) << c.ultimoBrincoLido;
+        EXPECT_EQ(ctx->ui.lookups[QStringLiteral("DBLkGenero")].key == Value(2), c.mantem)
+            << c.ultimoBrincoLido;
+        EXPECT_EQ(r.id_recebimento_gado == Value(2001), c.mantem) << c.ultimoBrincoLido;
+        EXPECT_EQ(ctx->ui.lookups[QStringLiteral("dblkCarimbo")].key == Value(2001), c.mantem)
+            << c.ultimoBrincoLido;
+        EXPECT_EQ(ctx->ui[QStringLiteral("edtSexo")].text == QStringLiteral("M"), c.mantem)
+            << c.ultimoBrincoLido;
         EXPECT_TRUE(r.DIA.idDIA.isNull());
         EXPECT_FALSE(r.anomalias.sexo.desclassificado || r.anomalias.desclassificadoCanaleta);
         EXPECT_FALSE(ctx->operacaoTela.leuBrinco);
