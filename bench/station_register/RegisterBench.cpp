@@ -123,7 +123,7 @@ struct Estacao {
         ctx->Parametros.tipo_sequencia_abate = QStringLiteral("E");
         ctx->setDataAbate(kDia);
         ctx->imprimirEtiqueta = [](StationContext&) {};
-        ctx->testaMetodoAberto = true; // no service
+        ctx->servicoConsultado = true; // no service
         pidServidor = pidDoServidor(conn, banco);
         conn.resetStats();
     }

@@ -334,8 +334,8 @@ void abrirTestaMetodo(StationContext& c) {
         c.conn,
         QStringLiteral("select id_integracao_api from vexor_mat.integracao_api where nome = 'ECOTRACE'"));
     q.open();
-    c.testaMetodoAberto = true;
-    c.testaMetodoTemLinha = !q.eof();
+    c.servicoConsultado = true;
+    c.servicoConfigurado = !q.eof();
 }
 
 void atualizarLampadas(StationContext& c) {
@@ -388,7 +388,7 @@ void FormShow(StationContext& c) {
         c.executarPasso();
     }
     AjustarLayoutParametros(c); // 16
-    if (!c.testaMetodoAberto)   // 17
+    if (!c.servicoConsultado)   // 17
         abrirTestaMetodo(c);
     // 18: the screen arranges its toolbar by tags.
     try { // 19
@@ -405,7 +405,7 @@ void FormShow(StationContext& c) {
 }
 
 void FormClose(StationContext& c) {
-    c.testaMetodoAberto = false;
+    c.servicoConsultado = false;
     const auto& pp = c.parametroPeriferico;
     if (pp.TipoLeitor == QLatin1String("S"))
         c.portas.fechar(1);

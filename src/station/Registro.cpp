@@ -248,8 +248,8 @@ void aplicar(StationContext& c, const AbateRegistrado& feito) {
     if (feito.maiorDoDiaTomada)
         c.maiorSequenciaComLote.reset();
     if (feito.servicoConfigurado) {
-        c.testaMetodoAberto = true;
-        c.testaMetodoTemLinha = *feito.servicoConfigurado;
+        c.servicoConsultado = true;
+        c.servicoConfigurado = *feito.servicoConfigurado;
     }
 }
 
@@ -490,8 +490,8 @@ AbateARegistrar AbateDaTela(const StationContext& c) {
     a.brincoManual = c.operacaoTela.brincoManual;
     a.conferirTagRFID = c.parametroPeriferico.AtivaLeitor2 == 1;
     a.codigoPaisEmpresa = c.codigoPaisEmpresa;
-    if (c.testaMetodoAberto)
-        a.servicoConfigurado = c.testaMetodoTemLinha;
+    if (c.servicoConsultado)
+        a.servicoConfigurado = c.servicoConfigurado;
     return a;
 }
 

@@ -84,9 +84,9 @@ public:
     double FLayout_EXP_GRF = 0;
     TParametrizacaoPerifericoEstacao parametroPeriferico;
 
-    // Q_TestaMetodo: opened when the screen is shown; a row means the service is configured.
-    bool testaMetodoAberto = false;
-    bool testaMetodoTemLinha = false;
+    // Looked up once the screen is shown: whether the EcoTrace service is configured.
+    bool servicoConsultado = false;
+    bool servicoConfigurado = false;
 
     // The slaughter date (edtDataAbate). Setting it also shows it.
     QDate dataAbate() const { return m_dataAbate; }

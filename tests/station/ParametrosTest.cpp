@@ -167,8 +167,8 @@ TEST_F(Parametros, FormShowWithALabelStationAtThe2ndPoint) {
     EXPECT_TRUE(ctx->ui[QStringLiteral("pnlAtalhoCracha")].text.isEmpty());
     EXPECT_TRUE(ctx->ui[QStringLiteral("pnlAvisoPontoCracha")].visible);
     EXPECT_EQ(ctx->operacaoTela.atalhoAcionado, VK_F3);
-    EXPECT_TRUE(ctx->testaMetodoAberto);
-    EXPECT_FALSE(ctx->testaMetodoTemLinha);
+    EXPECT_TRUE(ctx->servicoConsultado);
+    EXPECT_FALSE(ctx->servicoConfigurado);
     EXPECT_TRUE(modal.unanswered.isEmpty()) << modal.unanswered.join(QLatin1Char(';')).toStdString();
 }
 
