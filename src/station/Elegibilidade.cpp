@@ -520,24 +520,24 @@ void GravarHistoricoAnomalias(db::Connection& conn, const TRegistroAbate& r, con
     const Value destino = r.destino.siglaDestinoAbate;
     std::vector<LinhaHistorico> linhas;
 
-    if (a.DIA.desclassificado && a.DIA.validar && comum) // 1
+    if (a.DIA.desclassificado && a.DIA.validar && comum)
         linhas.push_back({resultado, a.DIA.siglaMotivo, cal, false});
-    if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0) // 2
+    if (a.DIA.desclassificado && (ehCodigo(r, s.SB) || ehCodigo(r, s.SB_EX)) && r.Gta.qtdDIAGTA > 0)
         linhas.push_back({QStringLiteral("NE"), s.SB, cal, true});
-    if (a.sexo.desclassificado && a.sexo.validar && comum) // 3
+    if (a.sexo.desclassificado && a.sexo.validar && comum)
         linhas.push_back({resultado, a.sexo.siglaMotivo, cal, false});
-    if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar) // 4
+    if (a.sexoRecebimento.desclassificado && a.sexoRecebimento.validar)
         linhas.push_back({resultado, a.sexoRecebimento.siglaMotivo, cal, false});
-    if (a.idade.desclassificado && a.idade.validar && comum) // 5
+    if (a.idade.desclassificado && a.idade.validar && comum)
         linhas.push_back({resultado, a.idade.siglaMotivo, cal, false});
-    if (a.cronologia.desclassificado && a.cronologia.validar) { // 6
+    if (a.cronologia.desclassificado && a.cronologia.validar) {
         // Nothing fills the item's own result; without this the row would be stored with none.
         const QString& proprio = a.cronologia.resultadoClassificacao;
         linhas.push_back({proprio.isEmpty() ? resultado : proprio, a.cronologia.siglaMotivo, cal, false});
     }
-    if (a.raca.desclassificado && a.raca.validar && comum) // 7
+    if (a.raca.desclassificado && a.raca.validar && comum)
         linhas.push_back({resultado, a.raca.siglaMotivo, cal, false});
-    if (a.desclassificadoCanaleta) { // 8
+    if (a.desclassificadoCanaleta) {
         for (const QString& motivo : motivosManuais) {
             const auto d = MotivoDesclassifica(conn, motivo, destino);
             if (d)
@@ -545,7 +545,7 @@ void GravarHistoricoAnomalias(db::Connection& conn, const TRegistroAbate& r, con
                     {d->isOne() ? QStringLiteral("NE") : QStringLiteral("EX"), motivo, cal, false});
         }
     }
-    if (a.desclassificadoPreAbate && a.validarPreAbate && comum) { // 9
+    if (a.desclassificadoPreAbate && a.validarPreAbate && comum) {
         for (const auto& item : a.preAbate)
             linhas.push_back({item.resultadoClassificacao, item.siglaMotivo, QStringLiteral("CUR"), true});
     }

@@ -346,20 +346,22 @@ void atualizarLampadas(StationContext& c) {
 
 void FormShow(StationContext& c) {
     auto& ui = c.ui;
-    c.vCodigoBarraUSB.clear();                     // 1
-    abrirTestaMetodo(c);                           // 2
-    c.setDataAbate(ServerDateTime(c.conn).date()); // 3
-    c.segundaVia = false;                          // 4
+    c.vCodigoBarraUSB.clear();
+    // The correlation goes to the service only where the service is configured.
+    abrirTestaMetodo(c);
+    c.setDataAbate(ServerDateTime(c.conn).date());
+    c.segundaVia = false;
     c.ultimaEtiqueta = false;
     ui[QStringLiteral("PanelSequenciaAbate")].visible = false;
-    CarregarParametros(c);                       // 5
-    ui[QStringLiteral("B_Impressora")].visible = // 6
+    CarregarParametros(c);
+    // The printer is chosen here only where this point prints the label that identifies the animal.
+    ui[QStringLiteral("B_Impressora")].visible =
         ehTexto(c.Parametros.metodoIdentificaAnimalAbate, "E") && ehUm(c.Parametros.pontoLeituraCracha);
-    CarregarRacas(c); // 7
+    CarregarRacas(c);
     CarregarMotivosDesclassificacao(c);
-    c.parametroPeriferico = // 8
+    c.parametroPeriferico =
         c.portas.perifericos(c.conn, c.Parametros.defaultCompany.toInt(), c.Parametros.estacao.toString());
-    const auto& pp = c.parametroPeriferico; // 9
+    const auto& pp = c.parametroPeriferico;
     if (pp.TerminalSemPortaSerial == 0) {
         if (pp.TipoLeitor == QLatin1String("S"))
             c.portas.abrir(1, pp);
@@ -367,31 +369,35 @@ void FormShow(StationContext& c) {
             c.portas.abrir(2, pp);
     }
     atualizarLampadas(c);
-    ReconstruirListaDesclassificacao(c);                                             // 10
-    ExibirQuadroSequencias(c);                                                       // 11
-    if (c.Parametros.metodoIdentificaAnimalAbate.toString() != QLatin1String("C")) { // 12
+    ReconstruirListaDesclassificacao(c);
+    ExibirQuadroSequencias(c);
+    // Unless a badge identifies the animal, the badge field holds the label and has no shortcut.
+    if (c.Parametros.metodoIdentificaAnimalAbate.toString() != QLatin1String("C")) {
         ui[QStringLiteral("lblTopoCracha")].text = QStringLiteral("Etiqueta");
         ui[QStringLiteral("pnlAtalhoCracha")].text.clear();
     } else {
         ui[QStringLiteral("lblTopoCracha")].text = QStringLiteral("Crachá");
         ui[QStringLiteral("pnlAtalhoCracha")].text = QStringLiteral("F4");
     }
-    try { // 13
+    // The age legend is only a help: the screen opens without it.
+    try {
         CarregarLegendaIdade(c);
     } catch (const std::exception&) {
     }
-    c.operacaoTela.atalhoAcionado = PassoInicio; // 14
+    c.operacaoTela.atalhoAcionado = PassoInicio;
     c.executarPasso();
     CarregarEspecies(c);
-    if (ehUm(c.Parametros.utilizaSeqLoteAutomatica)) { // 15
+    // Following the slaughter schedule, the lot is taken from it at once.
+    if (ehUm(c.Parametros.utilizaSeqLoteAutomatica)) {
         c.operacaoTela.atalhoAcionado = VK_F3;
         c.executarPasso();
     }
-    AjustarLayoutParametros(c); // 16
-    if (!c.servicoConsultado)   // 17
+    AjustarLayoutParametros(c);
+    if (!c.servicoConsultado)
         abrirTestaMetodo(c);
-    // 18: the screen arranges its toolbar by tags.
-    try { // 19
+    // The screen arranges its toolbar by tags.
+    // The GRF button stays only where the layout's graphic packages can be read.
+    try {
         db::Query qGrf(c.conn);
         qGrf.addLine(QStringLiteral("SELECT G.ID_PACOTE_GRF FROM VEXOR_VEN.LAYOUT_EXP_GRF G"));
         qGrf.addLine(QStringLiteral(" JOIN VEXOR_PCP.PACOTE_GRF P ON P.ID_PACOTE_GRF = G.ID_PACOTE_GRF"));

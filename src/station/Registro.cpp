@@ -298,18 +298,18 @@ void btnConfirmaClick(StationContext& c) {
     auto& ui = c.ui;
 
     const auto confirmar = [&] {
-        // 1
+        // An ear tag typed stands for one not read; the next animal's clearing looks at it.
         if (r.numeroBrinco.isNull() || r.numeroBrinco.toString().isEmpty())
             r.numeroBrinco = Value(ui[QStringLiteral("edtBrinco")].text);
         c.ultimoBrincoLido = r.numeroBrinco.toString();
-        // 2: a tag already in the lot blocks confirming until the message timer clears it.
+        // A tag already in the lot blocks confirming until the message timer clears it.
         if (op.erroLeituraRFID) {
             ui.mensagem(QStringLiteral("O Identificador RFID já foi lido neste lote!"));
             return;
         }
         if (!VerificarTagRFIDLote(c))
             return;
-        // 3 to 10
+        // Each thing missing or wrong sends the operator to the step that mends it.
         if (!op.selecionouLoteAbate) {
             mensagem(c, "Selecione o LOTE para poder CONFIRMAR!");
             return parar(c, VK_F3);
@@ -370,7 +370,7 @@ void btnConfirmaClick(StationContext& c) {
             return parar(c, VK_F12);
         }
 
-        // 11: the day's grid is read again however the confirmation ends, once the screen has
+        // The day's grid is read again however the confirmation ends, once the screen has
         // answered the operator.
         struct Sequencias {
             StationContext& c;
@@ -389,7 +389,7 @@ void btnConfirmaClick(StationContext& c) {
         else
             CarregarFaixaIdade(c);
 
-        // 12, 13
+        // One transaction; what it changed reaches the screen even when it fails.
         const AbateARegistrar abate = AbateDaTela(c);
         AbateRegistrado feito;
         bool comitado = false;
@@ -457,7 +457,7 @@ void btnConfirmaClick(StationContext& c) {
         }
     };
     confirmar();
-    // 15
+    // A keyboard reader types into the ear-tag field: it gets the focus back however this ended.
     if (ehTexto(p.tipo_leitor, "L")) {
         op.atalhoAcionado = VK_F2;
         c.executarPasso();
