@@ -323,10 +323,8 @@ void LimparTagRFID(StationContext& c) {
     c.operacaoTela.erroLeituraRFID = false;
 }
 
-void FormCreate(StationContext& c, int alturaTela) {
+void FormCreate(StationContext& c) {
     c.ultimoBrincoLido.clear();
-    c.vAlturaForm = alturaTela;
-    c.LoteCorrelacionamentoEcoTrace = 0;
 }
 
 void abrirTestaMetodo(StationContext& c) {

@@ -16,7 +16,7 @@ void DesmarcarDesclassificacoes(StationContext& c);
 // One unchecked item per disqualification motive, its text the motive's SIGLA.
 void ReconstruirListaDesclassificacao(StationContext& c);
 
-void FormCreate(StationContext& c, int alturaTela);
+void FormCreate(StationContext& c);
 void FormShow(StationContext& c);
 void FormClose(StationContext& c);
 

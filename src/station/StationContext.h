@@ -78,9 +78,7 @@ public:
     bool segundaVia = false;
     bool ultimaEtiqueta = false;
     QString ultimoBrincoLido;
-    std::int32_t vAlturaForm = 0;
     QString vCodigoBarraUSB;
-    std::int32_t LoteCorrelacionamentoEcoTrace = 0;
     double FLayout_EXP_GRF = 0;
     TParametrizacaoPerifericoEstacao parametroPeriferico;
 

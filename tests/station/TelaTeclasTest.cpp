@@ -309,7 +309,7 @@ TEST_F(TelaTeclas, ShowReadsThePeripheralRowOnce) {
     modal::ScriptedDoor semTela;
     StationContext logica(conn, semTela);
     instalarControlador(logica);
-    station::FormCreate(logica, 600);
+    station::FormCreate(logica);
     const long long daLogica = contar([&] { FormShow(logica); });
     TF_PontoControleRastreabilidade1 outra(conn);
     const long long daTela = contar([&] {

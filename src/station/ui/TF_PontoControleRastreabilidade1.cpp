@@ -42,7 +42,7 @@ TF_PontoControleRastreabilidade1::TF_PontoControleRastreabilidade1(db::Connectio
     m_timer->setInterval(2000);
     connect(m_timer, &QTimer::timeout, this, [this] { evento([this] { TimerLimpaMensagemTimer(*m_ctx); }); });
     FormCreate();
-    station::FormCreate(*m_ctx, m_ctx->ui.formHeight);
+    station::FormCreate(*m_ctx);
     setFixedSize(m_ctx->ui.formWidth, m_ctx->ui.formHeight);
 }
 
